@@ -1,0 +1,1 @@
+#include "core/rates/VexilInfo.h"
