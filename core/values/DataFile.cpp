@@ -118,7 +118,7 @@ ReadResult read(const QString& path, qint64 maxBytes) {
     return result;
 }
 
-std::optional<QString> write(const QString& path, const QByteArray& bytes) {
+std::optional<QString> write(const QString& path, const QByteArray& bytes, int mode) {
     const QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     struct stat st {};
     mode_t keepMode = 0;
@@ -134,7 +134,8 @@ std::optional<QString> write(const QString& path, const QByteArray& bytes) {
     const QByteArray temp = temporaryName(target);
     int error = injected("open");
     const int fd =
-        error ? -1 : ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        error ? -1
+              : ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode_t(mode));
     if (fd < 0) return systemError(error ? error : errno);
     const auto fail = [&](int code) {
         ::close(fd);
@@ -176,6 +177,46 @@ std::optional<QString> write(const QString& path, const QByteArray& bytes) {
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> createNew(const QString& path, const QByteArray& bytes, int mode, int* errorCode) {
+    const QByteArray name = QFile::encodeName(path);
+    const auto failed = [&](int code) {
+        if (errorCode) *errorCode = code;
+        return systemError(code);
+    };
+    int error = injected("open");
+    const int fd =
+        error ? -1
+              : ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode_t(mode));
+    if (fd < 0) return failed(error ? error : errno);
+    const auto fail = [&](int code) {
+        ::close(fd);
+        ::unlink(name.constData());
+        return failed(code);
+    };
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        if ((error = injected("write"))) return fail(error);
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(errno);
+        }
+        if (n == 0) return fail(EIO);
+        written += n;
+    }
+    struct stat st {};
+    if ((error = injected("fsync")) || ::fsync(fd) != 0) return fail(error ? error : errno);
+    if (::fstat(fd, &st) != 0) return fail(errno);
+    if (st.st_size != bytes.size()) return fail(EIO);
+    error = injected("close");
+    if (::close(fd) != 0 || error) {
+        const int code = error ? error : errno;
+        ::unlink(name.constData());
+        return failed(code);
     }
     return std::nullopt;
 }

@@ -30,7 +30,14 @@ ReadResult read(const QString& path, qint64 maxBytes);
 // Replaces the file at path with bytes in one step: they go to a temporary file beside it, which takes
 // the file's place only once every byte is written and synced. Missing folders are made. On failure the
 // old file is untouched and the result is the reason ("No space left on device"); nothing on success.
-std::optional<QString> write(const QString& path, const QByteArray& bytes);
+// A new file gets mode (less the umask); a file replaced keeps its own.
+std::optional<QString> write(const QString& path, const QByteArray& bytes, int mode = 0666);
+
+// Makes a file that must not exist yet (nor a link in its place) and writes every byte of it, synced.
+// On failure nothing is left at path and the result is the reason; errorCode, when given, gets the errno
+// value (EEXIST: the name is taken).
+std::optional<QString> createNew(const QString& path, const QByteArray& bytes, int mode = 0666,
+                                 int* errorCode = nullptr);
 
 // Renames whatever stands at path to path + ".unreadable-" and the UTC time (then "-2", "-3"… when that
 // name is taken), so a file that could not be used is kept, never overwritten. False when it cannot move.

@@ -175,6 +175,12 @@ public:
     void switchTo(const std::shared_ptr<NoteStore>& store);
     void setText(const QString& text);
     void updateSaveLabel();
+    // What else is not on disk (another sheet, the list of sheets), for the save label while the current
+    // sheet's own text is safe; the drawer sets it.
+    std::function<std::optional<QString>()> unsavedElsewhere;
+    // Shows why a command failed in the save label, in the error colour, for noticeDuration.
+    void showTrouble(const QString& text);
+    static constexpr int noticeDuration = 5000;
     void applyPreferences();
     void windowWillClose();
     // Milliseconds a copy's message stays in the save label.
@@ -239,6 +245,8 @@ private:
     QUndoStack* m_undo = nullptr;
     std::unique_ptr<TextUndoRecorder> m_recorder;
     QString m_pendingActionName;
+    QString m_trouble; // shown by the save label while set
+    quint64 m_troubleShown = 0;
     bool m_reduceTransparency = false;
     QPointer<HelpPopover> m_helpPopover;
 

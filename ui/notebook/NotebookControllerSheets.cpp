@@ -8,6 +8,7 @@
 #include "ui/storage/NoteStore.h"
 #include "ui/storage/Preferences.h"
 
+#include <QTimer>
 #include <QUndoStack>
 
 namespace VexilUI {
@@ -57,28 +58,40 @@ void NotebookController::setText(const QString& text) {
 
 void NotebookController::updateSaveLabel() {
     const NoteStore::Status& status = m_notes->status();
-    switch (status.kind) {
-    case NoteStore::Status::Saved:
-        m_saveLabel->setText(QStringLiteral("Saved"));
-        m_saveLabel->setTextColor(Theme::muted());
-        break;
-    case NoteStore::Status::Edited:
-        m_saveLabel->setText(QStringLiteral("Edited"));
-        m_saveLabel->setTextColor(Theme::muted());
-        break;
-    case NoteStore::Status::Failed:
-    case NoteStore::Status::ReadOnly:
-        m_saveLabel->setText(status.message);
-        m_saveLabel->setTextColor(Theme::error());
-        break;
-    }
-    // The label may be cut short; its tip always holds the whole reason.
-    const bool trouble =
+    const bool ownTrouble =
         status.kind == NoteStore::Status::Failed || status.kind == NoteStore::Status::ReadOnly;
-    m_saveLabel->setToolTip(trouble ? status.message : QString());
+    // The sheet shown may be safe while another, or the list of sheets, is not: that is said wherever
+    // the user is, so "Saved" never hides unsaved work.
+    const std::optional<QString> elsewhere =
+        ownTrouble || !unsavedElsewhere ? std::nullopt : unsavedElsewhere();
+    QString text;
+    if (!m_trouble.isEmpty())
+        text = m_trouble;
+    else if (ownTrouble)
+        text = status.message;
+    else if (elsewhere)
+        text = *elsewhere;
+    else
+        text = status.kind == NoteStore::Status::Edited ? QStringLiteral("Edited") : QStringLiteral("Saved");
+    const bool trouble = !m_trouble.isEmpty() || ownTrouble || elsewhere;
+    m_saveLabel->setText(text);
+    m_saveLabel->setTextColor(trouble ? Theme::error() : Theme::muted());
+    // The label may be cut short; its tip always holds the whole reason.
+    m_saveLabel->setToolTip(trouble ? text : QString());
     // A sheet that cannot be saved cannot be typed into: nothing typed is then silently dropped.
     m_textView->setReadOnly(status.kind == NoteStore::Status::ReadOnly);
     m_rootView->layoutNow();
+}
+
+void NotebookController::showTrouble(const QString& text) {
+    m_trouble = text;
+    const quint64 shown = ++m_troubleShown;
+    updateSaveLabel();
+    QTimer::singleShot(noticeDuration, this, [this, shown] {
+        if (shown != m_troubleShown) return;
+        m_trouble.clear();
+        updateSaveLabel();
+    });
 }
 
 void NotebookController::applyPreferences() {

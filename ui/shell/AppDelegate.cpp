@@ -20,10 +20,14 @@ namespace VexilUI {
 
 namespace {
 
+void printLine(std::FILE* stream, const char* text) {
+    std::fputs(text, stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
 void printLine(const char* text) {
-    std::fputs(text, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    printLine(stdout, text);
 }
 
 } // namespace
@@ -45,7 +49,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     QCoreApplication::instance()->installEventFilter(this);
 
     m_prefs = std::make_shared<Preferences>(m_env.prefsStore);
-    m_library = std::make_unique<PageLibrary>(m_env.dataDirectory);
+    m_library =
+        std::make_unique<PageLibrary>(m_env.dataDirectory, std::nullopt, m_env.spareRecoveryDirectory);
     std::shared_ptr<NoteStore> store = m_library->store(m_library->selectedID().value_or(QString()));
     if (!store && !m_library->pages().isEmpty()) store = m_library->store(m_library->pages().first().id);
 
@@ -113,8 +118,18 @@ void AppDelegate::applicationWillTerminate() {
     if (m_notebook) m_notebook->notes()->flush();
     if (m_library) {
         m_library->flushAll();
-        // Nobody is left to ask: what still cannot be saved is kept for the next start.
-        m_library->writeRecoveryFiles();
+        // Nobody is left to ask: what still cannot be saved is kept for the next start, and where it
+        // went is told when that is not the data folder.
+        for (const PageLibrary::RecoveryWrite& kept : m_library->writeRecoveryFiles()) {
+            QString line;
+            if (kept.path.isEmpty())
+                line = QStringLiteral("vexil: the unsaved text of \u201C%1\u201D could not be kept: %2")
+                           .arg(kept.name, kept.error);
+            else if (kept.spare)
+                line = QStringLiteral("vexil: the unsaved text of \u201C%1\u201D is kept in %2 (%3)")
+                           .arg(kept.name, QDir::toNativeSeparators(kept.path), kept.error);
+            if (!line.isEmpty()) printLine(stderr, line.toUtf8().constData());
+        }
     }
     if (!m_env.isolated) {
         if (m_window) m_window->saveGeometryNow();

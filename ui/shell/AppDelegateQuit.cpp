@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 
 namespace VexilUI {
@@ -50,7 +51,7 @@ bool AppDelegate::confirmQuit() {
     if (m_quitApproved || !m_library) return true;
     if (m_notebook) m_notebook->notes()->flush();
     m_library->flushAll();
-    if (m_library->unsaved().isEmpty()) return true;
+    if (m_library->unsaved().isEmpty() && !m_library->indexSaveError()) return true;
     // Asked from the event loop, not from inside the quit event.
     QTimer::singleShot(0, this, &AppDelegate::resolveUnsaved);
     return false;
@@ -60,21 +61,33 @@ void AppDelegate::resolveUnsaved() {
     if (m_askingAboutUnsaved || !m_library) return;
     m_askingAboutUnsaved = true;
     QString trouble;
+    // Sheets whose entry alone is unsaved and whose text the user has placed elsewhere.
+    QSet<QString> placed;
+    bool listPlaced = false;
     for (;;) {
         m_library->flushAll(); // there may be room again by now
-        const QList<PageLibrary::Unsaved> unsaved = m_library->unsaved();
-        if (unsaved.isEmpty()) {
+        QList<PageLibrary::Unsaved> unsaved = m_library->unsaved();
+        unsaved.removeIf(
+            [&](const PageLibrary::Unsaved& u) { return !u.textUnsaved && placed.contains(u.id); });
+        const std::optional<QString> listError = listPlaced ? std::nullopt : m_library->indexSaveError();
+        if (unsaved.isEmpty() && !listError) {
             terminate();
             break;
         }
-        const QString text =
-            unsaved.size() == 1
-                ? QStringLiteral("\u201C%1\u201D could not be saved.").arg(unsaved.first().name)
-                : QStringLiteral("%1 sheets could not be saved.").arg(unsaved.size());
+        QString text;
+        if (unsaved.size() == 1)
+            text = QStringLiteral("\u201C%1\u201D could not be saved.").arg(unsaved.first().name);
+        else if (unsaved.size() > 1)
+            text = QStringLiteral("%1 sheets could not be saved.").arg(unsaved.size());
+        else
+            text = QStringLiteral("The list of sheets could not be saved.");
         QStringList details;
         if (!trouble.isEmpty()) details.append(trouble);
+        if (listError)
+            details.append(QStringLiteral("The list of sheets (names, folders, pins, order): Not saved: ") +
+                           *listError);
         for (const PageLibrary::Unsaved& u : unsaved)
-            details.append(QStringLiteral("\u201C%1\u201D: %2").arg(u.name, u.store->statusText()));
+            details.append(QStringLiteral("\u201C%1\u201D: %2").arg(u.name, u.reason));
         details.append(
             QStringLiteral("Save the text in another place, quit and lose it, or cancel and keep it open."));
         const UnsavedChoice choice = askUnsaved ? askUnsaved(text, details.join(u'\n'))
@@ -85,7 +98,7 @@ void AppDelegate::resolveUnsaved() {
         }
         if (choice == UnsavedChoice::QuitAnyway) {
             for (const PageLibrary::Unsaved& u : unsaved)
-                u.store->dropPending();
+                if (u.store) u.store->dropPending();
             terminate();
             break;
         }
@@ -104,18 +117,20 @@ void AppDelegate::resolveUnsaved() {
                 cancelled = true;
                 break;
             }
-            if (const auto error =
-                    VexilCore::DataFile::write(path, u.store->pending().value_or(QString()).toUtf8())) {
+            if (const auto error = VexilCore::DataFile::write(path, m_library->textOf(u).toUtf8())) {
                 trouble = QStringLiteral("\u201C%1\u201D could not be written to %2: %3")
                               .arg(u.name, QDir::toNativeSeparators(path), *error);
                 break;
             }
-            u.store->dropPending();
+            if (u.store) u.store->dropPending();
+            placed.insert(u.id);
         }
         if (cancelled) {
             showNotebook();
             break;
         }
+        // The list itself has no text to place: once its sheets' texts are safe elsewhere it is let go.
+        if (trouble.isEmpty()) listPlaced = true;
     }
     m_askingAboutUnsaved = false;
 }

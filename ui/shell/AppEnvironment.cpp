@@ -31,8 +31,18 @@ QHash<QString, QString> AppEnvironment::processEnvironment() {
     return map;
 }
 
+QString AppEnvironment::stateDirectory(const QHash<QString, QString>& processEnv) {
+    // A relative XDG_STATE_HOME is invalid and ignored, as the base directory convention says.
+    const QString state = processEnv.value(QStringLiteral("XDG_STATE_HOME"));
+    if (!state.isEmpty() && QDir::isAbsolutePath(state)) return QDir(state).filePath(QStringLiteral("Vexil"));
+    const QString home = processEnv.value(QStringLiteral("HOME"));
+    if (home.isEmpty() || !QDir::isAbsolutePath(home)) return QString();
+    return QDir(home).filePath(QStringLiteral(".local/state/Vexil"));
+}
+
 AppEnvironment AppEnvironment::live(const QHash<QString, QString>& processEnv) {
     AppEnvironment env;
+    env.spareRecoveryDirectory = stateDirectory(processEnv);
     const QString dataDir = processEnv.value(QStringLiteral("VEXIL_DATA_DIR"));
     if (!dataDir.isEmpty()) {
         const bool offline = processEnv.value(QStringLiteral("VEXIL_OFFLINE")) == QLatin1String("1");

@@ -18,6 +18,9 @@ struct AppEnvironment {
     std::shared_ptr<VexilCore::RatesFetching> fetcher;       // none: offline
     std::shared_ptr<VexilCore::RatesFetching> cryptoFetcher; // none: no crypto prices
     bool isolated = false;
+    // Where unsaved text goes at the end when the data directory refuses it: "Vexil" in the user's state
+    // folder ($XDG_STATE_HOME, else ~/.local/state); empty when neither is known.
+    QString spareRecoveryDirectory;
 
     QString notesURL() const;
     QString ratesURL() const;
@@ -28,6 +31,7 @@ struct AppEnvironment {
     static QHash<QString, QString> processEnvironment();
     // The default data directory: the user's data location joined with "Vexil".
     static QString defaultDataDirectory();
+    static QString stateDirectory(const QHash<QString, QString>& processEnv);
 };
 
 // Stands in for a fiat fetcher when there is none: every fetch fails at once with "Offline mode".

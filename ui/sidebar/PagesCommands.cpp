@@ -171,7 +171,11 @@ void PagesController::deleteSelected(const QAction* sender) {
     }
     if (!confirmDelete(*page)) return;
     const bool wasSelected = library.selectedID() == page->id;
-    library.deletePage(page->id);
+    if (!library.deletePage(page->id)) {
+        if (const auto error = library.deleteError())
+            notebook.showTrouble(QStringLiteral("Not moved to the Trash: ") + *error);
+        return;
+    }
     reload(true);
     if (wasSelected) {
         if (const auto selected = library.selectedID()) notebook.switchTo(library.store(*selected));

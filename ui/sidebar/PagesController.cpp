@@ -71,6 +71,9 @@ QVariant PagesModel::data(const QModelIndex& index, int role) const {
         return QStringLiteral("Pinned");
     case Qt::AccessibleTextRole:
         return m_owner.accessibilityLabel(row);
+    case Qt::ToolTipRole:
+        if (const auto p = r.page()) return m_owner.library.unsavedReason(p->id).value_or(QString());
+        return {};
     default:
         return {};
     }
@@ -183,9 +186,20 @@ PagesController::PagesController(PageLibrary& library, NotebookController& noteb
     build();
     applyFoldersSetting();
     connect(&notebook.prefs(), &Preferences::didChange, this, &PagesController::prefsChanged);
+    // Unsaved work anywhere in the library shows in the save label and on its rows.
+    notebook.unsavedElsewhere = [this] {
+        return this->library.unsavedElsewhere(this->notebook.notes().get());
+    };
+    library.onSaveState = [this] {
+        this->notebook.updateSaveLabel();
+        if (m_table) m_table->viewport()->update();
+    };
+    notebook.updateSaveLabel();
 }
 
 PagesController::~PagesController() {
+    library.onSaveState = nullptr;
+    notebook.unsavedElsewhere = nullptr;
     // An installed drawer belongs to the notebook's views; one never installed belongs here.
     if (m_view && !m_view->parent()) delete m_view;
     delete m_model;

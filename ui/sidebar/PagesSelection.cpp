@@ -44,7 +44,7 @@ void PagesController::paintRow(QPainter& painter, const QRect& rect, int row) co
         cell.paint(painter, rect);
     } else if (const auto p = r.page()) {
         PageCell cell;
-        cell.configure(*p, isIndented(*p));
+        cell.configure(*p, isIndented(*p), library.unsavedReason(p->id).has_value());
         if (edited(p->id, false)) cell.name.clear();
         cell.paint(painter, rect);
     } else {
@@ -67,7 +67,7 @@ QString PagesController::accessibilityLabel(int row) const {
     }
     if (const auto p = r.page()) {
         PageCell cell;
-        cell.configure(*p, isIndented(*p));
+        cell.configure(*p, isIndented(*p), library.unsavedReason(p->id).has_value());
         return cell.accessibilityLabel;
     }
     return r.isSection() ? std::get<Section>(r.value).title : QStringLiteral("Pinned");

@@ -266,8 +266,9 @@ QImage PageCell::dot(const std::optional<QString>& hex, qreal size) {
     return image;
 }
 
-void PageCell::configure(const Page& page, bool indented) {
+void PageCell::configure(const Page& page, bool indented, bool unsaved_) {
     name = page.name;
+    unsaved = unsaved_;
     dotView = dot(page.color, 10);
     lead = indented ? 29 : 8;
     guideHidden = !indented;
@@ -276,6 +277,7 @@ void PageCell::configure(const Page& page, bool indented) {
     accessibilityLabel = page.name;
     if (page.color) accessibilityLabel += QStringLiteral(", colour labelled");
     if (page.pinned) accessibilityLabel += QStringLiteral(", pinned");
+    if (unsaved) accessibilityLabel += QStringLiteral(", not saved");
 }
 
 QRect PageCell::nameRect(const QSize& size) const {
@@ -291,7 +293,8 @@ void PageCell::paint(QPainter& painter, const QRect& rect) const {
     const qreal h = rect.height();
     if (!guideHidden) painter.fillRect(QRectF(13 - 0.5, -1, 1, h + 2), QColor::fromRgbF(1, 1, 1, 0.16f));
     painter.drawImage(QPointF(lead, h / 2 - 5), dotView);
-    drawElided(painter, nameRect(rect.size()), name, Theme::systemFont(13), Theme::text());
+    drawElided(painter, nameRect(rect.size()), name, Theme::systemFont(13),
+               unsaved ? Theme::error() : Theme::text());
     if (!pinHidden)
         SidebarSymbols::draw(painter, QStringLiteral("pin.fill"),
                              QRectF(rect.width() - 18, h / 2 - 5, 10, 10), Theme::pin(), 9);

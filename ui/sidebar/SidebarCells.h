@@ -87,7 +87,8 @@ public:
     static inline const QString id = QStringLiteral("PageCell");
 
     PageCell();
-    void configure(const Page& page, bool indented);
+    // unsaved: the sheet's text or entry is not on disk; its name is drawn in the error colour.
+    void configure(const Page& page, bool indented, bool unsaved = false);
     // A ring (no colour, or a colour that is not hexadecimal) or a filled disc, inset by 1.
     static QImage dot(const std::optional<QString>& hex, qreal size);
     // The colour a hex string stands for, when it parses as a 32-bit hexadecimal number.
@@ -102,6 +103,7 @@ public:
     bool guideHidden = true;
     qreal lead = 8;         // the dot's distance from the leading edge
     bool nameToPin = false; // the name stops before the pin instead of the edge
+    bool unsaved = false;
     QString accessibilityLabel;
 };
 

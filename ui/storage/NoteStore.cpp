@@ -100,6 +100,7 @@ void NoteStore::setStatus(const Status& status) {
     if (status == m_currentStatus) return;
     m_currentStatus = status;
     if (onStatus) onStatus(m_currentStatus);
+    if (onSaveState) onSaveState();
 }
 
 } // namespace VexilUI

@@ -64,6 +64,8 @@ public:
 
     // Told of every change of status; the notebook sets it for its current store and clears it.
     std::function<void(const Status&)> onStatus;
+    // Told of every change of status too, for the library that keeps the store.
+    std::function<void()> onSaveState;
 
 private:
     void setStatus(const Status& status);

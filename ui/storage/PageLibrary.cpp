@@ -1,6 +1,7 @@
 #include "ui/storage/PageLibrary.h"
 
 #include "core/values/DataFile.h"
+#include "ui/storage/Trash.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,6 +11,9 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace VexilUI {
 
@@ -53,6 +57,38 @@ std::optional<QString> recoveredSheetId(const QString& fileName) {
     return id;
 }
 
+const QString kNotSaved = QStringLiteral("Not saved: ");
+
+// Makes a folder and its missing parents with mode 0700; the reason when that fails. Folders that exist
+// are taken as they are, links included.
+std::optional<QString> makeFolders(const QByteArray& path) {
+    struct stat st {};
+    if (::stat(path.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? std::nullopt : std::optional(qt_error_string(ENOTDIR));
+    if (errno != ENOENT) return qt_error_string(errno);
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash > 0) {
+        if (auto error = makeFolders(path.left(slash))) return error;
+    }
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return qt_error_string(errno);
+    return std::nullopt;
+}
+
+// The spare recovery folder, made where it is missing: it takes text only when it is a real folder of
+// this user, never a link to somewhere else. The reason otherwise.
+std::optional<QString> preparePrivateFolder(const QString& path) {
+    const QByteArray name = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0) {
+        if (auto error = makeFolders(name)) return error;
+        if (::lstat(name.constData(), &st) != 0) return qt_error_string(errno);
+    }
+    if (S_ISLNK(st.st_mode)) return QStringLiteral("Not a regular folder (a symbolic link)");
+    if (!S_ISDIR(st.st_mode)) return qt_error_string(ENOTDIR);
+    if (st.st_uid != ::geteuid()) return QStringLiteral("The folder belongs to another user");
+    return std::nullopt;
+}
+
 } // namespace
 
 const QList<PageLibrary::Color>& PageLibrary::colors() {
@@ -76,8 +112,9 @@ double PageLibrary::currentTime() {
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
 
-PageLibrary::PageLibrary(const QString& directory, std::optional<double> now)
-    : discard(&PageLibrary::moveToTrash), m_dir(directory) {
+PageLibrary::PageLibrary(const QString& directory, std::optional<double> now,
+                         const QString& spareRecoveryFolder)
+    : discard(&PageLibrary::moveToTrash), m_dir(directory), m_spareFolder(spareRecoveryFolder) {
     // An index that could not be written is tried again, so the sheets' names are not left behind.
     m_indexRetry.setSingleShot(true);
     m_indexRetry.setInterval(NoteStore::kRetryMs);
@@ -92,6 +129,7 @@ PageLibrary::PageLibrary(const QString& directory, std::optional<double> now)
         startAfresh(stamp, std::nullopt);
     } else if (auto index = file.ok() ? PageIndex::decode(file.bytes) : std::nullopt;
                index && !index->pages.isEmpty()) {
+        m_savedIndex = *index;
         m_pageList = std::move(index->pages);
         m_groupList = index->groups.value_or(QList<Group>());
         // Names are held to the length a rename allows, whoever wrote the file.
@@ -110,7 +148,10 @@ PageLibrary::PageLibrary(const QString& directory, std::optional<double> now)
         if (!DataFile::moveAside(path, stamp)) m_indexLocked = true;
         startAfresh(stamp, file.ok() ? std::optional<QByteArray>(file.bytes) : std::nullopt);
     }
-    adoptRecoveryFiles(stamp);
+    adoptRecoveryFiles(m_dir, stamp);
+    // Never through a link: the folder itself must be a real one.
+    if (!m_spareFolder.isEmpty() && QFileInfo(m_spareFolder).isDir() && !QFileInfo(m_spareFolder).isSymLink())
+        adoptRecoveryFiles(m_spareFolder, stamp);
 }
 
 QString PageLibrary::indexPath() const {
@@ -191,8 +232,8 @@ bool PageLibrary::adoptUnlistedSheets(double now) {
     return adopted;
 }
 
-void PageLibrary::adoptRecoveryFiles(double now) {
-    const QDir folder(m_dir);
+void PageLibrary::adoptRecoveryFiles(const QString& from, double now) {
+    const QDir folder(from);
     const QStringList files =
         folder.entryList({kRecoveryPrefix + u'*'}, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
     for (const QString& name : files) {
@@ -224,31 +265,92 @@ void PageLibrary::adoptRecoveryFiles(double now) {
     }
 }
 
-bool PageLibrary::writeRecoveryFiles() {
-    bool all = true;
-    for (auto it = m_stores.cbegin(); it != m_stores.cend(); ++it) {
-        const std::shared_ptr<NoteStore>& s = it.value();
-        if (!s->pending()) continue;
-        const QString base = QDir(m_dir).filePath(kRecoveryPrefix + it.key());
+QList<PageLibrary::RecoveryWrite> PageLibrary::writeRecoveryFiles() {
+    // A name no earlier recovery file in the folder has.
+    const auto freePath = [](const QString& folder, const QString& id) {
+        const QString base = QDir(folder).filePath(kRecoveryPrefix + id);
         QString path = base + QStringLiteral(".txt");
         for (int n = 2; existsOrLink(path); ++n)
             path = base + u'-' + QString::number(n) + QStringLiteral(".txt");
-        if (DataFile::write(path, s->pending()->toUtf8())) {
-            all = false;
-            continue;
+        return path;
+    };
+    QList<RecoveryWrite> out;
+    for (const Unsaved& u : unsaved()) {
+        if (!u.textUnsaved) continue; // the text is on disk; the next start lists its file again
+        const QByteArray bytes = u.store->pending()->toUtf8();
+        RecoveryWrite written{u.name, freePath(m_dir, u.id), {}, false};
+        if (const auto error = DataFile::write(written.path, bytes)) {
+            written.error = *error;
+            written.path.clear();
+            std::optional<QString> spareError = QStringLiteral("No other place to keep it");
+            if (!m_spareFolder.isEmpty()) {
+                spareError = preparePrivateFolder(m_spareFolder);
+                if (!spareError) {
+                    const QString path = freePath(m_spareFolder, u.id);
+                    spareError = DataFile::write(path, bytes, 0600);
+                    if (!spareError) {
+                        written.path = path;
+                        written.spare = true;
+                    }
+                }
+            }
+            if (spareError) written.error += QStringLiteral("; ") + *spareError;
         }
-        s->dropPending();
+        if (!written.path.isEmpty()) u.store->dropPending();
+        out.append(written);
     }
-    return all;
+    return out;
+}
+
+bool PageLibrary::entryUnsaved(const Page& page) const {
+    if (!m_indexError) return false;
+    if (!m_savedIndex) return true;
+    return std::none_of(m_savedIndex->pages.cbegin(), m_savedIndex->pages.cend(),
+                        [&](const Page& p) { return p == page; });
 }
 
 QList<PageLibrary::Unsaved> PageLibrary::unsaved() const {
     QList<Unsaved> out;
     for (const Page& p : m_pageList) {
         const auto s = m_stores.value(p.id);
-        if (s && s->pending()) out.append({p.id, p.name, s});
+        if (s && s->pending())
+            out.append({p.id, p.name, s, true, s->statusText()});
+        else if (entryUnsaved(p))
+            out.append({p.id, p.name, s, false, kNotSaved + *m_indexError});
     }
     return out;
+}
+
+QString PageLibrary::textOf(const Unsaved& sheet) const {
+    if (sheet.store && sheet.store->pending()) return *sheet.store->pending();
+    return text(sheet.id);
+}
+
+std::optional<QString> PageLibrary::unsavedReason(const QString& id) const {
+    const qsizetype i = pageIndex(id);
+    if (i < 0) return std::nullopt;
+    const auto s = m_stores.value(id);
+    if (s && s->pending() && s->status().kind == NoteStore::Status::Failed) return s->status().message;
+    if (entryUnsaved(m_pageList[i])) return kNotSaved + *m_indexError;
+    return std::nullopt;
+}
+
+std::optional<QString> PageLibrary::unsavedElsewhere(const NoteStore* current) const {
+    if (m_indexError) return kNotSaved + *m_indexError;
+    QStringList names;
+    QString reason;
+    for (const Page& p : m_pageList) {
+        const auto s = m_stores.value(p.id);
+        if (!s || s.get() == current || !s->pending() || s->status().kind != NoteStore::Status::Failed)
+            continue;
+        names.append(p.name);
+        if (reason.isEmpty()) reason = s->status().message;
+    }
+    if (names.isEmpty()) return std::nullopt;
+    if (reason.startsWith(kNotSaved)) reason = reason.mid(kNotSaved.size());
+    const QString which = names.size() == 1 ? QStringLiteral("\u201C%1\u201D").arg(names.first())
+                                            : QStringLiteral("%1 other sheets").arg(names.size());
+    return kNotSaved + which + QStringLiteral(" (") + reason + u')';
 }
 
 QString PageLibrary::freeName(const QString& pattern, qsizetype from) const {
@@ -262,21 +364,17 @@ QString PageLibrary::freeName(const QString& pattern, qsizetype from) const {
     return pattern.arg(n);
 }
 
-void PageLibrary::moveToTrash(const QString& path) {
-    // Qt falls back to a trash in the working directory when the data home is missing, so make sure
-    // it exists first.
-    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (dataHome.isEmpty() || !QDir().mkpath(dataHome)) return;
-    QString where;
-    if (!QFile::moveToTrash(path, &where)) return;
-    // A relative location is no real trash: put the file back rather than lose track of it.
-    if (!QFileInfo(where).isAbsolute()) QFile::rename(where, path);
+std::optional<QString> PageLibrary::moveToTrash(const QString& path) {
+    return Trash::moveToTrash(path);
 }
 
 std::shared_ptr<NoteStore> PageLibrary::store(const QString& id) {
     if (!PageIndex::isSheetId(id)) return nullptr;
     auto& slot = m_stores[id];
-    if (!slot) slot = std::make_shared<NoteStore>(sheetPath(id));
+    if (!slot) {
+        slot = std::make_shared<NoteStore>(sheetPath(id));
+        watch(*slot);
+    }
     return slot;
 }
 
@@ -291,16 +389,35 @@ void PageLibrary::flushAll() {
     if (m_indexError) save();
 }
 
+void PageLibrary::watch(NoteStore& store) {
+    store.onSaveState = [this] {
+        if (onSaveState) onSaveState();
+    };
+}
+
+void PageLibrary::setIndexError(const std::optional<QString>& error) {
+    if (error == m_indexError) return;
+    m_indexError = error;
+    if (onSaveState) onSaveState();
+}
+
 bool PageLibrary::save() {
-    if (m_indexLocked) return false;
+    if (m_indexLocked) {
+        // Nothing will be written this run: every change of the list stays unsaved, and says so.
+        setIndexError(QStringLiteral("The unreadable sheet list could not be moved aside"));
+        return false;
+    }
     QDir().mkpath(QDir(m_dir).filePath(QStringLiteral("pages")));
-    m_indexError =
-        DataFile::write(indexPath(), PageIndex::encode(Index{m_pageList, m_selectedId, m_groupList}));
-    if (m_indexError)
+    const Index index{m_pageList, m_selectedId, m_groupList};
+    const auto error = DataFile::write(indexPath(), PageIndex::encode(index));
+    if (error) {
         m_indexRetry.start();
-    else
+    } else {
         m_indexRetry.stop();
-    return !m_indexError;
+        m_savedIndex = index;
+    }
+    setIndexError(error);
+    return !error;
 }
 
 qsizetype PageLibrary::pageIndex(const QString& id) const {
@@ -399,17 +516,23 @@ void PageLibrary::renameGroup(const QString& id, const QString& to) {
 
 bool PageLibrary::deletePage(const QString& id) {
     const qsizetype i = pageIndex(id);
+    m_deleteError.reset();
     if (m_pageList.size() < 2 || i < 0) return false;
-    if (const auto it = m_stores.constFind(id); it != m_stores.constEnd()) {
-        const std::shared_ptr<NoteStore> s = *it;
-        s->flush();
+    const std::shared_ptr<NoteStore> s = m_stores.value(id);
+    if (s) s->flush();
+    const QString path = sheetPath(id);
+    // A file that could not be disposed of keeps its sheet: nothing is listed as gone that is not.
+    if (existsOrLink(path) && discard) {
+        if ((m_deleteError = discard(path))) return false;
+    }
+    if (s) {
+        s->onSaveState = nullptr;
         m_stores.remove(id);
     }
-    const QString path = sheetPath(id);
-    if (existsOrLink(path) && discard) discard(path);
     m_pageList.removeAt(i);
     if (m_selectedId == id) m_selectedId = m_pageList[std::min(i, m_pageList.size() - 1)].id;
     save();
+    if (onSaveState) onSaveState(); // its unsaved text, if any, no longer counts
     return true;
 }
 

@@ -16,8 +16,9 @@ namespace VexilUI {
 
 // The sheets and folders of one data directory: the index "pages.json", one text file per sheet in
 // "pages/", and one NoteStore per sheet opened so far. Every operation that changes the index writes it
-// at once; an index that cannot be written keeps the old file and is tried again. Sheet files the index
-// does not list, and unsaved text a previous run left in recovery files, become sheets when it opens.
+// at once; an index that cannot be written keeps the old file, counts as unsaved work and is tried again.
+// Sheet files the index does not list, and unsaved text a previous run left in recovery files (in the data
+// directory or the spare recovery folder), become sheets when it opens.
 class PageLibrary {
 public:
     using Page = VexilUI::Page;
@@ -36,7 +37,10 @@ public:
 
     // Opens the library in directory, or starts it afresh; now (default: the current time) stamps a
     // sheet created by a fresh start. Afterwards there is at least one sheet and one is selected.
-    explicit PageLibrary(const QString& directory, std::optional<double> now = std::nullopt);
+    // spareRecoveryFolder, when given, takes recovery files the data directory refuses and is searched
+    // for them at the start.
+    explicit PageLibrary(const QString& directory, std::optional<double> now = std::nullopt,
+                         const QString& spareRecoveryFolder = QString());
     PageLibrary(const PageLibrary&) = delete;
     PageLibrary& operator=(const PageLibrary&) = delete;
 
@@ -48,11 +52,11 @@ public:
     const QList<Group>& groups() const { return m_groupList; }
     const std::optional<QString>& selectedID() const { return m_selectedId; }
 
-    // How a deleted sheet's file is disposed of. By default it goes to the Trash and errors are ignored;
-    // tests and the snapshot renderer supply their own.
-    std::function<void(const QString& path)> discard;
-    // Moves a file to the desktop Trash. A failed move leaves the file where it is.
-    static void moveToTrash(const QString& path);
+    // How a deleted sheet's file is disposed of: nothing when it is gone, else why it stays. By default
+    // it goes to the Trash; tests and the snapshot renderer supply their own.
+    std::function<std::optional<QString>(const QString& path)> discard;
+    // Moves a file to the desktop Trash. A failed move leaves the file where it is and says why.
+    static std::optional<QString> moveToTrash(const QString& path);
 
     // The sheet's store, made on first request and the same object on every later one. Null for an id
     // that is not a sheet id.
@@ -65,18 +69,38 @@ public:
     bool save();
     // Why the last index write failed, while it has not succeeded since.
     const std::optional<QString>& indexSaveError() const { return m_indexError; }
+    // Told whenever a sheet's save state or the index's changes.
+    std::function<void()> onSaveState;
 
-    // The opened sheets whose text is not on disk, in library order.
+    // The sheets whose work is not on disk, in library order: text that could not be written, or an
+    // entry (new, renamed, pinned, moved…) missing from the index because it could not be written.
     struct Unsaved {
         QString id;
         QString name;
-        std::shared_ptr<NoteStore> store;
+        std::shared_ptr<NoteStore> store; // null for a sheet never opened
+        bool textUnsaved = false;         // else only its entry is unsaved
+        QString reason;                   // "Not saved: " and why
     };
     QList<Unsaved> unsaved() const;
+    // The sheet's unsaved text, or its text on disk when only its entry is unsaved.
+    QString textOf(const Unsaved& sheet) const;
+    // Why the sheet's work is not on disk ("Not saved: " and the reason); none when it is.
+    std::optional<QString> unsavedReason(const QString& id) const;
+    // What the status row says about unsaved work besides the current store's own text: the index first,
+    // then the other sheets whose text could not be written. None when everything else is on disk.
+    std::optional<QString> unsavedElsewhere(const NoteStore* current) const;
+
     // Where nothing can be asked (a termination signal, the session ending): writes each unsaved text to
-    // "recovery-" + id + ".txt" in the data directory, which the next start makes a sheet named after
-    // the original and " (recovered)". False when some text could not be written anywhere.
-    bool writeRecoveryFiles();
+    // "recovery-" + id + ".txt" in the data directory, or in the spare recovery folder when the data
+    // directory refuses it; the next start makes it a sheet named after the original and " (recovered)".
+    struct RecoveryWrite {
+        QString name;
+        QString path;  // where the text went; empty when it could not be written anywhere
+        QString error; // why the data directory refused it, or why nothing took it
+        bool spare = false;
+    };
+    QList<RecoveryWrite> writeRecoveryFiles();
+    const QString& spareRecoveryFolder() const { return m_spareFolder; }
 
     std::optional<Page> selected() const;
     QList<Page> pinnedPages() const;
@@ -87,8 +111,10 @@ public:
     Group createGroup();
     void rename(const QString& id, const QString& to);
     void renameGroup(const QString& id, const QString& to);
-    // Deletes a sheet ("delete" in the library's vocabulary); false when it is the last sheet or unknown.
+    // Deletes a sheet ("delete" in the library's vocabulary); false when it is the last sheet, unknown,
+    // or its file could not be discarded (deleteError says why; the sheet then stays).
     bool deletePage(const QString& id);
+    const std::optional<QString>& deleteError() const { return m_deleteError; }
     void setPinned(const QString& id, bool pinned, const std::optional<QString>& before = std::nullopt);
     void place(const QString& id, const std::optional<QString>& inGroup,
                const std::optional<QString>& before = std::nullopt);
@@ -108,7 +134,10 @@ private:
     void startAfresh(double now, const std::optional<QByteArray>& damagedIndex);
     QList<std::pair<QString, double>> sheetFilesOnDisk() const;
     bool adoptUnlistedSheets(double now);
-    void adoptRecoveryFiles(double now);
+    void adoptRecoveryFiles(const QString& folder, double now);
+    void watch(NoteStore& store);
+    void setIndexError(const std::optional<QString>& error);
+    bool entryUnsaved(const Page& page) const;
     // pattern with the first number from "from" up that no sheet's name has.
     QString freeName(const QString& pattern, qsizetype from) const;
     qsizetype pageIndex(const QString& id) const;
@@ -121,6 +150,10 @@ private:
     QHash<QString, std::shared_ptr<NoteStore>> m_stores;
     bool m_indexLocked = false;
     std::optional<QString> m_indexError;
+    // The index as the file holds it; none while no index of this run is on disk.
+    std::optional<Index> m_savedIndex;
+    std::optional<QString> m_deleteError;
+    QString m_spareFolder;
     QTimer m_indexRetry;
 };
 

@@ -143,3 +143,39 @@ TEST_F(UnsavedQuit, TheQuitEventItselfIsHeldUntilTheUserLetsGo) {
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_EQ(questions.size(), 2) << "the first quit went through without asking";
 }
+
+// The list of sheets cannot be written (a folder took the index's place) while each sheet's text can:
+// the quit still counts what the list holds, and Save Elsewhere writes the text of the sheets concerned.
+TEST(UnsavedListQuit, QuitCountsTheListAndSavesTheSheetsItConcerns) {
+    scratchHome();
+    QTemporaryDir data, other;
+    ASSERT_TRUE(data.isValid() && other.isValid());
+    AppDelegate delegate(AppEnvironment::live({{"VEXIL_DATA_DIR", data.path()}, {"VEXIL_OFFLINE", "1"}}));
+    delegate.applicationDidFinishLaunching();
+    int quits = 0;
+    QStringList questions;
+    delegate.quitApplication = [&] { ++quits; };
+    delegate.askUnsaved = [&](const QString& text, const QString& details) {
+        questions.append(text + u'\n' + details);
+        return Choice::SaveElsewhere;
+    };
+    const QString target = other.filePath(QStringLiteral("groceries.txt"));
+    delegate.askSavePath = [&](const QString&) { return target; };
+
+    const QString index = QDir(data.path()).filePath(QStringLiteral("pages.json"));
+    ASSERT_TRUE(QFile::remove(index) && QDir().mkpath(index));
+    PageLibrary& library = *delegate.library();
+    const Page made = library.create();
+    library.rename(made.id, QStringLiteral("Groceries"));
+    library.store(made.id)->textDidChange(QStringLiteral("milk\neggs"));
+    library.store(made.id)->flush();
+    ASSERT_EQ(library.text(made.id), QStringLiteral("milk\neggs")) << "the text itself is on disk";
+
+    EXPECT_FALSE(delegate.confirmQuit());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 2000));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].startsWith(QStringLiteral("\u201CGroceries\u201D could not be saved.")))
+        << questions[0].toStdString();
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("Not saved: Not a regular file (a folder)")));
+    EXPECT_EQ(readAll(target), QByteArray("milk\neggs"));
+}

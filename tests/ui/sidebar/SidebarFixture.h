@@ -1,8 +1,8 @@
 #pragma once
 
+#include "tests/support/OfflineNotebook.h"
 #include "ui/sidebar/PagesController.h"
 #include "ui/storage/PageLibrary.h"
-#include "tests/support/OfflineNotebook.h"
 
 #include <QFile>
 #include <QSet>
@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         library = std::make_unique<VexilUI::PageLibrary>(dir.path(), 1000.0);
-        library->discard = [](const QString&) {};
+        library->discard = [](const QString&) { return std::optional<QString>(); };
         library->rename(library->pages().first().id, QStringLiteral("A"));
         notes = library->store(id("A"));
         makeNotebook();

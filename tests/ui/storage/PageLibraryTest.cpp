@@ -70,7 +70,10 @@ protected:
 
     std::unique_ptr<PageLibrary> open() {
         auto lib = std::make_unique<PageLibrary>(dir, kNow);
-        lib->discard = [this](const QString& path) { discarded.append(path); };
+        lib->discard = [this](const QString& path) -> std::optional<QString> {
+            discarded.append(path);
+            return std::nullopt;
+        };
         return lib;
     }
 
@@ -388,9 +391,10 @@ TEST_F(LibraryTest, DeleteFlushesDiscardsAndReselects) {
     const auto store = lib->store(P3);
     store->textDidChange("unsaved work");
     QByteArray discardedText;
-    lib->discard = [&](const QString& path) {
+    lib->discard = [&](const QString& path) -> std::optional<QString> {
         discarded.append(path);
         discardedText = readBytes(path);
+        return std::nullopt;
     };
     EXPECT_TRUE(lib->deletePage(P3));
     // The store was flushed before its file was handed on, and the library did not remove the file.
@@ -612,11 +616,14 @@ TEST_F(LibraryTest, DeletedSheetGoesToTheTrashNotTheWorkingDirectory) {
     EXPECT_FALSE(QFile::exists(cwd + QStringLiteral("/files")));
     EXPECT_FALSE(QFile::exists(cwd + QStringLiteral("/info")));
 
-    // When the data home cannot be made (a file is in the way), the file stays where it is.
+    // When the data home cannot be made (a file is in the way), the file stays where it is, and so does
+    // its sheet, with the reason.
     writeBytes(home + QStringLiteral("/blocked"), "file");
     qputenv("XDG_DATA_HOME", (home + QStringLiteral("/blocked/share")).toUtf8());
     writeBytes(lib->sheetPath(P4), "stays");
-    EXPECT_TRUE(lib->deletePage(P4));
+    EXPECT_FALSE(lib->deletePage(P4));
+    EXPECT_TRUE(lib->deleteError());
+    EXPECT_TRUE(idSet(*lib).contains(P4));
     EXPECT_EQ(readBytes(lib->sheetPath(P4)), QByteArray("stays"));
     EXPECT_FALSE(QFile::exists(cwd + QStringLiteral("/files")));
 

@@ -65,7 +65,7 @@ TEST_F(StorageFaults, FullDiskNeverEmptiesTheIndex) {
     SmallDisk disk(path(QStringLiteral("disk")));
     const QString index = disk.folder() + QStringLiteral("/pages.json");
     PageLibrary library(disk.folder(), kNow);
-    library.discard = [](const QString&) {};
+    library.discard = [](const QString&) { return std::optional<QString>(); };
     const QByteArray before = readBytes(index);
     ASSERT_FALSE(before.isEmpty());
 
@@ -227,4 +227,44 @@ TEST_F(StorageFaults, UnlistedSheetFilesAreAdoptedAndIndexNamesCapped) {
     const auto onDisk = PageIndex::decode(readBytes(path(QStringLiteral("pages.json"))));
     ASSERT_TRUE(onDisk);
     EXPECT_EQ(onDisk->pages, library.pages());
+}
+
+// The Trash of a full disk: the record of where the sheet came from cannot be written, so the sheet is
+// not moved at all. Once there is room it goes, with a whole record beside it.
+TEST_F(StorageFaults, TrashThatCannotRecordTheSheetLeavesItWhereItWas) {
+    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", path(QStringLiteral("share")).toUtf8());
+    SmallDisk disk(path(QStringLiteral("disk")));
+    PageLibrary library(disk.folder(), kNow);
+    const Page doomed = library.create(kNow);
+    const QString file = library.sheetPath(doomed.id);
+    writeBytes(file, "to the trash");
+
+    disk.fill();
+    EXPECT_FALSE(library.deletePage(doomed.id));
+    EXPECT_EQ(readBytes(file), QByteArray("to the trash"));
+    EXPECT_EQ(library.pages().size(), 2);
+    const auto infoFiles = [&] {
+        QStringList found;
+        for (const QString& trash : {disk.folder() + QStringLiteral("/.Trash-%1").arg(::geteuid()),
+                                     path(QStringLiteral("share/Trash"))})
+            for (const QFileInfo& info : QDir(trash + QStringLiteral("/info")).entryInfoList(QDir::Files))
+                found.append(info.absoluteFilePath());
+        return found;
+    };
+    EXPECT_TRUE(infoFiles().isEmpty()) << infoFiles().join(u' ').toStdString();
+
+    disk.free();
+    EXPECT_TRUE(library.deletePage(doomed.id));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    const QStringList records = infoFiles();
+    ASSERT_EQ(records.size(), 1);
+    const QByteArray record = readBytes(records.first());
+    EXPECT_TRUE(record.startsWith("[Trash Info]\nPath=")) << record.constData();
+    EXPECT_TRUE(record.contains(QFile::encodeName(doomed.id + QStringLiteral(".txt")) + "\nDeletionDate="))
+        << record.constData();
+    if (oldDataHome.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", oldDataHome);
 }
