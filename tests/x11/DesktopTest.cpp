@@ -3,13 +3,19 @@
 // drawer open; each step checks its effect on disk, so a position that misses fails loudly.
 #include "XSession.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -298,6 +304,68 @@ TEST_F(Desktop, ShortcutSelfTestPassesUnderTheWindowManager) {
         << failures.join(u'\n').toStdString() << "\n"
         << output->toStdString();
     EXPECT_EQ(exitCode, 0);
+}
+
+// A 64 KiB tmpfs on a folder, unmounted when the test ends; only root can mount one.
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString& folder) : m_folder(folder) {
+        QDir().mkpath(folder);
+        m_mounted =
+            ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k,mode=0777") == 0;
+        if (!m_mounted) m_error = std::strerror(errno);
+    }
+    ~SmallDisk() {
+        if (m_mounted) ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    const std::string& error() const { return m_error; }
+    // Writes a filler file until the disk refuses another byte.
+    void fill() {
+        QFile filler(fillerPath());
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(512, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        while (filler.write("x", 1) == 1) {
+        }
+    }
+    void free() { QFile::remove(fillerPath()); }
+
+private:
+    QString fillerPath() const { return QDir(m_folder).filePath(QStringLiteral("filler")); }
+    QString m_folder;
+    bool m_mounted = false;
+    std::string m_error;
+};
+
+TEST_F(Desktop, TermOnAFullDiskKeepsTheTextForTheNextStart) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a full disk needs a tmpfs, which only root can mount";
+    SmallDisk disk(x.dataDir());
+    ASSERT_TRUE(disk.mounted()) << "mounting a tmpfs as root failed: " << disk.error();
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("start")}}, {}, sheet1);
+    launch();
+    disk.fill();
+    const QString typed = QStringLiteral(" 12 + 34 on a full disk");
+    x.type(typed);
+    x.sendTerm();
+    EXPECT_TRUE(x.waitForExit(30'000)) << "vexil did not end by itself after SIGTERM";
+    EXPECT_EQ(x.sheetText(sheet1).value_or("<none>").toStdString(), "start") << "the old file stays whole";
+    const QString kept =
+        x.scratchPath(QStringLiteral("home/.local/state/Vexil/recovery-") + sheet1 + QStringLiteral(".txt"));
+    EXPECT_TRUE(x.vexilOutput().contains(kept)) << "its path is told:\n" << x.vexilOutput().toStdString();
+    ASSERT_TRUE(QFile::exists(kept)) << x.vexilOutput().toStdString();
+
+    disk.free();
+    launch();
+    std::optional<QString> recovered;
+    for (const QJsonValue& page : x.index().value(QStringLiteral("pages")).toArray())
+        if (page[QStringLiteral("name")] == QStringLiteral("Sheet 1 (recovered)"))
+            recovered = page[QStringLiteral("id")].toString();
+    ASSERT_TRUE(recovered) << QJsonDocument(x.index()).toJson().toStdString();
+    EXPECT_EQ(x.sheetText(*recovered).value_or("<none>").toStdString(),
+              (QStringLiteral("start") + typed).toStdString());
+    EXPECT_FALSE(QFile::exists(kept)) << "the recovery file is removed once its sheet is saved";
 }
 
 TEST_F(Desktop, TermRightAfterTypingKeepsEveryCharacter) {

@@ -82,6 +82,8 @@ QProcessEnvironment XSession::environment() const {
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     env.insert(QStringLiteral("HOME"), m_scratch.filePath(QStringLiteral("home")));
+    // The state folder (where unsaved text goes when the data folder refuses it) follows the scratch home.
+    env.remove(QStringLiteral("XDG_STATE_HOME"));
     // No session bus: nothing starts one on the program's behalf, so nothing outlives the session.
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                QStringLiteral("unix:path=") + m_scratch.filePath(QStringLiteral("no-bus")));

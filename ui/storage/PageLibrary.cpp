@@ -58,6 +58,8 @@ std::optional<QString> recoveredSheetId(const QString& fileName) {
 }
 
 const QString kNotSaved = QStringLiteral("Not saved: ");
+// Beside a recovery file: the sheet's name, when the index could not be told it.
+const QString kNameSuffix = QStringLiteral(".name");
 
 // Makes a folder and its missing parents with mode 0700; the reason when that fails. Folders that exist
 // are taken as they are, links included.
@@ -242,10 +244,15 @@ void PageLibrary::adoptRecoveryFiles(const QString& from, double now) {
         const auto text = readUtf8File(folder.filePath(name));
         if (!text) continue; // left for a later start
         const qsizetype from = pageIndex(*original);
+        // A sheet whose entry never reached the index left its name beside its text.
+        const QString nameFile = folder.filePath(name.chopped(4) + kNameSuffix);
+        const QString keptName = readUtf8File(nameFile).value_or(QString()).simplified();
         const QString suffix = QStringLiteral(" (recovered)");
         Page p;
         p.id = PageIndex::newId();
-        p.name = firstGraphemes(from >= 0 ? m_pageList[from].name : QStringLiteral("Sheet"),
+        p.name = firstGraphemes(!keptName.isEmpty() ? keptName
+                                : from >= 0         ? m_pageList[from].name
+                                                    : QStringLiteral("Sheet"),
                                 kMaxNameLength - int(suffix.size())) +
                  suffix;
         p.created = now;
@@ -257,6 +264,7 @@ void PageLibrary::adoptRecoveryFiles(const QString& from, double now) {
         m_pageList.insert(at == m_pageList.size() ? 0 : at, p);
         if (save()) {
             QFile::remove(folder.filePath(name));
+            QFile::remove(nameFile);
         } else {
             // Listed nowhere, the copy would come back as an unnamed sheet beside the recovery file.
             m_pageList.removeAt(pageIndex(p.id));
@@ -296,7 +304,14 @@ QList<PageLibrary::RecoveryWrite> PageLibrary::writeRecoveryFiles() {
             }
             if (spareError) written.error += QStringLiteral("; ") + *spareError;
         }
-        if (!written.path.isEmpty()) u.store->dropPending();
+        if (!written.path.isEmpty()) {
+            u.store->dropPending();
+            // The index may not know the sheet, or not by this name: the name goes beside the text.
+            const qsizetype i = pageIndex(u.id);
+            if (i >= 0 && entryUnsaved(m_pageList[i]))
+                DataFile::write(written.path.chopped(4) + kNameSuffix, u.name.toUtf8(),
+                                written.spare ? 0600 : 0666);
+        }
         out.append(written);
     }
     return out;

@@ -93,6 +93,7 @@ public:
     // Where nothing can be asked (a termination signal, the session ending): writes each unsaved text to
     // "recovery-" + id + ".txt" in the data directory, or in the spare recovery folder when the data
     // directory refuses it; the next start makes it a sheet named after the original and " (recovered)".
+    // A sheet the index does not know by its name leaves the name beside it, in the same name + ".name".
     struct RecoveryWrite {
         QString name;
         QString path;  // where the text went; empty when it could not be written anywhere

@@ -109,7 +109,8 @@ std::optional<QString> moveToTrash(const QString& path) {
         const QString name = n == 1 ? info.fileName() : stem + u'.' + QString::number(n) + suffix;
         const QString target = trash.filePath(QStringLiteral("files/") + name);
         if (statPath(target, st, false)) continue;
-        const QString infoPath = trash.filePath(QStringLiteral("info/") + name + QStringLiteral(".trashinfo"));
+        const QString infoPath =
+            trash.filePath(QStringLiteral("info/") + name + QStringLiteral(".trashinfo"));
         int code = 0;
         // The name is claimed by its record, which must be whole before the file moves: a record cut
         // short by a full disk would leave a file no Trash can put back.

@@ -66,15 +66,22 @@ TEST_F(RefusedRecovery, FullDiskSendsTheTextToTheStateFolderAndTheNextStartAdopt
         QTest::keyClicks(delegate->notebook()->textView(), "12 + 30");
         delegate->notebook()->notes()->flush();
         ASSERT_EQ(delegate->notebook()->notes()->status().kind, NoteStore::Status::Failed);
+        // A sheet made and named on the full disk: neither its entry nor its text is on disk.
+        PageLibrary& library = *delegate->library();
+        const Page made = library.create();
+        library.rename(made.id, QStringLiteral("Groceries"));
+        library.store(made.id)->textDidChange(QStringLiteral("milk"));
+        library.store(made.id)->flush();
         delegate->terminate();
         testing::internal::CaptureStderr();
         delegate->applicationWillTerminate();
         const std::string told = testing::internal::GetCapturedStderr();
 
         EXPECT_TRUE(recoveryFiles(disk.folder()).isEmpty());
-        const QStringList kept = recoveryFiles(spare());
-        ASSERT_EQ(kept.size(), 1) << told;
-        const QString path = QDir(spare()).filePath(kept.first());
+        const QStringList kept = recoveryFiles(spare()).filter(QStringLiteral(".txt"));
+        ASSERT_EQ(kept.size(), 2) << told;
+        const QString sheet1 = delegate->library()->pages().last().id;
+        const QString path = QDir(spare()).filePath(QStringLiteral("recovery-%1.txt").arg(sheet1));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), QByteArray("12 + 30"));
@@ -86,9 +93,11 @@ TEST_F(RefusedRecovery, FullDiskSendsTheTextToTheStateFolderAndTheNextStartAdopt
     disk.free();
     auto next = launch(disk);
     const PageLibrary& library = *next->library();
-    ASSERT_EQ(library.pages().size(), 2);
-    EXPECT_EQ(library.pages().first().name, QStringLiteral("Sheet 1 (recovered)"));
-    EXPECT_EQ(library.text(library.pages().first().id), QStringLiteral("12 + 30"));
+    QStringList found;
+    for (const Page& page : library.pages())
+        found.append(page.name + u'=' + library.text(page.id));
+    found.sort();
+    EXPECT_EQ(found, (QStringList{"Groceries (recovered)=milk", "Sheet 1 (recovered)=12 + 30", "Sheet 1="}));
     EXPECT_TRUE(recoveryFiles(spare()).isEmpty()) << "removed once its sheet is saved in the data folder";
 }
 

@@ -146,7 +146,9 @@ TEST_F(UnsavedWorkTest, SheetThatCannotGoToTheTrashStaysAndTheStatusSaysWhy) {
     library->select(id("A"));
     makeDrawer();
     writeSheet(QStringLiteral("B"), "keep me");
-    library->discard = [](const QString&) { return std::optional<QString>(QStringLiteral("No space left on device")); };
+    library->discard = [](const QString&) {
+        return std::optional<QString>(QStringLiteral("No space left on device"));
+    };
     library->select(id("B"));
     pages->reload(true);
     pages->deleteSelected(nullptr);
