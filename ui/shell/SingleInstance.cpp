@@ -7,8 +7,11 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QSysInfo>
 #include <QThread>
 
+#include <cerrno>
+#include <csignal>
 #include <unistd.h>
 
 namespace VexilUI {
@@ -50,7 +53,15 @@ SingleInstance::Claim SingleInstance::claim(int waitMs) {
         m_lock = std::move(lock);
         return Claim::Claimed;
     }
-    return lock->error() == QLockFile::LockFailedError ? Claim::HeldElsewhere : Claim::Unavailable;
+    if (lock->error() != QLockFile::LockFailedError) return Claim::Unavailable;
+    // A lock left by a run that has ended, in a folder where it cannot be removed (read-only, or full):
+    // nobody holds the folder, and the program must still start to show what was kept for it.
+    qint64 pid = 0;
+    QString host, app;
+    if (lock->getLockInfo(&pid, &host, &app) && pid > 0 && host == QSysInfo::machineHostName() &&
+        ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        return Claim::Unavailable;
+    return Claim::HeldElsewhere;
 }
 
 bool SingleInstance::askRunningInstanceToShow(int waitMs) {

@@ -187,19 +187,21 @@ PagesController::PagesController(PageLibrary& library, NotebookController& noteb
     applyFoldersSetting();
     connect(&notebook.prefs(), &Preferences::didChange, this, &PagesController::prefsChanged);
     // Unsaved work anywhere in the library shows in the save label and on its rows.
-    notebook.unsavedElsewhere = [this] {
-        return this->library.unsavedElsewhere(this->notebook.notes().get());
+    // Held weakly: the drawer may go before the library and the notebook, or after them.
+    const QPointer<PagesController> weak(this);
+    notebook.unsavedElsewhere = [weak]() -> std::optional<QString> {
+        if (!weak) return std::nullopt;
+        return weak->library.unsavedElsewhere(weak->notebook.notes().get());
     };
-    library.onSaveState = [this] {
-        this->notebook.updateSaveLabel();
-        if (m_table) m_table->viewport()->update();
+    library.onSaveState = [weak] {
+        if (!weak) return;
+        weak->notebook.updateSaveLabel();
+        if (weak->m_table) weak->m_table->viewport()->update();
     };
     notebook.updateSaveLabel();
 }
 
 PagesController::~PagesController() {
-    library.onSaveState = nullptr;
-    notebook.unsavedElsewhere = nullptr;
     // An installed drawer belongs to the notebook's views; one never installed belongs here.
     if (m_view && !m_view->parent()) delete m_view;
     delete m_model;

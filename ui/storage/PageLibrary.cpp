@@ -150,10 +150,22 @@ PageLibrary::PageLibrary(const QString& directory, std::optional<double> now,
         if (!DataFile::moveAside(path, stamp)) m_indexLocked = true;
         startAfresh(stamp, file.ok() ? std::optional<QByteArray>(file.bytes) : std::nullopt);
     }
+    // Names left for adopted sheets are kept until the index holds them.
+    if (!m_indexError) {
+        for (const QString& note : std::as_const(m_nameNotes))
+            QFile::remove(note);
+    }
+    m_nameNotes.clear();
     adoptRecoveryFiles(m_dir, stamp);
     // Never through a link: the folder itself must be a real one.
     if (!m_spareFolder.isEmpty() && QFileInfo(m_spareFolder).isDir() && !QFileInfo(m_spareFolder).isSymLink())
         adoptRecoveryFiles(m_spareFolder, stamp);
+}
+
+PageLibrary::~PageLibrary() {
+    // A store may outlive the library in someone else's hands; it must not call back into it.
+    for (const auto& s : std::as_const(m_stores))
+        s->onSaveState = nullptr;
 }
 
 QString PageLibrary::indexPath() const {
@@ -196,7 +208,8 @@ void PageLibrary::startAfresh(double now, const std::optional<QByteArray>& damag
         for (const auto& [id, modified] : files) {
             Page p;
             p.id = id;
-            const QString old = names.value(id).trimmed();
+            QString old = names.value(id).trimmed();
+            if (old.isEmpty()) old = leftName(id);
             p.name = old.isEmpty() ? QStringLiteral("Recovered %1").arg(++recovered)
                                    : firstGraphemes(old, kMaxNameLength);
             p.created = modified > 0 ? modified : now;
@@ -220,13 +233,28 @@ void PageLibrary::startAfresh(double now, const std::optional<QByteArray>& damag
     save();
 }
 
+QString PageLibrary::leftName(const QString& id) {
+    // A sheet made while the index could not be written may have left its name behind.
+    for (const QString& folder : {m_dir, m_spareFolder}) {
+        if (folder.isEmpty()) continue;
+        const QString note = QDir(folder).filePath(kRecoveryPrefix + id + kNameSuffix);
+        const QString name =
+            firstGraphemes(readUtf8File(note).value_or(QString()).simplified(), kMaxNameLength);
+        if (name.isEmpty()) continue;
+        m_nameNotes.append(note);
+        return name;
+    }
+    return QString();
+}
+
 bool PageLibrary::adoptUnlistedSheets(double now) {
     bool adopted = false;
     for (const auto& [id, modified] : sheetFilesOnDisk()) {
         if (pageIndex(id) >= 0) continue;
         Page p;
         p.id = id;
-        p.name = freeName(QStringLiteral("Recovered %1"), 1);
+        p.name = leftName(id);
+        if (p.name.isEmpty()) p.name = freeName(QStringLiteral("Recovered %1"), 1);
         p.created = modified > 0 ? modified : now;
         m_pageList.append(p);
         adopted = true;
@@ -284,7 +312,20 @@ QList<PageLibrary::RecoveryWrite> PageLibrary::writeRecoveryFiles() {
     };
     QList<RecoveryWrite> out;
     for (const Unsaved& u : unsaved()) {
-        if (!u.textUnsaved) continue; // the text is on disk; the next start lists its file again
+        if (!u.textUnsaved) {
+            // The text is on disk and the next start lists its file again; a sheet the index on disk
+            // does not know at all leaves its name for it.
+            const bool unknown =
+                !m_savedIndex || std::none_of(m_savedIndex->pages.cbegin(), m_savedIndex->pages.cend(),
+                                              [&](const Page& p) { return p.id == u.id; });
+            if (unknown &&
+                DataFile::write(QDir(m_dir).filePath(kRecoveryPrefix + u.id + kNameSuffix),
+                                u.name.toUtf8()) &&
+                !m_spareFolder.isEmpty() && !preparePrivateFolder(m_spareFolder))
+                DataFile::write(QDir(m_spareFolder).filePath(kRecoveryPrefix + u.id + kNameSuffix),
+                                u.name.toUtf8(), 0600);
+            continue;
+        }
         const QByteArray bytes = u.store->pending()->toUtf8();
         RecoveryWrite written{u.name, freePath(m_dir, u.id), {}, false};
         if (const auto error = DataFile::write(written.path, bytes)) {

@@ -41,6 +41,7 @@ public:
     // for them at the start.
     explicit PageLibrary(const QString& directory, std::optional<double> now = std::nullopt,
                          const QString& spareRecoveryFolder = QString());
+    ~PageLibrary();
     PageLibrary(const PageLibrary&) = delete;
     PageLibrary& operator=(const PageLibrary&) = delete;
 
@@ -93,7 +94,9 @@ public:
     // Where nothing can be asked (a termination signal, the session ending): writes each unsaved text to
     // "recovery-" + id + ".txt" in the data directory, or in the spare recovery folder when the data
     // directory refuses it; the next start makes it a sheet named after the original and " (recovered)".
-    // A sheet the index does not know by its name leaves the name beside it, in the same name + ".name".
+    // A sheet the index does not know by its name leaves the name beside it, in the same name + ".name";
+    // one whose text is on disk but whose entry is not leaves "recovery-" + id + ".name" alone, which the
+    // next start gives its file.
     struct RecoveryWrite {
         QString name;
         QString path;  // where the text went; empty when it could not be written anywhere
@@ -134,6 +137,8 @@ private:
     QString indexPath() const;
     void startAfresh(double now, const std::optional<QByteArray>& damagedIndex);
     QList<std::pair<QString, double>> sheetFilesOnDisk() const;
+    // The name a sheet file's earlier run left for it, if any.
+    QString leftName(const QString& id);
     bool adoptUnlistedSheets(double now);
     void adoptRecoveryFiles(const QString& folder, double now);
     void watch(NoteStore& store);
@@ -155,6 +160,7 @@ private:
     std::optional<Index> m_savedIndex;
     std::optional<QString> m_deleteError;
     QString m_spareFolder;
+    QStringList m_nameNotes; // names left for sheets adopted at the start, removed once the index is saved
     QTimer m_indexRetry;
 };
 

@@ -78,7 +78,7 @@ std::optional<QString> findTrash(const QString& folder, dev_t device, Place& pla
     const QString shared = QDir(place.top).filePath(QStringLiteral(".Trash"));
     if (statPath(shared, st, false) && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
         place.trash = QDir(shared).filePath(uid);
-        if (!privateFolder(place.trash)) return std::nullopt;
+        if (!privateFolder(place.trash)) return std::nullopt; // usable; else the user's own below
     }
     place.trash = QDir(place.top).filePath(QStringLiteral(".Trash-") + uid);
     return privateFolder(place.trash);

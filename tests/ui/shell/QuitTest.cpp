@@ -179,3 +179,32 @@ TEST(UnsavedListQuit, QuitCountsTheListAndSavesTheSheetsItConcerns) {
     EXPECT_TRUE(questions[0].contains(QStringLiteral("Not saved: Not a regular file (a folder)")));
     EXPECT_EQ(readAll(target), QByteArray("milk\neggs"));
 }
+
+// The same, ended by a signal: the sheet whose entry never reached the index comes back by its name with
+// its text, at the next start that can write the index.
+TEST(UnsavedListQuit, SignalKeepsASheetWhoseEntryCouldNotBeSaved) {
+    scratchHome();
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const QString index = QDir(data.path()).filePath(QStringLiteral("pages.json"));
+    QString made;
+    {
+        AppDelegate delegate(AppEnvironment::live({{"VEXIL_DATA_DIR", data.path()}, {"VEXIL_OFFLINE", "1"}}));
+        delegate.applicationDidFinishLaunching();
+        delegate.quitApplication = [] {};
+        ASSERT_TRUE(QFile::remove(index) && QDir().mkpath(index));
+        PageLibrary& library = *delegate.library();
+        made = library.create().id;
+        library.rename(made, QStringLiteral("Groceries"));
+        library.store(made)->textDidChange(QStringLiteral("milk"));
+        delegate.terminate();
+        delegate.applicationWillTerminate();
+    }
+    ASSERT_TRUE(QDir(index).removeRecursively());
+    PageLibrary next(data.path());
+    QStringList found;
+    for (const Page& page : next.pages())
+        found.append(page.name + u'=' + next.text(page.id));
+    EXPECT_TRUE(found.contains(QStringLiteral("Groceries=milk"))) << found.join(u", ").toStdString();
+    EXPECT_TRUE(QDir(data.path()).entryList({QStringLiteral("recovery-*")}, QDir::Files).isEmpty());
+}

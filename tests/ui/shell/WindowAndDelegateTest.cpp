@@ -1,4 +1,5 @@
 #include "ScratchHome.h"
+#include "support/FileFaults.h"
 
 #include "core/rates/RatesService.h"
 #include "tests/support/OfflineNotebook.h"
@@ -18,12 +19,16 @@
 #include "ui/storage/Preferences.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
+#include <QSysInfo>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 
 using namespace VexilUI;
 
@@ -204,4 +209,26 @@ TEST(SingleInstanceTest, ASecondStartFindsTheFolderTakenAndReachesTheFirst) {
     EXPECT_EQ(SingleInstance::serverName(data), SingleInstance::serverName(data + QStringLiteral("/.")));
     EXPECT_EQ(SingleInstance::serverName(data), SingleInstance::serverName(link));
     EXPECT_NE(SingleInstance::serverName(data), SingleInstance::serverName(data + QStringLiteral("x")));
+}
+
+// A run ended by a signal in a folder that had become read-only leaves its lock behind, for good: the
+// next start must not take it for a running program and quietly leave.
+TEST(SingleInstanceTest, LockLeftInAReadOnlyFolderByAnEndedRunIsNoRunningProgram) {
+    if (FileFaults::rerunAsOrdinaryUser()) return;
+    QTemporaryDir scratch;
+    const QString data = scratch.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkpath(data));
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/true"));
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 pid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    QFile lock(QDir(data).filePath(QStringLiteral(".vexil.lock")));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write(QStringLiteral("%1\nvexil\n%2\n").arg(pid).arg(QSysInfo::machineHostName()).toUtf8());
+    lock.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0555), 0);
+    SingleInstance next(data);
+    EXPECT_EQ(next.claim(), SingleInstance::Claim::Unavailable);
+    ::chmod(QFile::encodeName(data).constData(), 0755);
 }
