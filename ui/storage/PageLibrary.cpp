@@ -150,16 +150,8 @@ PageLibrary::PageLibrary(const QString& directory, std::optional<double> now,
         if (!DataFile::moveAside(path, stamp)) m_indexLocked = true;
         startAfresh(stamp, file.ok() ? std::optional<QByteArray>(file.bytes) : std::nullopt);
     }
-    // Names left for adopted sheets are kept until the index holds them.
-    if (!m_indexError) {
-        for (const QString& note : std::as_const(m_nameNotes))
-            QFile::remove(note);
-    }
-    m_nameNotes.clear();
     adoptRecoveryFiles(m_dir, stamp);
-    // Never through a link: the folder itself must be a real one.
-    if (!m_spareFolder.isEmpty() && QFileInfo(m_spareFolder).isDir() && !QFileInfo(m_spareFolder).isSymLink())
-        adoptRecoveryFiles(m_spareFolder, stamp);
+    if (spareUsable(false)) adoptRecoveryFiles(m_spareFolder, stamp);
 }
 
 PageLibrary::~PageLibrary() {
@@ -233,10 +225,18 @@ void PageLibrary::startAfresh(double now, const std::optional<QByteArray>& damag
     save();
 }
 
+bool PageLibrary::spareUsable(bool make) const {
+    if (m_spareFolder.isEmpty()) return false;
+    if (make) return !preparePrivateFolder(m_spareFolder);
+    // Never through a link: the folder itself must be a real one.
+    const QFileInfo info(m_spareFolder);
+    return info.isDir() && !info.isSymLink();
+}
+
 QString PageLibrary::leftName(const QString& id) {
     // A sheet made while the index could not be written may have left its name behind.
     for (const QString& folder : {m_dir, m_spareFolder}) {
-        if (folder.isEmpty()) continue;
+        if (folder.isEmpty() || (folder == m_spareFolder && !spareUsable(false))) continue;
         const QString note = QDir(folder).filePath(kRecoveryPrefix + id + kNameSuffix);
         const QString name =
             firstGraphemes(readUtf8File(note).value_or(QString()).simplified(), kMaxNameLength);
@@ -318,12 +318,11 @@ QList<PageLibrary::RecoveryWrite> PageLibrary::writeRecoveryFiles() {
             const bool unknown =
                 !m_savedIndex || std::none_of(m_savedIndex->pages.cbegin(), m_savedIndex->pages.cend(),
                                               [&](const Page& p) { return p.id == u.id; });
-            if (unknown &&
-                DataFile::write(QDir(m_dir).filePath(kRecoveryPrefix + u.id + kNameSuffix),
-                                u.name.toUtf8()) &&
-                !m_spareFolder.isEmpty() && !preparePrivateFolder(m_spareFolder))
-                DataFile::write(QDir(m_spareFolder).filePath(kRecoveryPrefix + u.id + kNameSuffix),
-                                u.name.toUtf8(), 0600);
+            if (!unknown) continue;
+            const QString note = kRecoveryPrefix + u.id + kNameSuffix;
+            const auto refused = DataFile::write(QDir(m_dir).filePath(note), u.name.toUtf8());
+            if (refused && spareUsable(true))
+                DataFile::write(QDir(m_spareFolder).filePath(note), u.name.toUtf8(), 0600);
             continue;
         }
         const QByteArray bytes = u.store->pending()->toUtf8();
@@ -471,6 +470,10 @@ bool PageLibrary::save() {
     } else {
         m_indexRetry.stop();
         m_savedIndex = index;
+        // Names left for adopted sheets are kept until the index holds them.
+        for (const QString& note : std::as_const(m_nameNotes))
+            QFile::remove(note);
+        m_nameNotes.clear();
     }
     setIndexError(error);
     return !error;

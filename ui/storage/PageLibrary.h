@@ -137,6 +137,9 @@ private:
     QString indexPath() const;
     void startAfresh(double now, const std::optional<QByteArray>& damagedIndex);
     QList<std::pair<QString, double>> sheetFilesOnDisk() const;
+    // Whether the spare recovery folder may be used: it exists (or, with make, could be made) as a real
+    // folder of this user.
+    bool spareUsable(bool make) const;
     // The name a sheet file's earlier run left for it, if any.
     QString leftName(const QString& id);
     bool adoptUnlistedSheets(double now);
