@@ -35,6 +35,8 @@ void printLine(const char* text) {
 AppDelegate::AppDelegate(AppEnvironment env, QObject* parent) : QObject(parent), m_env(std::move(env)) {}
 
 AppDelegate::~AppDelegate() {
+    // The drawer that listens to the library outlives the notebook it tells.
+    if (m_library) m_library->onSaveState = nullptr;
     // The window goes before the controller whose views it shows.
     m_window.reset();
     m_snake.reset();

@@ -90,6 +90,13 @@ TEST_F(RefusedRecovery, FullDiskSendsTheTextToTheStateFolderAndTheNextStartAdopt
         EXPECT_NE(told.find(path.toStdString()), std::string::npos) << told;
     }
 
+    {
+        // A start on the still full disk cannot save the sheets: the files wait for a later one.
+        auto early = launch(disk);
+        EXPECT_EQ(early->library()->pages().size(), 1);
+        EXPECT_EQ(recoveryFiles(spare()).size(), 3);
+    }
+
     disk.free();
     auto next = launch(disk);
     const PageLibrary& library = *next->library();
