@@ -3,11 +3,13 @@
 #include "ui/notebook/NotebookController.h"
 #include "ui/notebook/NotebookTextView.h"
 #include "ui/notebook/RootView.h"
+#include "ui/shell/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
+#include <QWindow>
 
 namespace VexilUI {
 
@@ -54,12 +56,42 @@ void NotebookWindow::restoreStoredGeometry() {
     if (!stored.isEmpty()) m_geometryRestored = restoreGeometry(stored);
 }
 
+void NotebookWindow::fitToScreen(bool centre) {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QMargins frame = windowHandle() && isVisible() ? windowHandle()->frameMargins() : QMargins();
+    m_fittedFrame = frame;
+    const FittedFrame fitted =
+        fitFrame(size(), pos(), frame, screen->availableGeometry(), minimumSize(), centre);
+    if (fitted.client != size()) resize(fitted.client);
+    if (fitted.topLeft != pos()) move(fitted.topLeft);
+}
+
 bool NotebookWindow::event(QEvent* event) {
-    if (event->type() == QEvent::ContentsRectChange) {
+    switch (event->type()) {
+    case QEvent::ContentsRectChange: {
         const int top = contentsMargins().top();
         const int grown = top - m_contentTop;
         m_contentTop = top;
         if (grown != 0 && !isVisible() && !m_geometryRestored) resize(width(), height() + grown);
+        break;
+    }
+    case QEvent::Show:
+        // Delivered before the window is mapped: the size is final (the menu bar included), the frame
+        // still unknown.
+        if (!m_shownOnce) {
+            m_shownOnce = true;
+            fitToScreen(!m_geometryRestored);
+        }
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+        // Once the window manager has framed the window, fit it again with its frame.
+        if (m_shownOnce && isVisible() && windowHandle() && m_fittedFrame != windowHandle()->frameMargins())
+            fitToScreen(false);
+        break;
+    default:
+        break;
     }
     return QWidget::event(event);
 }
@@ -93,12 +125,11 @@ std::unique_ptr<NotebookWindow> make(NotebookController& content, bool autosave)
     root->setGeometry(window->rect());
     root->show();
 
-    // Centred on the screen's free area; some window systems place windows themselves.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
-    }
+    // Centred on the screen's free area; some window systems place windows themselves. A stored geometry
+    // wins, but the window always fits the screen it opens on (a scaled desktop has fewer points).
+    window->fitToScreen(true);
     window->restoreStoredGeometry();
+    window->fitToScreen(false);
     content.setTitlebarHeight(titlebarHeight);
     content.textView()->setFocus(Qt::OtherFocusReason);
     return window;

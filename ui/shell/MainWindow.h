@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QMargins>
 #include <QSize>
 #include <QTimer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace VexilUI {
 
@@ -24,6 +26,8 @@ public:
     void saveGeometryNow();
     // The stored geometry, if any (autosave only).
     void restoreStoredGeometry();
+    // Fits the window into its screen's free area (keeping the minimum size), centred when asked.
+    void fitToScreen(bool centre);
 
     static QString autosaveName();
 
@@ -39,6 +43,9 @@ private:
     NotebookController& m_content;
     bool m_autosave;
     bool m_geometryRestored = false;
+    bool m_shownOnce = false;
+    // The frame the last fit counted with: a window manager adds its frame only after the window shows.
+    std::optional<QMargins> m_fittedFrame;
     int m_contentTop = 0;
     QTimer m_saveTimer;
 };
