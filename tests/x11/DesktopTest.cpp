@@ -125,8 +125,12 @@ protected:
         if (r.isEmpty()) return 0;
         qint64 changed = 0;
         for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int xx = r.left(); xx <= r.right(); ++xx)
-                if (std::abs(qGray(a.pixel(xx, y)) - qGray(b.pixel(xx, y))) > 24) ++changed;
+            for (int xx = r.left(); xx <= r.right(); ++xx) {
+                const QRgb p = a.pixel(xx, y), q = b.pixel(xx, y);
+                const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                        std::abs(qBlue(p) - qBlue(q))});
+                if (d > 8) ++changed;
+            }
         return double(changed) / double(qint64(r.width()) * r.height());
     }
 
@@ -436,30 +440,40 @@ TEST_F(Desktop, EditMenuFromTheKeyboardUndoesInTheSheet) {
 
 } // namespace
 
-// On a small screen at a desktop scale of 1.5 the window, with its frame, fits the screen.
-TEST(DesktopScaled, WindowFitsASmallScaledScreen) {
-    XSession x(QSize(1366, 768));
-    x.setEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1.5"));
-    const QString started = x.start();
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const QString launched = x.launch();
-    ASSERT_TRUE(launched.isEmpty()) << launched.toStdString();
-    const QRect screen(QPoint(0, 0), x.screenSize());
-    QRect frame;
-    const bool fits = XSession::waitFor(
-        [&] {
-            const auto client = x.windowGeometry(x.window());
-            const auto extents = x.frameExtents(x.window());
-            if (!client || !extents) return false;
-            frame = client->marginsAdded(*extents);
-            return screen.contains(frame);
-        },
-        15'000);
-    EXPECT_TRUE(fits) << "the window's frame is " << frame.x() << "," << frame.y() << " " << frame.width()
-                      << "x" << frame.height() << " on a " << screen.width() << "x" << screen.height()
-                      << " screen (" << x.keepScreenshot("scaled").toStdString() << ")";
-    const auto size = x.windowSize(x.window());
-    ASSERT_TRUE(size);
-    EXPECT_GE(size->width(), 600 * 3 / 2) << "narrower than the minimum";
-    EXPECT_GE(size->height(), 360 * 3 / 2) << "lower than the minimum";
+// On a scaled desktop the window, with its frame, fits the screen and keeps its minimum size.
+TEST(DesktopScaled, WindowFitsAScaledScreen) {
+    struct Case {
+        QSize screen;
+        const char* scale;
+        int factor2; // twice the scale
+    };
+    for (const Case& c : {Case{{1366, 768}, "1.5", 3}, Case{{1920, 1080}, "2", 4}}) {
+        SCOPED_TRACE(c.scale);
+        XSession x(c.screen);
+        x.setEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(c.scale));
+        const QString started = x.start();
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        const QString launched = x.launch();
+        ASSERT_TRUE(launched.isEmpty()) << launched.toStdString();
+        const QRect screen(QPoint(0, 0), x.screenSize());
+        QRect frame, client;
+        const bool fits = XSession::waitFor(
+            [&] {
+                const auto geometry = x.windowGeometry(x.window());
+                const auto extents = x.frameExtents(x.window());
+                if (!geometry || !extents) return false;
+                client = *geometry;
+                frame = client.marginsAdded(*extents);
+                return screen.contains(frame);
+            },
+            15'000);
+        EXPECT_TRUE(fits)
+            << "the window's frame is " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+            << frame.height() << " (client " << client.x() << "," << client.y() << " " << client.width()
+            << "x" << client.height() << ") on a " << screen.width() << "x" << screen.height() << " screen ("
+            << x.keepScreenshot(QStringLiteral("scaled-") + QString::fromLatin1(c.scale)).toStdString()
+            << ")";
+        EXPECT_GE(client.width(), 600 * c.factor2 / 2) << "narrower than the minimum";
+        EXPECT_GE(client.height(), 360 * c.factor2 / 2) << "lower than the minimum";
+    }
 }

@@ -291,18 +291,19 @@ std::optional<QSize> XSession::windowSize(const QString& id) {
 }
 
 std::optional<QRect> XSession::windowGeometry(const QString& id) {
-    // "X=…", "Y=…", "WIDTH=…" and "HEIGHT=…" lines.
+    // xwininfo's "Absolute upper-left X:  122" lines and the size; xdotool would add the frame once more.
     const QStringList lines =
-        xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}).split(u'\n');
+        QString::fromUtf8(output(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id})).split(u'\n');
     std::map<QString, int> values;
     for (const QString& line : lines) {
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq > 0) values[line.left(eq)] = line.mid(eq + 1).toInt();
+        const qsizetype colon = line.indexOf(u':');
+        if (colon > 0) values[line.left(colon).trimmed()] = line.mid(colon + 1).trimmed().toInt();
     }
-    for (const char* key : {"X", "Y", "WIDTH", "HEIGHT"})
-        if (!values.count(QString::fromLatin1(key))) return std::nullopt;
-    return QRect(values[QStringLiteral("X")], values[QStringLiteral("Y")], values[QStringLiteral("WIDTH")],
-                 values[QStringLiteral("HEIGHT")]);
+    const QStringList keys{QStringLiteral("Absolute upper-left X"), QStringLiteral("Absolute upper-left Y"),
+                           QStringLiteral("Width"), QStringLiteral("Height")};
+    for (const QString& key : keys)
+        if (!values.count(key)) return std::nullopt;
+    return QRect(values[keys[0]], values[keys[1]], values[keys[2]], values[keys[3]]);
 }
 
 std::optional<QMargins> XSession::frameExtents(const QString& id) {

@@ -11,6 +11,8 @@
 #include <QSettings>
 #include <QWindow>
 
+#include <cmath>
+
 namespace VexilUI {
 
 namespace {
@@ -32,6 +34,12 @@ NotebookWindow::NotebookWindow(NotebookController& content, bool autosave)
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(500);
     connect(&m_saveTimer, &QTimer::timeout, this, &NotebookWindow::saveGeometryNow);
+    m_refitTimer.setSingleShot(true);
+    m_refitTimer.setInterval(100);
+    connect(&m_refitTimer, &QTimer::timeout, this, [this] {
+        fitToScreen(!m_geometryRestored && !m_refitted);
+        m_refitted = true;
+    });
 }
 
 NotebookWindow::~NotebookWindow() {
@@ -56,13 +64,22 @@ void NotebookWindow::restoreStoredGeometry() {
     if (!stored.isEmpty()) m_geometryRestored = restoreGeometry(stored);
 }
 
+QMargins NotebookWindow::frameAllowance() const {
+    QMargins frame = windowHandle() && isVisible() ? windowHandle()->frameMargins() : QMargins();
+    // While the window manager reparents the window the frame can read as nonsense.
+    if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0) return {};
+    // At a fractional scale the frame, measured in pixels, is rounded to points: allow for a point more.
+    const QScreen* screen = this->screen();
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1;
+    if (!frame.isNull() && ratio != std::floor(ratio)) frame += QMargins(0, 0, 1, 1);
+    return frame;
+}
+
 void NotebookWindow::fitToScreen(bool centre) {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
-    const QMargins frame = windowHandle() && isVisible() ? windowHandle()->frameMargins() : QMargins();
-    m_fittedFrame = frame;
     const FittedFrame fitted =
-        fitFrame(size(), pos(), frame, screen->availableGeometry(), minimumSize(), centre);
+        fitFrame(size(), pos(), frameAllowance(), screen->availableGeometry(), minimumSize(), centre);
     if (fitted.client != size()) resize(fitted.client);
     if (fitted.topLeft != pos()) move(fitted.topLeft);
 }
@@ -82,18 +99,34 @@ bool NotebookWindow::event(QEvent* event) {
         if (!m_shownOnce) {
             m_shownOnce = true;
             fitToScreen(!m_geometryRestored);
+            m_settling.setRemainingTime(settlingMs);
+            if (QWindow* handle = windowHandle()) handle->installEventFilter(this);
         }
         break;
     case QEvent::Move:
     case QEvent::Resize:
-        // Once the window manager has framed the window, fit it again with its frame.
-        if (m_shownOnce && isVisible() && windowHandle() && m_fittedFrame != windowHandle()->frameMargins())
-            fitToScreen(false);
+        refitToFrame();
         break;
     default:
         break;
     }
     return QWidget::event(event);
+}
+
+bool NotebookWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose) refitToFrame();
+    return QWidget::eventFilter(watched, event);
+}
+
+void NotebookWindow::refitToFrame() {
+    // The window manager frames and places the window in a few steps after it first shows; once they
+    // are over, a window that does not fit with its frame is fitted again (a new one centred).
+    if (!m_shownOnce || !isVisible() || m_settling.hasExpired()) return;
+    const QMargins frame = frameAllowance();
+    const QScreen* screen = this->screen();
+    if (frame.isNull() || !screen) return;
+    if (screen->availableGeometry().contains(QRect(pos(), size().grownBy(frame)))) return;
+    m_refitTimer.start();
 }
 
 void NotebookWindow::closeEvent(QCloseEvent* event) {

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QMargins>
 #include <QSize>
 #include <QTimer>
 #include <QWidget>
 
 #include <memory>
-#include <optional>
 
 namespace VexilUI {
 
@@ -35,17 +35,26 @@ protected:
     // A bar placed at the top through the contents margins grows a window not yet shown by its height,
     // so the content keeps its size (a restored geometry already holds the bar).
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    // The window manager's frame as far as it is known, with room for rounding at fractional scales.
+    QMargins frameAllowance() const;
+    void refitToFrame();
+
     NotebookController& m_content;
     bool m_autosave;
     bool m_geometryRestored = false;
     bool m_shownOnce = false;
-    // The frame the last fit counted with: a window manager adds its frame only after the window shows.
-    std::optional<QMargins> m_fittedFrame;
+    // A window manager frames and places a window only after it shows: for a while after the first show
+    // a window that does not fit with its frame is fitted again.
+    static constexpr int settlingMs = 5000;
+    QDeadlineTimer m_settling;
+    QTimer m_refitTimer;
+    bool m_refitted = false;
     int m_contentTop = 0;
     QTimer m_saveTimer;
 };
