@@ -96,7 +96,7 @@ bool NotebookWindow::event(QEvent* event) {
     case QEvent::Show:
         // Delivered before the window is mapped: the size is final (the menu bar included), the frame
         // still unknown.
-        if (!m_shownOnce) {
+        if (!m_shownOnce && m_fitsScreen) {
             m_shownOnce = true;
             fitToScreen(!m_geometryRestored);
             m_settling.setRemainingTime(settlingMs);

@@ -28,6 +28,8 @@ public:
     void restoreStoredGeometry();
     // Fits the window into its screen's free area (keeping the minimum size), centred when asked.
     void fitToScreen(bool centre);
+    // On by default: the window fits its screen when it shows. Off-screen renders keep the size asked.
+    void setFitsScreen(bool on) { m_fitsScreen = on; }
 
     static QString autosaveName();
 
@@ -48,6 +50,7 @@ private:
     NotebookController& m_content;
     bool m_autosave;
     bool m_geometryRestored = false;
+    bool m_fitsScreen = true;
     bool m_shownOnce = false;
     // A window manager frames and places a window only after it shows: for a while after the first show
     // a window that does not fit with its frame is fitted again.
