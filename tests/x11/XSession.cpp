@@ -44,6 +44,16 @@ XSession::XSession(QSize screen) : m_screen(screen) {
 XSession::~XSession() {
     // The program first, so it still has its display while it saves.
     stop(m_vexil.get(), 10'000);
+    // A window manager under dbus-run-session: ending the manager ends the wrapper and its private bus,
+    // while a signal to the wrapper alone would leave the bus running.
+    if (m_windowManager && m_windowManager->program() == QLatin1String("dbus-run-session")) {
+        const qint64 wrapper = m_windowManager->processId();
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(wrapper));
+        if (wrapper > 0 && children.open(QIODevice::ReadOnly))
+            for (const QByteArray& child : children.readAll().split(' '))
+                if (const int pid = child.trimmed().toInt(); pid > 0) ::kill(pid, SIGTERM);
+        m_windowManager->waitForFinished(5'000);
+    }
     stop(m_windowManager.get(), 5'000);
     stop(m_xvfb.get(), 5'000);
 }
@@ -147,10 +157,19 @@ QString XSession::start() {
     m_display = u':' + QString::fromLatin1(number.trimmed());
 
     const QString wm = windowManager();
+    QString program = wm;
     QStringList wmArguments;
     if (wm == QLatin1String("openbox")) wmArguments << QStringLiteral("--sm-disable");
-    if (wm == QLatin1String("xfwm4")) wmArguments << QStringLiteral("--compositor=off");
-    m_windowManager.reset(spawn(wm, wmArguments));
+    if (wm == QLatin1String("xfwm4")) {
+        // xfwm4 reads its settings over a session bus: a private one that ends with it.
+        program = QStringLiteral("dbus-run-session");
+        wmArguments << QStringLiteral("--") << wm << QStringLiteral("--compositor=off");
+    }
+    m_windowManager.reset(spawn(program, wmArguments));
+    QProcessEnvironment wmEnvironment = m_windowManager->processEnvironment();
+    wmEnvironment.insert(QStringLiteral("NO_AT_BRIDGE"),
+                         QStringLiteral("1")); // no accessibility bus to leave
+    m_windowManager->setProcessEnvironment(wmEnvironment);
     m_windowManager->setProcessChannelMode(QProcess::MergedChannels);
     m_windowManager->setStandardOutputFile(scratchPath(QStringLiteral("wm.log")));
     m_windowManager->start();
