@@ -22,6 +22,7 @@ namespace {
 const QString sheet1 = QStringLiteral("11111111-1111-4111-8111-111111111111");
 const QString sheet2 = QStringLiteral("22222222-2222-4222-8222-222222222222");
 const QString folder1 = QStringLiteral("33333333-3333-4333-8333-333333333333");
+const QString sheet3 = QStringLiteral("44444444-4444-4444-8444-444444444444");
 
 // Waits for files: a sheet is saved half a second after the last edit.
 constexpr int saveTimeoutMs = 15'000;
@@ -30,6 +31,7 @@ constexpr int uiTimeoutMs = 15'000;
 // Drawer rows: the first row of a plain list, the row below it.
 constexpr QPoint firstDrawerRow{60, 104};
 constexpr QPoint secondDrawerRow{60, 136};
+constexpr QRect thirdDrawerRow{8, 152, 184, 32};
 // "Sheet 2" under a collapsed folder holding the open sheet, a "Folders" and a "Sheets" heading.
 constexpr QPoint sheetBelowCollapsedFolder{60, 240};
 // Empty space in the editor, well below a few lines of text: a click there puts the caret at the end.
@@ -39,6 +41,10 @@ constexpr QPoint firstResult{727, 71};
 // The menu bar's "Edit", and the height of the first two items of its menu (Undo and Redo).
 constexpr QPoint editMenuTitle{105, 8};
 constexpr int disabledMenuRows = 40;
+// The wordmark, centred in the default window's title strip, 14 below the menu bar.
+constexpr int wordmarkX = 374, wordmarkBelowBar = 14;
+// The sheet's area, away from the title strip, the drawer and the status row.
+constexpr QRect sheetArea{250, 110, 450, 300};
 // The gutter's line numbers lie in this band.
 constexpr int gutterLeft = 203, gutterRight = 237, contentTop = 50, contentBottom = 480;
 
@@ -116,6 +122,22 @@ protected:
         EXPECT_EQ(int(baselines.size()), lines) << what << ": line numbers found in " << kept.toStdString();
         EXPECT_TRUE(even) << what << ": line pitches " << all.join(u' ').toStdString() << " ("
                           << kept.toStdString() << ")";
+    }
+
+    // The share of pixels in a rectangle of two screenshots that differ clearly.
+    static double changedShare(const QImage& a, const QImage& b, const QRect& rect) {
+        if (a.isNull() || b.isNull()) return 0;
+        const QRect r = rect.intersected(a.rect()).intersected(b.rect());
+        if (r.isEmpty()) return 0;
+        qint64 changed = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int xx = r.left(); xx <= r.right(); ++xx) {
+                const QRgb p = a.pixel(xx, y), q = b.pixel(xx, y);
+                const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                        std::abs(qBlue(p) - qBlue(q))});
+                if (d > 8) ++changed;
+            }
+        return double(changed) / double(qint64(r.width()) * r.height());
     }
 
     XSession x;
@@ -388,4 +410,138 @@ TEST_F(Desktop, TermRightAfterTypingKeepsEveryCharacter) {
     expectSheet(sheet1, QStringLiteral("start") + typed + u'!', "after the restart");
 }
 
+// One Ctrl+Z takes back one step: the words typed on a line, then the line feed before them.
+TEST_F(Desktop, UndoTakesBackOneLineAndOneLineFeedAtATime) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QString()}}, {}, sheet1);
+    launch();
+    const QStringList lines{QStringLiteral("Rent: $1,450"), QStringLiteral("Food: $420"),
+                            QStringLiteral("Power: $135"), QStringLiteral("total")};
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0) x.keys({QStringLiteral("Return")});
+        x.type(lines[i]);
+    }
+    QString expected = lines.join(u'\n');
+    expectSheet(sheet1, expected, "typed");
+    // Each undo, as the file on disk shows it half a second later.
+    while (!expected.isEmpty()) {
+        if (expected.endsWith(u'\n'))
+            expected.chop(1);
+        else
+            expected = expected.left(expected.lastIndexOf(u'\n') + 1);
+        x.keys({QStringLiteral("ctrl+z")});
+        const std::string step = "after undo to \"" + escaped(expected) + "\"";
+        expectSheet(sheet1, expected, step.c_str());
+        if (HasFailure()) return;
+    }
+    // Redo brings the first line back.
+    x.keys({QStringLiteral("ctrl+shift+z")});
+    expectSheet(sheet1, lines.first(), "after redo");
+}
+
+// Where the window manager keeps Alt+click for itself, a right-click on the wordmark opens the game.
+TEST_F(Desktop, RightClickOnTheWordmarkOpensTheGame) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("start")}}, {}, sheet1);
+    launch();
+    const auto size = x.windowSize(x.window());
+    ASSERT_TRUE(size);
+    const int barHeight = size->height() - 516;
+    const QImage before = x.screenshot();
+    x.click({wordmarkX, barHeight + wordmarkBelowBar}, 3);
+    const bool covered =
+        XSession::waitFor([&] { return changedShare(before, x.screenshot(), sheetArea) > 0.2; }, uiTimeoutMs);
+    EXPECT_TRUE(covered) << "the game did not cover the sheet (" << x.keepScreenshot("no-game").toStdString()
+                         << ")";
+    // The game takes the keys until Escape closes it; then they reach the sheet again.
+    x.type(QStringLiteral("xyz"));
+    x.keys({QStringLiteral("Escape")});
+    x.type(QStringLiteral("!"));
+    expectSheet(sheet1, QStringLiteral("start!"), "after the game");
+}
+
+// Up and Down in the drawer show each sheet and keep the keys in the drawer; Return or Tab goes on into
+// the sheet shown.
+TEST_F(Desktop, ArrowKeysBrowseTheDrawerAndReturnOrTabEntersTheSheet) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("first")},
+            {sheet2, QStringLiteral("Sheet 2"), QStringLiteral("second")},
+            {sheet3, QStringLiteral("Sheet 3"), QStringLiteral("third")}},
+           {}, sheet1);
+    launch();
+    x.keys({QStringLiteral("ctrl+alt+f"), QStringLiteral("Down"), QStringLiteral("Down")});
+    ASSERT_TRUE(XSession::waitFor([this] { return x.selectedId() == sheet2; }, uiTimeoutMs))
+        << "Down in the drawer did not show Sheet 2";
+    x.keys({QStringLiteral("Down")});
+    ASSERT_TRUE(XSession::waitFor([this] { return x.selectedId() == sheet3; }, uiTimeoutMs))
+        << "a second Down did not show Sheet 3";
+    const QImage browsing = x.screenshot();
+    x.type(QStringLiteral("x"));
+    x.keys({QStringLiteral("Return")});
+    x.type(QStringLiteral("!"));
+    expectSheet(sheet3, QStringLiteral("third!"), "Return into Sheet 3");
+    // The row had a focus drawn on it while the drawer held the keys; the highlight alone stays.
+    EXPECT_GT(changedShare(browsing, x.screenshot(), thirdDrawerRow), 0.03)
+        << "no focus drawn on the row (" << x.keepScreenshot("row-focus").toStdString() << ")";
+    EXPECT_EQ(x.sheetText(sheet2).value_or("<none>").toStdString(), "second");
+
+    x.keys({QStringLiteral("ctrl+alt+f"), QStringLiteral("Down"), QStringLiteral("Up")});
+    ASSERT_TRUE(XSession::waitFor([this] { return x.selectedId() == sheet2; }, uiTimeoutMs))
+        << "Up in the drawer did not show Sheet 2";
+    x.keys({QStringLiteral("Tab")});
+    x.type(QStringLiteral("?"));
+    expectSheet(sheet2, QStringLiteral("second?"), "Tab into Sheet 2");
+    EXPECT_EQ(x.sheetText(sheet3).value_or("<none>").toStdString(), "third!");
+}
+
+// Opened from the keyboard, the Edit menu acts on the sheet that had the focus.
+TEST_F(Desktop, EditMenuFromTheKeyboardUndoesInTheSheet) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("1 + 1")}}, {}, sheet1);
+    launch();
+    x.type(QStringLiteral("0"));
+    expectSheet(sheet1, QStringLiteral("1 + 10"), "typed");
+    // Alt, then Down opens the first menu; Right twice goes on to Edit, whose first item is Undo.
+    x.keys({QStringLiteral("alt")});
+    x.keys({QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Right")});
+    ASSERT_TRUE(XSession::waitFor([this] { return x.openMenus().size() == 1; }, uiTimeoutMs))
+        << "no menu open (" << x.keepScreenshot("no-menu").toStdString() << ")";
+    x.keys({QStringLiteral("Return")});
+    expectSheet(sheet1, QStringLiteral("1 + 1"), "Undo from the keyboard's Edit menu");
+}
+
 } // namespace
+
+// On a scaled desktop the window, with its frame, fits the screen and keeps its minimum size.
+TEST(DesktopScaled, WindowFitsAScaledScreen) {
+    struct Case {
+        QSize screen;
+        const char* scale;
+        int factor2; // twice the scale
+    };
+    for (const Case& c : {Case{{1366, 768}, "1.5", 3}, Case{{1920, 1080}, "2", 4}}) {
+        SCOPED_TRACE(c.scale);
+        XSession x(c.screen);
+        x.setEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(c.scale));
+        const QString started = x.start();
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        const QString launched = x.launch();
+        ASSERT_TRUE(launched.isEmpty()) << launched.toStdString();
+        const QRect screen(QPoint(0, 0), x.screenSize());
+        QRect frame, client;
+        const bool fits = XSession::waitFor(
+            [&] {
+                const auto geometry = x.windowGeometry(x.window());
+                const auto extents = x.frameExtents(x.window());
+                if (!geometry || !extents) return false;
+                client = *geometry;
+                frame = client.marginsAdded(*extents);
+                return screen.contains(frame);
+            },
+            15'000);
+        EXPECT_TRUE(fits)
+            << "the window's frame is " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+            << frame.height() << " (client " << client.x() << "," << client.y() << " " << client.width()
+            << "x" << client.height() << ") on a " << screen.width() << "x" << screen.height() << " screen ("
+            << x.keepScreenshot(QStringLiteral("scaled-") + QString::fromLatin1(c.scale)).toStdString()
+            << ")";
+        EXPECT_GE(client.width(), 600 * c.factor2 / 2) << "narrower than the minimum";
+        EXPECT_GE(client.height(), 360 * c.factor2 / 2) << "lower than the minimum";
+    }
+}

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 #include <sys/prctl.h>
 
 namespace {
@@ -33,7 +34,7 @@ void writeAll(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
-XSession::XSession() {
+XSession::XSession(QSize screen) : m_screen(screen) {
     m_dataDir = m_scratch.filePath(QStringLiteral("data"));
     QDir().mkpath(m_dataDir);
     QDir().mkpath(m_scratch.filePath(QStringLiteral("home")));
@@ -43,14 +44,33 @@ XSession::XSession() {
 XSession::~XSession() {
     // The program first, so it still has its display while it saves.
     stop(m_vexil.get(), 10'000);
-    stop(m_openbox.get(), 5'000);
+    // A window manager under dbus-run-session: ending the manager ends the wrapper and its private bus,
+    // while a signal to the wrapper alone would leave the bus running.
+    if (m_windowManager && m_windowManager->program() == QLatin1String("dbus-run-session")) {
+        const qint64 wrapper = m_windowManager->processId();
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(wrapper));
+        if (wrapper > 0 && children.open(QIODevice::ReadOnly))
+            for (const QByteArray& child : children.readAll().split(' '))
+                if (const int pid = child.trimmed().toInt(); pid > 0) ::kill(pid, SIGTERM);
+        m_windowManager->waitForFinished(5'000);
+    }
+    stop(m_windowManager.get(), 5'000);
     stop(m_xvfb.get(), 5'000);
+}
+
+QString XSession::windowManager() {
+    const QString chosen = qEnvironmentVariable("VEXIL_X11_WM");
+    return chosen.isEmpty() ? QStringLiteral("openbox") : chosen;
+}
+
+void XSession::setEnvironment(const QString& name, const QString& value) {
+    m_extraEnv.insert(name, value);
 }
 
 const QList<XSession::Tool>& XSession::tools() {
     static const QList<Tool> list{
         {QStringLiteral("Xvfb"), QStringLiteral("xvfb")},
-        {QStringLiteral("openbox"), QStringLiteral("openbox")},
+        {windowManager(), windowManager()},
         {QStringLiteral("xdotool"), QStringLiteral("xdotool")},
         {QStringLiteral("xprop"), QStringLiteral("x11-utils")},
         {QStringLiteral("xwininfo"), QStringLiteral("x11-utils")},
@@ -92,6 +112,7 @@ QProcessEnvironment XSession::environment() const {
     for (const char* name : {"WAYLAND_DISPLAY", "XAUTHORITY", "SESSION_MANAGER", "QT_SCALE_FACTOR",
                              "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI", "QT_STYLE_OVERRIDE"})
         env.remove(QString::fromLatin1(name));
+    env.insert(m_extraEnv);
     return env;
 }
 
@@ -118,10 +139,11 @@ QString XSession::start() {
     if (const QString missing = missingTools(); !missing.isEmpty()) return missing;
     // Xvfb picks the first free display itself and writes its number to standard output when it is ready
     // for clients, so parallel sessions never race for a number.
-    m_xvfb.reset(spawn(QStringLiteral("Xvfb"),
-                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                        QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")}));
+    m_xvfb.reset(
+        spawn(QStringLiteral("Xvfb"),
+              {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+               QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(m_screen.width()).arg(m_screen.height()),
+               QStringLiteral("-nolisten"), QStringLiteral("tcp")}));
     m_xvfb->setStandardErrorFile(scratchPath(QStringLiteral("xvfb.log")));
     m_xvfb->start();
     if (!m_xvfb->waitForStarted(startTimeoutMs)) return QStringLiteral("Xvfb did not start");
@@ -136,12 +158,25 @@ QString XSession::start() {
                readAll(scratchPath(QStringLiteral("xvfb.log")));
     m_display = u':' + QString::fromLatin1(number.trimmed());
 
-    m_openbox.reset(spawn(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}));
-    m_openbox->setProcessChannelMode(QProcess::MergedChannels);
-    m_openbox->setStandardOutputFile(scratchPath(QStringLiteral("openbox.log")));
-    m_openbox->start();
-    if (!m_openbox->waitForStarted(startTimeoutMs)) return QStringLiteral("openbox did not start");
-    // openbox announces itself on the root window once it manages the screen.
+    const QString wm = windowManager();
+    QString program = wm;
+    QStringList wmArguments;
+    if (wm == QLatin1String("openbox")) wmArguments << QStringLiteral("--sm-disable");
+    if (wm == QLatin1String("xfwm4")) {
+        // xfwm4 reads its settings over a session bus: a private one that ends with it.
+        program = QStringLiteral("dbus-run-session");
+        wmArguments << QStringLiteral("--") << wm << QStringLiteral("--compositor=off");
+    }
+    m_windowManager.reset(spawn(program, wmArguments));
+    QProcessEnvironment wmEnvironment = m_windowManager->processEnvironment();
+    wmEnvironment.insert(QStringLiteral("NO_AT_BRIDGE"),
+                         QStringLiteral("1")); // no accessibility bus to leave
+    m_windowManager->setProcessEnvironment(wmEnvironment);
+    m_windowManager->setProcessChannelMode(QProcess::MergedChannels);
+    m_windowManager->setStandardOutputFile(scratchPath(QStringLiteral("wm.log")));
+    m_windowManager->start();
+    if (!m_windowManager->waitForStarted(startTimeoutMs)) return wm + QStringLiteral(" did not start");
+    // The window manager announces itself on the root window once it manages the screen.
     const bool managed = waitFor(
         [this] {
             return output(QStringLiteral("xprop"),
@@ -149,7 +184,7 @@ QString XSession::start() {
                 .contains("window id");
         },
         startTimeoutMs);
-    if (!managed) return QStringLiteral("openbox did not take the screen ") + m_display;
+    if (!managed) return wm + QStringLiteral(" did not take the screen ") + m_display;
     return {};
 }
 
@@ -274,6 +309,33 @@ std::optional<QSize> XSession::windowSize(const QString& id) {
     }
     if (width < 0 || height < 0) return std::nullopt;
     return QSize(width, height);
+}
+
+std::optional<QRect> XSession::windowGeometry(const QString& id) {
+    // xwininfo's "Absolute upper-left X:  122" lines and the size; xdotool would add the frame once more.
+    const QStringList lines =
+        QString::fromUtf8(output(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id})).split(u'\n');
+    std::map<QString, int> values;
+    for (const QString& line : lines) {
+        const qsizetype colon = line.indexOf(u':');
+        if (colon > 0) values[line.left(colon).trimmed()] = line.mid(colon + 1).trimmed().toInt();
+    }
+    const QStringList keys{QStringLiteral("Absolute upper-left X"), QStringLiteral("Absolute upper-left Y"),
+                           QStringLiteral("Width"), QStringLiteral("Height")};
+    for (const QString& key : keys)
+        if (!values.count(key)) return std::nullopt;
+    return QRect(values[keys[0]], values[keys[1]], values[keys[2]], values[keys[3]]);
+}
+
+std::optional<QMargins> XSession::frameExtents(const QString& id) {
+    // "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 22, 4"
+    const QString line = windowProperty(id, QStringLiteral("_NET_FRAME_EXTENTS"));
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq < 0) return std::nullopt;
+    const QStringList parts = line.mid(eq + 1).split(u',');
+    if (parts.size() != 4) return std::nullopt;
+    return QMargins(parts[0].trimmed().toInt(), parts[2].trimmed().toInt(), parts[1].trimmed().toInt(),
+                    parts[3].trimmed().toInt());
 }
 
 QString XSession::windowProperty(const QString& id, const QString& property) {

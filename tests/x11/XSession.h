@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QJsonObject>
+#include <QMargins>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
@@ -18,10 +19,16 @@
 // do. Every wait is on a condition with a deadline; every process started here is ended by the destructor.
 class XSession {
 public:
-    XSession();
+    // The screen's size in pixels. The window manager is openbox unless VEXIL_X11_WM names another one
+    // (xfwm4 or icewm), for trying the program under it by hand.
+    explicit XSession(QSize screen = {1280, 1024});
     ~XSession();
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
+
+    static QString windowManager();
+    // An environment variable for every program the session starts from now on (QT_SCALE_FACTOR).
+    void setEnvironment(const QString& name, const QString& value);
 
     // The tools the session runs, each with the Debian package that brings it.
     struct Tool {
@@ -64,6 +71,11 @@ public:
     QStringList openMenus();
     // The size of an X window, from xdotool.
     std::optional<QSize> windowSize(const QString& id);
+    // The client area of an X window on the screen, from xdotool.
+    std::optional<QRect> windowGeometry(const QString& id);
+    // The frame the window manager put around a window (left, right, top, bottom), from xprop.
+    std::optional<QMargins> frameExtents(const QString& id);
+    QSize screenSize() const { return m_screen; }
     // One property of a window as xprop prints it.
     QString windowProperty(const QString& id, const QString& property);
     QString activeWindow();
@@ -105,11 +117,13 @@ private:
     QProcess* spawn(const QString& program, const QStringList& arguments);
     void stop(QProcess* process, int timeoutMs);
 
+    QSize m_screen;
+    QProcessEnvironment m_extraEnv;
     QTemporaryDir m_scratch;
     QString m_dataDir;
     QString m_display;
     std::unique_ptr<QProcess> m_xvfb;
-    std::unique_ptr<QProcess> m_openbox;
+    std::unique_ptr<QProcess> m_windowManager;
     std::unique_ptr<QProcess> m_vexil;
     QString m_window;
 };

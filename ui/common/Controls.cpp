@@ -69,12 +69,31 @@ QSize ElidedLabel::minimumSizeHint() const {
     return QSize(0, QLabel::minimumSizeHint().height());
 }
 
+void ElidedLabel::setElision(Qt::TextElideMode mode, qsizetype keptTail) {
+    if (m_elideMode == mode && m_keptTail == keptTail) return;
+    m_elideMode = mode;
+    m_keptTail = keptTail;
+    update();
+}
+
+QString ElidedLabel::shownText() const {
+    const QFontMetrics metrics = fontMetrics();
+    const int width = contentsRect().width();
+    const QString full = text();
+    if (metrics.horizontalAdvance(full) <= width) return full;
+    if (m_keptTail <= 0 || m_keptTail >= full.size()) return metrics.elidedText(full, m_elideMode, width);
+    const QString tail = full.right(m_keptTail);
+    const int room = width - metrics.horizontalAdvance(tail);
+    // Too narrow for any words before it: the tail alone, as much of it as fits.
+    if (room < metrics.horizontalAdvance(QStringLiteral("\u2026 ")))
+        return metrics.elidedText(tail, Qt::ElideRight, width);
+    return metrics.elidedText(full.left(full.size() - m_keptTail), m_elideMode, room) + tail;
+}
+
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QRect area = contentsRect();
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(area, int(alignment()), shown);
+    painter.drawText(contentsRect(), int(alignment()), shownText());
 }
 
 // --- StatusButton -------------------------------------------------------------------------------------

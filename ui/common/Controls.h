@@ -53,9 +53,18 @@ public:
     explicit ElidedLabel(QWidget* parent = nullptr);
     void setTextColor(const QColor& color);
     QSize minimumSizeHint() const override;
+    // How a text too long for the label is cut: where the ellipsis goes, and how many characters at the
+    // end (a number) are always shown whole, as long as they fit at all.
+    void setElision(Qt::TextElideMode mode, qsizetype keptTail = 0);
+    // The text as drawn at the label's width.
+    QString shownText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    Qt::TextElideMode m_elideMode = Qt::ElideRight;
+    qsizetype m_keptTail = 0;
 };
 
 // A borderless text button of the status row with a pointing-hand cursor; dimmed while disabled.
@@ -79,8 +88,8 @@ private:
     Qt::Alignment m_alignment = Qt::AlignCenter;
 };
 
-// The wordmark in the middle of the title strip. A plain press moves the window; an Alt-press calls
-// onOptionClick. Hovering shows a hint after a short delay.
+// The wordmark in the middle of the title strip. A plain press moves the window; an Alt-press or a
+// right-press calls onOptionClick. Hovering shows a hint after a short delay.
 class WordmarkLabel : public QLabel {
     Q_OBJECT
 public:

@@ -173,6 +173,8 @@ WordmarkLabel::WordmarkLabel(QWidget* parent) : QLabel(parent) {
     }();
     Q_UNUSED(factoryInstalled);
     setFocusPolicy(Qt::NoFocus);
+    // The right-click plays; no menu of the window behind opens with it.
+    setContextMenuPolicy(Qt::PreventContextMenu);
     m_hintTimer.setSingleShot(true);
     m_hintTimer.setInterval(hintDelay());
     connect(&m_hintTimer, &QTimer::timeout, this, [this] {
@@ -185,7 +187,9 @@ WordmarkLabel::~WordmarkLabel() {
 }
 
 QString WordmarkLabel::hintText() {
-    return QStringLiteral("Psst. ") + modifierName(Qt::AltModifier) + QStringLiteral(" + click");
+    // Window managers take Alt+click for moving windows; the right-click reaches the label everywhere.
+    return QStringLiteral("Psst. ") + modifierName(Qt::AltModifier) +
+           QStringLiteral(" + click or right-click");
 }
 
 int WordmarkLabel::hintDelay() {
@@ -242,6 +246,11 @@ void WordmarkLabel::hideEvent(QHideEvent* event) {
 
 void WordmarkLabel::mousePressEvent(QMouseEvent* event) {
     hideHint();
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        if (onOptionClick) onOptionClick();
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         event->ignore(); // falls through to the window behind
         return;

@@ -116,7 +116,9 @@ const QList<Shortcut>& shortcuts() {
         const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
         const Qt::KeyboardModifiers control = Qt::MetaModifier;
         return QList<Shortcut>{
-            shortcut({{option, {}}}, u"Click a Result", u"Copy the Result"),
+            // Where the desktop keeps Alt+click, the result's right-click menu copies it.
+            shortcut({{option, {}}}, u"Click a Result",
+                     u"Copy the Result (or Copy Result in Its Right-Click Menu)"),
             shortcut({}, u"Click a Result", u"Insert It on Your Line as a Reference (line2)"),
             shortcut({}, u"Click the Total", u"Copy the Total in the Bottom Right"),
             shortcut({{shift | command, QStringLiteral("C")}}, u"",
@@ -130,12 +132,12 @@ const QList<Shortcut>& shortcuts() {
                      u"Search the Drawer by Name or Contents"),
             shortcut({}, u"Right-Click a Sheet", u"Pin It to the Top of the Drawer"),
             shortcut(
-                {{option | command, QStringLiteral("\u2191")}, {option | command, QStringLiteral("\u2193")}},
-                u"", u"Move the Current Line Up or Down"),
-            // Desktops keep Ctrl+Alt+arrows for their workspaces.
-            shortcut(
                 {{shift | command, QStringLiteral("\u2191")}, {shift | command, QStringLiteral("\u2193")}},
-                u"", u"Also Move the Line, Where the Desktop Takes Ctrl+Alt"),
+                u"", u"Move the Current Line Up or Down"),
+            // Desktops keep Ctrl+Alt+arrows for their workspaces; where they leave them, they work too.
+            shortcut(
+                {{option | command, QStringLiteral("\u2191")}, {option | command, QStringLiteral("\u2193")}},
+                u"", u"Also Move the Line, Where the Desktop Leaves Ctrl+Alt Free"),
             shortcut({}, u"Drag the Divider", u"Resize the Columns (Double-Click to Reset)"),
             shortcut({{command, QStringLiteral("+")},
                       {command, QStringLiteral("\u2212")},

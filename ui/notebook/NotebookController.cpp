@@ -96,11 +96,13 @@ NotebookController::NotebookController(std::shared_ptr<Preferences> prefs, std::
     connect(m_textView, &NotebookTextView::undoRequested, this, [this] {
         if (m_textView->shouldChangeText()) m_undo->undo();
     });
+    connect(m_textView, &NotebookTextView::undoStepBoundary, this, [this] { m_recorder->endStep(); });
     connect(m_textView, &NotebookTextView::redoRequested, this, [this] {
         if (m_textView->shouldChangeText()) m_undo->redo();
     });
     m_textView->installEventFilter(this);
     m_recorder->reset(m_textView->canonicalText());
+    m_recordedEdits = m_textView->editCount();
 
     watchStore();
     m_rates->onChange = [weak] {

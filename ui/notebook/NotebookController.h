@@ -92,6 +92,7 @@ public:
     StatusButton* ratesButton() const { return m_ratesButton; }
     StatusButton* totalButton() const { return m_totalButton; }
     QUndoStack* undo() const { return m_undo; }
+    TextUndoRecorder& undoRecorder() const { return *m_recorder; }
 
     // --- Model ------------------------------------------------------------------------------------
     Preferences& prefs() const { return *m_prefs; }
@@ -213,7 +214,8 @@ private:
                      VexilCore::TextRange selectionAfter, const QString& name);
     // Replaces the whole text without an edit: the undo history starts afresh.
     void replaceSheetText(const QString& text);
-    void showFeedback(const QString& text);
+    // Shows the words and the value copied in the save label for a while.
+    void showFeedback(const QString& words, const QString& value = {});
     void scrollRangeToVisible(VexilCore::TextRange range);
     void applyUndoEdit(VexilCore::TextRange range, const QString& text, VexilCore::TextRange selectionAfter);
     void watchStore();
@@ -247,6 +249,7 @@ private:
     QString m_pendingActionName;
     QString m_trouble; // shown by the save label while set
     quint64 m_troubleShown = 0;
+    quint64 m_recordedEdits = 0; // the editor's edit count when the undo recorder last saw the text
     bool m_reduceTransparency = false;
     QPointer<HelpPopover> m_helpPopover;
 

@@ -132,12 +132,17 @@ void NotebookController::scrollRangeToVisible(TextRange range) {
         bar->setValue(bar->value() + std::min(area.bottom() - visible, area.top()));
 }
 
-void NotebookController::showFeedback(const QString& text) {
-    m_saveLabel->setText(text);
+void NotebookController::showFeedback(const QString& words, const QString& value) {
+    m_saveLabel->setText(words + value);
+    // Cut short by the status row, the words lose their middle and the value copied stays whole.
+    m_saveLabel->setElision(Qt::ElideMiddle, value.size());
     m_saveLabel->setTextColor(Theme::muted());
     m_rootView->layoutNow();
     // Whatever happens meanwhile, the save state comes back afterwards.
-    QTimer::singleShot(feedbackDuration, this, &NotebookController::updateSaveLabel);
+    QTimer::singleShot(feedbackDuration, this, [this] {
+        m_saveLabel->setElision(Qt::ElideRight);
+        updateSaveLabel();
+    });
 }
 
 void NotebookController::copyResult(int line) {
@@ -145,7 +150,7 @@ void NotebookController::copyResult(int line) {
     if (it == m_displayed.end() || it->second.startsWith(warningPrefix)) return;
     pasteboard->clear();
     pasteboard->setString(it->second);
-    showFeedback(QStringLiteral("Copied ") + it->second);
+    showFeedback(QStringLiteral("Copied "), it->second);
 }
 
 std::optional<QString> NotebookController::allResultsText() const {
@@ -187,7 +192,7 @@ void NotebookController::copyTotal() {
     const QString value = m_totalText.mid(6);
     pasteboard->clear();
     pasteboard->setString(value);
-    showFeedback(QStringLiteral("Copied ") + value);
+    showFeedback(QStringLiteral("Copied "), value);
 }
 
 bool NotebookController::copySummaryValue(TextRange range) {
@@ -218,8 +223,8 @@ bool NotebookController::copySummaryValue(TextRange range) {
     if (!value) return false;
     pasteboard->clear();
     pasteboard->setString(copied);
-    showFeedback(copied.contains(u'\n') ? QStringLiteral("Copied with Total as ") + *value
-                                        : QStringLiteral("Copied ") + *value);
+    showFeedback(copied.contains(u'\n') ? QStringLiteral("Copied with Total as ") : QStringLiteral("Copied "),
+                 *value);
     return true;
 }
 

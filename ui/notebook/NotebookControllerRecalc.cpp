@@ -262,9 +262,13 @@ void NotebookController::textDidChange() {
         recalc(text);
     }
     m_notes->textDidChange(text);
+    m_recordedEdits = m_textView->editCount();
 }
 
 void NotebookController::textViewDidChangeSelection() {
+    // The caret an edit moves reports before the edit is recorded: only a move with no edit pending is
+    // the user's own.
+    if (m_textView->editCount() == m_recordedEdits) m_recorder->selectionChanged(m_textView->selectedRange());
     if (m_resultsPending) return; // the edit's results follow, the caret's line with them
     const int line = caretLine();
     if (line == m_lastCaretLine) return;

@@ -18,6 +18,7 @@ void NotebookController::replaceSheetText(const QString& text) {
     // Steps recorded against the old text would corrupt the new one.
     m_undo->clear();
     m_recorder->reset(m_textView->canonicalText());
+    m_recordedEdits = m_textView->editCount();
 }
 
 void NotebookController::loadNotes() {

@@ -654,9 +654,11 @@ void NotebookTextView::paste() {
     const std::optional<QString> text = m_testClipboard->string();
     if (!text || !shouldChangeText()) return;
     followLongWords(*text, false);
+    emit undoStepBoundary();
     QTextCursor cursor = textCursor();
     cursor.insertText(*text);
     setTextCursor(cursor);
+    emit undoStepBoundary();
 }
 
 bool NotebookTextView::canPaste() const {
@@ -673,9 +675,11 @@ void NotebookTextView::insertFromMimeData(const QMimeData* source) {
     const QString text = source->text();
     followLongWords(text, false);
     // Through the cursor, so new lines keep the line spacing and no formatting comes along.
+    emit undoStepBoundary();
     QTextCursor cursor = textCursor();
     cursor.insertText(text);
     setTextCursor(cursor);
+    emit undoStepBoundary();
     ensureCursorVisible();
 }
 

@@ -223,6 +223,8 @@ signals:
     void selectionDidChange();
     // Undo and redo belong to the controller's own stack.
     void undoRequested();
+    // Before and after a paste or drop: what it inserts is an undo step of its own.
+    void undoStepBoundary();
     void redoRequested();
 
 protected:

@@ -1,5 +1,6 @@
 #include "ui/notebook/TextUndoRecorder.h"
 
+#include <QElapsedTimer>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -22,13 +23,16 @@ TextEdit diffTexts(const QString& before, const QString& after) {
             after.mid(prefix, after.size() - prefix - suffix)};
 }
 
-TextEditCommand::TextEditCommand(TextUndoRecorder* recorder, TextEdit edit, const QString& name)
-    : QUndoCommand(name), m_recorder(recorder), m_edit(std::move(edit)) {}
+TextEditCommand::TextEditCommand(TextUndoRecorder* recorder, TextEdit edit, const QString& name,
+                                 bool startsStep)
+    : QUndoCommand(name), m_recorder(recorder), m_edit(std::move(edit)), m_startsStep(startsStep) {}
 
 bool TextEditCommand::mergeWith(const QUndoCommand* other) {
     if (other->id() != id() || text() != QLatin1String("Typing") || other->text() != QLatin1String("Typing"))
         return false;
-    const TextEdit& next = static_cast<const TextEditCommand*>(other)->m_edit;
+    const auto* command = static_cast<const TextEditCommand*>(other);
+    if (command->m_startsStep) return false;
+    const TextEdit& next = command->m_edit;
     const qsizetype end = m_edit.pos + m_edit.inserted.size();
     if (next.removed.isEmpty() && next.pos == end) { // typing on
         m_edit.inserted += next.inserted;
@@ -67,11 +71,35 @@ void TextEditCommand::redo() {
     m_recorder->apply(range, m_edit.inserted, {m_edit.pos + m_edit.inserted.size(), 0});
 }
 
-TextUndoRecorder::TextUndoRecorder(QUndoStack* stack, Apply apply)
-    : m_stack(stack), m_apply(std::move(apply)) {}
+namespace {
+
+qint64 monotonicMs() {
+    static const QElapsedTimer started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return started.elapsed();
+}
+
+} // namespace
+
+TextUndoRecorder::TextUndoRecorder(QUndoStack* stack, Apply apply, Clock clock)
+    : m_stack(stack), m_apply(std::move(apply)), m_clock(clock ? std::move(clock) : Clock(&monotonicMs)) {}
+
+void TextUndoRecorder::setClock(Clock clock) {
+    m_clock = clock ? std::move(clock) : Clock(&monotonicMs);
+}
 
 void TextUndoRecorder::reset(const QString& text) {
     m_text = text;
+    m_stepOpen = false;
+    m_caretAfter = -1;
+}
+
+void TextUndoRecorder::selectionChanged(VexilCore::TextRange selection) {
+    if (m_applying) return;
+    if (selection.length != 0 || selection.location != m_caretAfter) m_stepOpen = false;
 }
 
 void TextUndoRecorder::record(const QString& text, const QString& name) {
@@ -82,8 +110,15 @@ void TextUndoRecorder::record(const QString& text, const QString& name) {
     if (text == m_text) return;
     TextEdit edit = diffTexts(m_text, text);
     m_text = text;
-    m_stack->push(
-        new TextEditCommand(this, std::move(edit), name.isEmpty() ? QStringLiteral("Typing") : name));
+    const QString stepName = name.isEmpty() ? QStringLiteral("Typing") : name;
+    const bool typing = stepName == QLatin1String("Typing");
+    const bool lineFeed = edit.inserted.contains(u'\n') || edit.removed.contains(u'\n');
+    const qint64 now = m_clock();
+    const bool joins = typing && m_stepOpen && !lineFeed && now - m_lastChange < pauseMs;
+    m_caretAfter = edit.pos + edit.inserted.size();
+    m_lastChange = now;
+    m_stepOpen = typing && !lineFeed;
+    m_stack->push(new TextEditCommand(this, std::move(edit), stepName, !joins));
 }
 
 void TextUndoRecorder::apply(VexilCore::TextRange range, const QString& text,
@@ -91,6 +126,8 @@ void TextUndoRecorder::apply(VexilCore::TextRange range, const QString& text,
     m_applying = true;
     m_apply(range, text, selectionAfter);
     m_applying = false;
+    // Typing after an undo or redo never joins a step on the other side of it.
+    m_stepOpen = false;
 }
 
 } // namespace VexilUI

@@ -24,10 +24,11 @@ TextEdit diffTexts(const QString& before, const QString& after);
 
 class TextUndoRecorder;
 
-// An undoable text change on the notebook's own undo stack. Consecutive typing merges into one step.
+// An undoable text change on the notebook's own undo stack. Typing merges into the step before it
+// unless it starts a step of its own.
 class TextEditCommand : public QUndoCommand {
 public:
-    TextEditCommand(TextUndoRecorder* recorder, TextEdit edit, const QString& name);
+    TextEditCommand(TextUndoRecorder* recorder, TextEdit edit, const QString& name, bool startsStep = true);
     int id() const override { return 0x7E47; }
     bool mergeWith(const QUndoCommand* other) override;
     void undo() override;
@@ -37,20 +38,33 @@ public:
 private:
     TextUndoRecorder* m_recorder;
     TextEdit m_edit;
+    bool m_startsStep;
     bool m_applied = true; // the first redo only records a change the editor already made
 };
 
 // Watches the editor's text and turns every change into a command on the stack. Undo and redo put the
 // text back through `apply`, while the recorder ignores the change that causes.
+//
+// Typing (and deleting) joins one undo step until a line feed is typed or deleted, the caret moves away
+// from where the last change left it, the selection changes, something is pasted, another sheet is
+// loaded, or the typing pauses for `pauseMs`. A line feed is a step of its own.
 class TextUndoRecorder {
 public:
     using Apply = std::function<void(VexilCore::TextRange range, const QString& text,
                                      VexilCore::TextRange selectionAfter)>;
+    // Milliseconds on a clock that never goes back.
+    using Clock = std::function<qint64()>;
+    static constexpr qint64 pauseMs = 1000;
 
-    TextUndoRecorder(QUndoStack* stack, Apply apply);
+    TextUndoRecorder(QUndoStack* stack, Apply apply, Clock clock = {});
+    void setClock(Clock clock);
 
     // The text is now this, without an undoable change (a sheet was loaded).
     void reset(const QString& text);
+    // The next change starts a new undo step.
+    void endStep() { m_stepOpen = false; }
+    // The caret or selection is now this: anywhere but where the last change left the caret ends the step.
+    void selectionChanged(VexilCore::TextRange selection);
     // The user (or a command) changed the text to this; name is the undo step's name.
     void record(const QString& text, const QString& name = QStringLiteral("Typing"));
     const QString& text() const { return m_text; }
@@ -61,8 +75,12 @@ public:
 private:
     QUndoStack* m_stack;
     Apply m_apply;
+    Clock m_clock;
     QString m_text;
     bool m_applying = false;
+    bool m_stepOpen = false;
+    qint64 m_lastChange = 0;
+    qsizetype m_caretAfter = -1; // where the last recorded change left the caret
 };
 
 } // namespace VexilUI

@@ -377,6 +377,11 @@ void ShortcutCheck::addInterfaceSteps() {
             expect(QStringLiteral("10\n30\n20")));
     keyStep(QStringLiteral("\u2325\u2318\u2193 Move Line Down"), QString(QChar(0xF701)), 0xB80000, 125,
             expect(QStringLiteral("10\n20\n30")));
+    // The chords the menu shows: desktops keep Ctrl+Alt+arrows, Ctrl+Shift+arrows reach the window.
+    keyStep(QStringLiteral("\u21E7\u2318\u2191 Move Line Up"), QString(QChar(0xF700)), 0xB20000, 126,
+            expect(QStringLiteral("10\n30\n20")));
+    keyStep(QStringLiteral("\u21E7\u2318\u2193 Move Line Down"), QString(QChar(0xF701)), 0xB20000, 125,
+            expect(QStringLiteral("10\n20\n30")));
     keyStep(QStringLiteral("\u2318Z Undo"), QStringLiteral("z"), CommandMask, 6,
             expect(QStringLiteral("10\n30\n20")));
     keyStep(QStringLiteral("\u21E7\u2318Z Redo"), QStringLiteral("Z"), ShiftMask | CommandMask, 6,

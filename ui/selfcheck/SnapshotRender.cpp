@@ -177,6 +177,7 @@ std::unique_ptr<Window> makeWindow(const Options& options, const QString& scratc
     made->window = MainWindow::make(controller, false);
     NotebookWindow& window = *made->window;
     window.setMinimumSize(1, 1); // the asked size holds, even below the usual minimum
+    window.setFitsScreen(false); // and beyond the screen's
     window.resize(QSize(qRound(options.size.width()), qRound(options.size.height())));
     layOutOffscreen(&window);
 

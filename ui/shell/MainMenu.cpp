@@ -72,11 +72,12 @@ MainMenu::MainMenu(QWidget* window, NotebookController& notebook, AppMenuHooks a
     add(edit, QStringLiteral("Select All"), {keys(ctrl | Qt::Key_A)}, StandardCommand::SelectAll);
     add(edit, QStringLiteral("Copy All Results"), {keys(ctrlShift | Qt::Key_C)}, Cmd::CopyAllResults);
     edit->addSeparator();
-    // Desktops take Ctrl+Alt+arrows for switching workspaces; Ctrl+Shift+arrows reach the window.
-    add(edit, QStringLiteral("Move Line Up"), {keys(ctrlAlt | Qt::Key_Up), keys(ctrlShift | Qt::Key_Up)},
+    // Desktops take Ctrl+Alt+arrows for switching workspaces; Ctrl+Shift+arrows reach the window, so the
+    // menu shows those (the first key of an item is the one it shows).
+    add(edit, QStringLiteral("Move Line Up"), {keys(ctrlShift | Qt::Key_Up), keys(ctrlAlt | Qt::Key_Up)},
         Cmd::MoveLineUp);
     add(edit, QStringLiteral("Move Line Down"),
-        {keys(ctrlAlt | Qt::Key_Down), keys(ctrlShift | Qt::Key_Down)}, Cmd::MoveLineDown);
+        {keys(ctrlShift | Qt::Key_Down), keys(ctrlAlt | Qt::Key_Down)}, Cmd::MoveLineDown);
     add(edit, QStringLiteral("Insert Line Reference"), {keys(ctrl | Qt::Key_J)}, Cmd::InsertLineReference);
     edit->addSeparator();
     add(edit, QStringLiteral("Find\u2026"), {keys(ctrl | Qt::Key_F)}, StandardCommand::Find);
@@ -108,6 +109,13 @@ MainMenu::MainMenu(QWidget* window, NotebookController& notebook, AppMenuHooks a
         m_window->installEventFilter(this);
         placeBar();
     }
+
+    // Opened from the keyboard (Alt, then the arrows) the bar takes the focus: the editing items act on
+    // the widget that had it before.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && !isMenuWidget(now)) m_lastFocus = now;
+    });
+    if (QWidget* focus = QApplication::focusWidget(); focus && !isMenuWidget(focus)) m_lastFocus = focus;
 }
 
 MainMenu::~MainMenu() {
@@ -173,8 +181,15 @@ void MainMenu::perform(const Target& target) {
     performStandard(std::get<StandardCommand>(target));
 }
 
+bool MainMenu::isMenuWidget(const QWidget* widget) {
+    return qobject_cast<const QMenuBar*>(widget) || qobject_cast<const QMenu*>(widget);
+}
+
 QWidget* MainMenu::focusWidget() const {
-    return QApplication::focusWidget();
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && isMenuWidget(focus))
+        return m_lastFocus && m_lastFocus->isVisible() ? m_lastFocus.data() : nullptr;
+    return focus;
 }
 
 QWidget* MainMenu::targetWindow() const {

@@ -95,7 +95,10 @@ private:
     QMenu* addMenu(const QString& title);
     QAction* add(QMenu* menu, const QString& title, const QList<QKeySequence>& keys, Target target);
     void placeBar();
+    // The widget the editing items act on: the focus, or while the menu bar or a menu holds it, the
+    // widget that had it before.
     QWidget* focusWidget() const;
+    static bool isMenuWidget(const QWidget* widget);
     QWidget* targetWindow() const;
     void performStandard(StandardCommand command);
     bool standardEnabled(StandardCommand command) const;
@@ -107,6 +110,7 @@ private:
     QPointer<QMenuBar> m_bar;
     QList<QMenu*> m_menus;
     std::vector<Entry> m_entries;
+    QPointer<QWidget> m_lastFocus;
 };
 
 } // namespace VexilUI

@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace VexilUI {
 
 void showCentred(QWidget* window) {
@@ -16,6 +18,24 @@ void showCentred(QWidget* window) {
     // The offscreen platform warns on raise(); it has nothing to raise above anyway.
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) window->raise();
     window->activateWindow();
+}
+
+FittedFrame fitFrame(QSize client, QPoint frameTopLeft, QMargins frame, QRect area, QSize minimumClient,
+                     bool centre) {
+    const QSize room = area.size().shrunkBy(frame);
+    const QSize size = client.boundedTo(room).expandedTo(minimumClient);
+    const QSize outer = size.grownBy(frame);
+    const auto place = [](int at, int length, int start, int span) {
+        // Past the far edge first, then the near one, so an oversized window keeps its top-left visible.
+        return std::max(start, std::min(at, start + span - length));
+    };
+    QPoint topLeft = frameTopLeft;
+    if (centre)
+        topLeft = QPoint(area.left() + (area.width() - outer.width()) / 2,
+                         area.top() + (area.height() - outer.height()) / 2);
+    topLeft = QPoint(place(topLeft.x(), outer.width(), area.left(), area.width()),
+                     place(topLeft.y(), outer.height(), area.top(), area.height()));
+    return {size, topLeft};
 }
 
 } // namespace VexilUI

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QMargins>
+#include <QRect>
+#include <QSize>
 #include <Qt>
 
 class QWidget;
@@ -8,6 +11,18 @@ namespace VexilUI {
 
 // Centres a secondary window on its screen and brings it forward.
 void showCentred(QWidget* window);
+
+// A window's client area, its size and where its frame's top-left corner goes, fitted into a screen's
+// free area: no larger than the area less the frame (never below the minimum client size), moved inside
+// the area, or centred in it when asked. A window larger than the area even at its minimum keeps its
+// title bar on the screen.
+struct FittedFrame {
+    QSize client;
+    QPoint topLeft; // of the frame
+    bool operator==(const FittedFrame&) const = default;
+};
+FittedFrame fitFrame(QSize client, QPoint frameTopLeft, QMargins frame, QRect area, QSize minimumClient,
+                     bool centre);
 
 // A fixed-size dialog of its own (Settings, About): a title and a close button, no maximise or minimise.
 constexpr Qt::WindowFlags fixedDialogFlags() {

@@ -60,6 +60,7 @@ std::optional<Page> PagesController::targetPage(const QAction* sender) const {
 }
 
 void PagesController::newPage(const QAction*) {
+    commitEditing();
     if (notebook.notes()) notebook.notes()->flush();
     {
         const QSignalBlocker block(m_searchField);
@@ -79,6 +80,7 @@ void PagesController::newGroup(const QAction* sender) {
         beep();
         return;
     }
+    commitEditing();
     {
         const QSignalBlocker block(m_searchField);
         m_searchField->clear();
@@ -157,6 +159,13 @@ void PagesController::controlTextDidEndEditing(const QString& text) {
         library.rename(editing.id, text);
     reload(true);
     notebook.textView()->setFocus();
+}
+
+void PagesController::commitEditing() {
+    if (!m_editing) return;
+    const std::optional<int> row = m_editing->isGroup ? rowOfGroup(m_editing->id) : rowOfPage(m_editing->id);
+    const auto* field = row ? qobject_cast<QLineEdit*>(m_table->indexWidget(m_model->index(*row))) : nullptr;
+    controlTextDidEndEditing(field ? field->text() : QString());
 }
 
 void PagesController::deleteSelected(const QAction* sender) {

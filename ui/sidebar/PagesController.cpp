@@ -138,6 +138,15 @@ void PagesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         painter->restore();
     }
     m_owner.paintRow(*painter, cell, index.row());
+    // The row the keyboard is on, while the list has the focus.
+    if (option.state & QStyle::State_HasFocus) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(cell).adjusted(1, 1, -1, -1), 6, 6);
+        painter->restore();
+    }
 }
 
 QSize PagesDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -267,6 +276,9 @@ void PagesController::build() {
     m_table->onDelete = [weak] {
         if (weak) weak->deleteSelected(nullptr);
     };
+    m_table->onEnterSheet = [weak] {
+        if (weak) weak->notebook.textView()->setFocus(Qt::TabFocusReason);
+    };
     m_table->onDragStart = [weak](const QModelIndexList& indexes) {
         if (!weak) return;
         QList<int> rows;
@@ -288,7 +300,10 @@ void PagesController::build() {
     connect(m_delegate, &QAbstractItemDelegate::closeEditor, this, [this](QWidget* editor) {
         const QVariant committed = editor ? editor->property("committed") : QVariant();
         const QString text = committed.isValid() ? committed.toString() : QString();
-        QTimer::singleShot(0, this, [this, text] { controlTextDidEndEditing(text); });
+        // Only for the edit this field belonged to: a newer one may have started meanwhile.
+        QTimer::singleShot(0, this, [this, text, editing = m_editing] {
+            if (editing && m_editing == editing) controlTextDidEndEditing(text);
+        });
     });
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     m_contextMenu = new QMenu(m_table);

@@ -87,6 +87,7 @@ public:
     struct Editing {
         QString id;
         bool isGroup = false;
+        bool operator==(const Editing&) const = default;
     };
     // The context menu's and main menu's commands; an item's command is its "pagesCommand" property.
     enum class Command {
@@ -180,6 +181,8 @@ public:
     void beginRename(const QString& id);
     void beginRenameGroup(const QString& id);
     void controlTextDidEndEditing(const QString& text);
+    // Ends a name edit still open, committing what its field holds.
+    void commitEditing();
     void deleteSelected(const QAction* sender = nullptr);
     void togglePinSelected(const QAction* sender = nullptr);
     void toggleGroup(const QString& id);

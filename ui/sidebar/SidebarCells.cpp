@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QScopedValueRollback>
 
 namespace VexilUI {
 
@@ -47,11 +48,25 @@ void PagesTable::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
+    const int key = event->key();
+    if (onEnterSheet && plain && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        onEnterSheet();
+        event->accept();
+        return;
+    }
+    const QScopedValueRollback<bool> handling(m_handlingKey, true);
     QListView::keyPressEvent(event);
 }
 
 void PagesTable::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    // Empty space: the list's own press would clear the selection while the open sheet stays open.
+    if (!indexAt(event->position().toPoint()).isValid()) {
+        setFocus(Qt::MouseFocusReason);
         event->accept();
         return;
     }
@@ -64,6 +79,15 @@ void PagesTable::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     QListView::mouseReleaseEvent(event);
+}
+
+bool PagesTable::focusNextPrevChild(bool next) {
+    // Tab goes on from the list into the sheet, as Return does.
+    if (next && onEnterSheet) {
+        onEnterSheet();
+        return true;
+    }
+    return QListView::focusNextPrevChild(next);
 }
 
 QItemSelectionModel::SelectionFlags PagesTable::selectionCommand(const QModelIndex& index,

@@ -29,7 +29,11 @@ public:
     explicit PagesTable(QWidget* parent = nullptr);
 
     std::function<void()> onDelete;
+    // Return, Enter or Tab: the focus goes on into the sheet.
+    std::function<void()> onEnterSheet;
     std::optional<DropTarget> lastDropTarget;
+    // A key press is being handled: a selection it makes is the keyboard's browsing.
+    bool isHandlingKey() const { return m_handlingKey; }
 
     // Records the target, then redraws the indicator.
     void setDropRow(int row, DropOperation operation);
@@ -46,7 +50,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    // A right click only opens the context menu: it neither selects nor opens the row under it.
+    bool focusNextPrevChild(bool next) override;
+    // A right click only opens the context menu: it neither selects nor opens the row under it. A click on
+    // empty space leaves the selection alone.
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
@@ -61,6 +67,7 @@ protected:
 
 private:
     bool m_showIndicator = false;
+    bool m_handlingKey = false;
 };
 
 // The drawer's backdrop: black at alpha 0.18 with a divider line at the trailing edge.

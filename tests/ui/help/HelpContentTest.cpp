@@ -59,13 +59,13 @@ TEST(HelpContent, FooterNotes) {
 TEST(HelpContent, AllTextHasOneLinePerEntry) {
     const QStringList lines = HelpContent::allText().split(u'\n');
     ASSERT_EQ(lines.size(), 15 + 12 + 5);
-    EXPECT_EQ(lines[0], "Alt Click a Result Copy the Result");
+    EXPECT_EQ(lines[0], "Alt Click a Result Copy the Result (or Copy Result in Its Right-Click Menu)");
     EXPECT_EQ(lines[1], " Click a Result Insert It on Your Line as a Reference (line2)");
     EXPECT_EQ(lines[3], "Ctrl+Shift+C  Copy All Results, Each Line With Its Answer");
-    EXPECT_EQ(lines[10], u(u"Ctrl+Alt+\u2191 Ctrl+Alt+\u2193  Move the Current Line Up or Down"));
+    EXPECT_EQ(lines[10], u(u"Ctrl+Shift+\u2191 Ctrl+Shift+\u2193  Move the Current Line Up or Down"));
     EXPECT_EQ(
         lines[11],
-        u(u"Ctrl+Shift+\u2191 Ctrl+Shift+\u2193  Also Move the Line, Where the Desktop Takes Ctrl+Alt"));
+        u(u"Ctrl+Alt+\u2191 Ctrl+Alt+\u2193  Also Move the Line, Where the Desktop Leaves Ctrl+Alt Free"));
     EXPECT_EQ(lines[15], u(u"Maths 48 \u00F7 6 + 2^3    17 mod 4    \u221A81"));
     EXPECT_EQ(lines[26], "Notes # heading    // comment");
     EXPECT_EQ(lines[31], HelpContent::footer().last());
@@ -78,14 +78,14 @@ TEST(HelpContent, DocumentTextInOrder) {
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
         texts.append(block.text());
     EXPECT_EQ(texts[0], "SHORTCUTS");
-    EXPECT_EQ(texts[1], " Alt  Click a Result\tCopy the Result");
+    EXPECT_EQ(texts[1], " Alt  Click a Result\tCopy the Result (or Copy Result in Its Right-Click Menu)");
     EXPECT_EQ(texts[2], "Click a Result\tInsert It on Your Line as a Reference (line2)");
     EXPECT_EQ(texts[4], " Ctrl+Shift+C \tCopy All Results, Each Line With Its Answer");
     EXPECT_EQ(texts[10], "Right-Click a Sheet\tPin It to the Top of the Drawer");
-    EXPECT_EQ(texts[11], u(u" Ctrl+Alt+\u2191   Ctrl+Alt+\u2193 \tMove the Current Line Up or Down"));
-    EXPECT_EQ(
-        texts[12],
-        u(u" Ctrl+Shift+\u2191   Ctrl+Shift+\u2193 \tAlso Move the Line, Where the Desktop Takes Ctrl+Alt"));
+    EXPECT_EQ(texts[11], u(u" Ctrl+Shift+\u2191   Ctrl+Shift+\u2193 \tMove the Current Line Up or Down"));
+    EXPECT_EQ(texts[12],
+              u(u" Ctrl+Alt+\u2191   Ctrl+Alt+\u2193 \tAlso Move the Line, Where the Desktop Leaves "
+                u"Ctrl+Alt Free"));
     EXPECT_EQ(texts[14], u(u" Ctrl++   Ctrl+\u2212   Ctrl+0 \tBigger, Smaller, Actual Text Size"));
     EXPECT_EQ(texts[16], "TRY TYPING");
     EXPECT_EQ(texts[17], u(u"Maths\t48 \u00F7 6 + 2^3     17 mod 4     \u221A81"));
@@ -113,7 +113,7 @@ TEST(HelpContent, FontsColoursAndKeyCaps) {
 
     // Two caps with a plain space between them, then the tab and the description.
     const QTextBlock moves = blockAt(*doc, 11);
-    const int capLength = int(u(u" Ctrl+Alt+\u2191 ").size());
+    const int capLength = int(u(u" Ctrl+Shift+\u2191 ").size());
     QColor capColor(255, 255, 255);
     capColor.setAlphaF(0.09);
     for (int offset : {0, 1, capLength - 1, capLength + 1, 2 * capLength}) {

@@ -161,7 +161,8 @@ protected:
     }
 
     // A record that lists only the second chords of items whose first chords another record lists.
-    inline static const QString alsoMoveLines = u"Also Move the Line, Where the Desktop Takes Ctrl+Alt"_s;
+    inline static const QString alsoMoveLines =
+        u"Also Move the Line, Where the Desktop Leaves Ctrl+Alt Free"_s;
 
     std::unique_ptr<MainMenu> menu;
     QHash<QString, QAction*> owners; // every chord of every menu item, as the Help writes it

@@ -93,8 +93,8 @@ TEST_F(MainMenuTest, MenusHoldEveryItemWithItsKeysInOrder) {
           {"Select All", "Ctrl+A"},
           {"Copy All Results", "Ctrl+Shift+C"},
           {"-", ""},
-          {"Move Line Up", "Ctrl+Alt+Up; Ctrl+Shift+Up"},
-          {"Move Line Down", "Ctrl+Alt+Down; Ctrl+Shift+Down"},
+          {"Move Line Up", "Ctrl+Shift+Up; Ctrl+Alt+Up"},
+          {"Move Line Down", "Ctrl+Shift+Down; Ctrl+Alt+Down"},
           {"Insert Line Reference", "Ctrl+J"},
           {"-", ""},
           {"Find\u2026", "Ctrl+F"}}},
@@ -296,4 +296,30 @@ TEST(AppStyleTest, DisabledMenuItemsAreDrawnFlatInTheDimmedColour) {
     EXPECT_GT(brightest(enabled), qGray(Theme::muted().rgb()) + 40); // the same picture shows enabled text
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(before);
+}
+
+// Opened from the keyboard, the menu bar holds the focus while its menus are open: the editing items act
+// on the widget that had the focus before.
+TEST_F(MainMenuTest, EditItemsActOnTheWidgetFocusedBeforeTheBarTookTheFocus) {
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    NotebookTextView* text = controller->textView();
+    text->setFocus();
+    QTest::keyClicks(text, QStringLiteral("12"));
+    text->selectAll();
+    menu->menuBar()->setFocus(Qt::MenuBarFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), menu->menuBar());
+
+    QMenu* edit = menu->menus().at(2);
+    emit edit->aboutToShow();
+    for (const char* title : {"Undo", "Cut", "Copy", "Paste", "Select All"})
+        EXPECT_TRUE(item("Edit", QString::fromUtf8(title))->isEnabled()) << title;
+    EXPECT_FALSE(item("Edit", QStringLiteral("Redo"))->isEnabled());
+    emit edit->aboutToHide();
+
+    item("Edit", QStringLiteral("Undo"))->trigger();
+    EXPECT_EQ(text->canonicalText(), QString());
+    item("Edit", QStringLiteral("Redo"))->trigger();
+    EXPECT_EQ(text->canonicalText(), QStringLiteral("12"));
 }

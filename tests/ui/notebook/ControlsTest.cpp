@@ -190,7 +190,7 @@ TEST_F(ControlsTest, TipStaysSixInsideTheWindowFrame) {
     EXPECT_TRUE(tip.panel()->windowFlags() & Qt::WindowDoesNotAcceptFocus);
 }
 
-TEST_F(ControlsTest, WordmarkAltClickCallsBackAndPlainClickDoesNot) {
+TEST_F(ControlsTest, WordmarkAltClickOrRightClickCallsBackAndPlainClickDoesNot) {
     auto* wordmark = new WordmarkLabel(window.get());
     wordmark->setText("VEXIL");
     wordmark->setGeometry(200, 0, 80, 28);
@@ -201,8 +201,11 @@ TEST_F(ControlsTest, WordmarkAltClickCallsBackAndPlainClickDoesNot) {
     EXPECT_EQ(calls, 0);
     QTest::mouseClick(wordmark, Qt::LeftButton, Qt::AltModifier, QPoint(10, 10));
     EXPECT_EQ(calls, 1);
-    QTest::mouseClick(wordmark, Qt::RightButton, Qt::AltModifier, QPoint(10, 10));
+    QTest::mouseClick(wordmark, Qt::MiddleButton, Qt::NoModifier, QPoint(10, 10));
     EXPECT_EQ(calls, 1);
+    // Where the window manager keeps Alt+click, the right-click is the way in.
+    QTest::mouseClick(wordmark, Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_EQ(calls, 2);
     EXPECT_EQ(wordmark->focusPolicy(), Qt::NoFocus);
 }
 
@@ -213,13 +216,13 @@ TEST_F(ControlsTest, WordmarkHintAppearsAfterHoverAndAnyClickHidesIt) {
     auto* other = new QWidget(window.get());
     other->setGeometry(0, 100, 100, 100);
     showWindow();
-    EXPECT_EQ(WordmarkLabel::hintText(), "Psst. Alt + click");
+    EXPECT_EQ(WordmarkLabel::hintText(), "Psst. Alt + click or right-click");
     EXPECT_EQ(WordmarkLabel::hintDelay(), 450);
 
     sendEnter(wordmark);
     EXPECT_TRUE(wordmark->hasClickMonitor());
     QTRY_VERIFY_WITH_TIMEOUT(HoverTip::shared().isShowing(), 3000);
-    EXPECT_EQ(HoverTip::shared().text(), "Psst. Alt + click");
+    EXPECT_EQ(HoverTip::shared().text(), "Psst. Alt + click or right-click");
     QTest::mouseClick(other, Qt::LeftButton);
     EXPECT_FALSE(HoverTip::shared().isShowing());
 

@@ -305,3 +305,29 @@ TEST_F(CommandsTest, FindBarMarksAndStepsThroughMatches) {
     controller->setFindBarVisible(false);
     EXPECT_FALSE(controller->isFindBarVisible());
 }
+
+// The status row leaves the save label little room beside a long rates text: a copy's message loses words,
+// never the value copied, and the save state comes back cut at its end as before.
+TEST_F(CommandsTest, CopyMessagesKeepTheValueWholeWhenCutShort) {
+    load(QStringLiteral("1450\n420\n135\ntotal\n"));
+    view()->setSelectedRange({0, 19});
+    view()->copy();
+    ElidedLabel* label = controller->saveLabel();
+    ASSERT_TRUE(label->text().startsWith(QStringLiteral("Copied with Total as ")));
+    const QString value = label->text().mid(21);
+    const int full = label->fontMetrics().horizontalAdvance(label->text());
+    for (const int width : {full, full - 20, full / 2, label->fontMetrics().horizontalAdvance(value) + 30}) {
+        SCOPED_TRACE(width);
+        label->resize(width, label->height());
+        const QString shown = label->shownText();
+        EXPECT_TRUE(shown.endsWith(value)) << shown.toStdString();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), width);
+    }
+    // Without a value the words lose their middle: both ends still say what was copied.
+    controller->copyAllResults();
+    label->resize(label->fontMetrics().horizontalAdvance(label->text()) - 25, label->height());
+    const QString shown = label->shownText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Cop")) && shown.endsWith(QStringLiteral("lts")) &&
+                shown.contains(QChar(0x2026)))
+        << shown.toStdString();
+}

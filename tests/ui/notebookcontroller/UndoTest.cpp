@@ -101,3 +101,100 @@ TEST_F(ControllerFixture, ReadOnlyViewNeitherEditsNorUndoes) {
     controller->insertLineReference();
     EXPECT_EQ(text(), QStringLiteral("5"));
 }
+
+// Where one undo step ends: each case acts, then undoes one step at a time; `undone` lists the text after
+// each undo, the last one being where the history starts.
+TEST_F(ControllerFixture, UndoStepsEndAtLineFeedsCaretMovesPastesPausesAndUndos) {
+    qint64 clockMs = 0;
+    const auto key = [this](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(view(), k, m);
+    };
+    const auto wait = [&clockMs](qint64 ms) { clockMs += ms; };
+    struct Case {
+        const char* name;
+        QString start;
+        std::function<void()> act;
+        QStringList undone;
+    };
+    const Case cases[] = {
+        {"lines typed with Return",
+         {},
+         [&] {
+             type("Rent: $1,450");
+             key(Qt::Key_Return);
+             type("Food: $420");
+             key(Qt::Key_Return);
+             type("total");
+         },
+         {"Rent: $1,450\nFood: $420\n", "Rent: $1,450\nFood: $420", "Rent: $1,450\n", "Rent: $1,450", ""}},
+        {"a pause of a second",
+         {},
+         [&] {
+             type("ab");
+             wait(999);
+             type("c");
+             wait(1000);
+             type("d");
+         },
+         {"abc", ""}},
+        {"the caret moved away and back",
+         {},
+         [&] {
+             type("ab");
+             key(Qt::Key_Left);
+             key(Qt::Key_Right);
+             type("c");
+         },
+         {"ab", ""}},
+        {"a selection replaced",
+         {},
+         [&] {
+             type("ab");
+             key(Qt::Key_Left, Qt::ShiftModifier);
+             type("c");
+         },
+         {"ab", ""}},
+        {"a paste between typing",
+         {},
+         [&] {
+             type("a");
+             QGuiApplication::clipboard()->setText(QStringLiteral("XY"));
+             key(Qt::Key_V, Qt::ControlModifier);
+             type("b");
+         },
+         {"aXY", "a", ""}},
+        {"deleting back over a line feed",
+         QStringLiteral("ab\ncd"),
+         [&] {
+             for (int i = 0; i < 4; ++i)
+                 key(Qt::Key_Backspace);
+         },
+         {"ab", "ab\n", "ab\ncd"}},
+        {"typing after an undo",
+         {},
+         [&] {
+             type("abc");
+             wait(2000);
+             type("def");
+             controller->undo()->undo();
+             type("x");
+         },
+         {"abc", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.start);
+        controller->undoRecorder().setClock([&clockMs] { return clockMs; });
+        c.act();
+        for (const QString& expected : c.undone) {
+            if (expected == c.undone.last()) {
+                controller->undo()->undo();
+                EXPECT_EQ(text(), expected);
+                EXPECT_FALSE(controller->undo()->canUndo()) << "more steps than expected";
+                break;
+            }
+            controller->undo()->undo();
+            EXPECT_EQ(text(), expected);
+        }
+    }
+}

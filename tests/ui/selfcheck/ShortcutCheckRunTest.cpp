@@ -51,7 +51,8 @@ void expectCleanRun(const CheckRun& run, int steps) {
             (line.startsWith(QStringLiteral("PASS ")) && line != QStringLiteral("PASS \u2318Q Quit"))) {
             ++stepLines;
         } else {
-            EXPECT_TRUE(line == QStringLiteral("SHORTCUTS_OK") || line.startsWith(QStringLiteral("\u2318Q Quit")) ||
+            EXPECT_TRUE(line == QStringLiteral("SHORTCUTS_OK") ||
+                        line.startsWith(QStringLiteral("\u2318Q Quit")) ||
                         line == QStringLiteral("PASS \u2318Q Quit"))
                 << line.toStdString();
         }
@@ -66,7 +67,7 @@ void expectCleanRun(const CheckRun& run, int steps) {
 TEST(ShortcutCheckRun, OffscreenRunPassesItsStepsAndQuitsThroughItsShortcut) {
     const CheckRun run = runCheck(QStringLiteral("--shortcut-check"));
     if (run.status == -1 && run.lines.isEmpty()) GTEST_SKIP() << "program not built next to the tests";
-    expectCleanRun(run, 65);
+    expectCleanRun(run, 67);
 }
 
 TEST(ShortcutCheckRun, AboutCheckRunsOnlyTheAboutSteps) {

@@ -12,6 +12,7 @@
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/QuitSignals.h"
 #include "ui/shell/SingleInstance.h"
+#include "ui/shell/WindowPlacement.h"
 #include "ui/snake/SnakeController.h"
 #include "ui/snake/SnakeOverlayView.h"
 #include "ui/storage/NoteStore.h"
@@ -21,7 +22,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QSettings>
 #include <QSysInfo>
 #include <QTest>
@@ -85,15 +88,72 @@ TEST_F(WindowFixture, ClosingHidesTheSameWindowAndFlushesTheSheet) {
 TEST_F(WindowFixture, AutosaveRemembersTheGeometry) {
     {
         auto window = MainWindow::make(*controller, true);
-        window->resize(900, 600);
+        window->resize(700, 450);
         window->saveGeometryNow();
     }
     EXPECT_TRUE(QSettings(QSettings::NativeFormat, QSettings::UserScope, "Vexil", "Vexil")
                     .contains("VexilMainWindow"));
     auto restored = MainWindow::make(*controller, true);
-    EXPECT_EQ(restored->size(), QSize(900, 600));
+    EXPECT_EQ(restored->size(), QSize(700, 450));
     auto plain = MainWindow::make(*controller, false);
     EXPECT_EQ(plain->size(), QSize(749, 516));
+}
+
+// A geometry stored on a larger screen (or before the desktop was scaled) opens inside this one.
+TEST_F(WindowFixture, RestoredGeometryFitsTheScreen) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        auto window = MainWindow::make(*controller, true);
+        window->setGeometry(area.left() + 300, area.top() + 200, area.width() + 400, area.height() + 300);
+        window->saveGeometryNow();
+    }
+    auto restored = MainWindow::make(*controller, true);
+    EXPECT_TRUE(area.contains(restored->geometry()))
+        << restored->geometry().x() << "," << restored->geometry().y() << " " << restored->width() << "x"
+        << restored->height();
+}
+
+TEST(WindowPlacementTest, FitFrameShrinksMovesAndKeepsTheMinimum) {
+    const QRect area(0, 0, 910, 512); // 1366 by 768 at a scale of 1.5
+    const QMargins frame(2, 20, 2, 4);
+    const QSize minimum(600, 360);
+    struct Case {
+        const char* what;
+        QSize client;
+        QPoint topLeft;
+        QRect area;
+        bool centre;
+        FittedFrame expected;
+    };
+    const Case cases[] = {
+        {"fits already", {749, 400}, {10, 20}, area, false, {{749, 400}, {10, 20}}},
+        {"too tall: shrunk by the frame and moved up",
+         {749, 540},
+         {80, 0},
+         area,
+         false,
+         {{749, 488}, {80, 0}}},
+        {"too tall, centred", {749, 540}, {}, area, true, {{749, 488}, {78, 0}}},
+        {"hanging off the bottom right", {700, 400}, {500, 300}, area, false, {{700, 400}, {206, 88}}},
+        {"left of and above the area",
+         {700, 400},
+         {-50, -30},
+         QRect(100, 30, 910, 512),
+         false,
+         {{700, 400}, {100, 30}}},
+        {"an area smaller than the minimum keeps the title bar on the screen",
+         {749, 540},
+         {40, 40},
+         QRect(0, 0, 500, 300),
+         false,
+         {{600, 360}, {0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FittedFrame fitted = fitFrame(c.client, c.topLeft, frame, c.area, minimum, c.centre);
+        EXPECT_EQ(fitted.client, c.expected.client);
+        EXPECT_EQ(fitted.topLeft, c.expected.topLeft);
+    }
 }
 
 TEST(AppDelegateTest, LaunchShowsTheWindowWithTheDrawerAndTimers) {

@@ -46,12 +46,12 @@ TEST(WindowChromeTest, ARestoredWindowAlreadyHoldsItsBar) {
     NotebookController controller(prefs, notes, rates);
     {
         auto window = MainWindow::make(controller, true);
-        window->resize(900, 600);
+        window->resize(700, 450);
         window->saveGeometryNow();
     }
     auto restored = MainWindow::make(controller, true);
     restored->setContentsMargins(0, 24, 0, 0);
-    EXPECT_EQ(restored->size(), QSize(900, 600));
+    EXPECT_EQ(restored->size(), QSize(700, 450));
     auto fresh = MainWindow::make(controller, false);
     fresh->setContentsMargins(0, 24, 0, 0);
     EXPECT_EQ(fresh->size(), QSize(749, 540));

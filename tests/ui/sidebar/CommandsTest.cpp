@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
@@ -162,6 +163,53 @@ TEST_F(SidebarCommandsTest, NewPageJoinsTheOpenFolderAndStartsRenaming) {
     EXPECT_FALSE(library->selected()->group);
     pages->controlTextDidEndEditing(QStringLiteral("   ")); // only spaces: the old name stays
     EXPECT_TRUE(library->selected()->name.startsWith(QStringLiteral("Sheet ")));
+}
+
+// A second new sheet while the first one's name is still in its field: the name typed so far is kept, and
+// the edit that ends later never lands on the newer sheet.
+TEST_F(SidebarCommandsTest, NewPageWhileANameIsEditedCommitsThatNameFirst) {
+    library->select(id("A"));
+    makeDrawer();
+    pages->view()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pages->view()));
+    pages->newPage();
+    const auto first = library->selected();
+    ASSERT_TRUE(first && pages->editing());
+    auto* field = qobject_cast<QLineEdit*>(
+        pages->table()->indexWidget(pages->model()->index(*pages->rowOfPage(first->id))));
+    ASSERT_NE(field, nullptr);
+    field->setText(QStringLiteral("Groceries"));
+
+    pages->newPage();
+    const auto second = library->selected();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second->id, first->id);
+    QCoreApplication::processEvents(); // edits that end late arrive now
+    ASSERT_TRUE(pages->editing());
+    EXPECT_EQ(pages->editing()->id, second->id);
+    const auto named = [&](const QString& pageId) {
+        for (const auto& page : library->pages())
+            if (page.id == pageId) return page.name;
+        return QString();
+    };
+    EXPECT_EQ(named(first->id), QStringLiteral("Groceries"));
+    EXPECT_TRUE(named(second->id).startsWith(QStringLiteral("Sheet "))) << named(second->id).toStdString();
+}
+
+// A click on the empty space below the rows leaves the open sheet highlighted.
+TEST_F(SidebarCommandsTest, ClickOnEmptySpaceKeepsTheHighlight) {
+    threeSheets();
+    pages->view()->resize(200, 500);
+    pages->view()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pages->view()));
+    const int open = pages->selectedRow();
+    ASSERT_GE(open, 0);
+    QWidget* viewport = pages->table()->viewport();
+    const QPoint below(40, viewport->height() - 10);
+    ASSERT_FALSE(pages->table()->indexAt(below).isValid());
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, below);
+    EXPECT_EQ(pages->selectedRow(), open);
+    EXPECT_EQ(library->selectedID(), id("A"));
 }
 
 TEST_F(SidebarCommandsTest, DeleteAsksAndRefusesTheLastSheet) {
