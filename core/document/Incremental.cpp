@@ -33,6 +33,34 @@ bool mayRead(QStringView line, const QString& name) {
     return true;
 }
 
+// Custom units compare by key, which two definitions of one word share: equal values made with
+// different definitions are different results (2 glasses, a glass once 1 l and once 2 l).
+bool sameDefinition(const UnitRef& a, const UnitRef& b) {
+    return a == b || !a || !b || !a->id.startsWith(u"custom:");
+}
+
+bool sameValue(const Quantity& x, const Quantity& y) {
+    if (x != y) return false;
+    for (qsizetype k = 0; k < x.unit.parts.size(); ++k)
+        if (!sameDefinition(x.unit.parts[k].unit, y.unit.parts[k].unit)) return false;
+    if (x.terms)
+        for (qsizetype k = 0; k < x.terms->size(); ++k)
+            if (!sameDefinition((*x.terms)[k].unit, (*y.terms)[k].unit)) return false;
+    return true;
+}
+
+bool sameValue(const Value& a, const Value& b) {
+    const Quantity* x = asQuantity(a);
+    const Quantity* y = asQuantity(b);
+    if (x && y) return sameValue(*x, *y);
+    return a == b;
+}
+
+bool sameValue(const std::optional<Value>& a, const std::optional<Value>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || sameValue(*a, *b);
+}
+
 } // namespace
 
 IncrementalEvaluator::Lines::Lines(const QString& all) : text(all), starts(lineStartsOf(all)) {}
@@ -163,10 +191,10 @@ private:
         return same;
     }
 
-    // Values compare by unit identity; while every custom unit is the very one of the last pass,
-    // equal values are equal results.
+    // Values compare custom units by their key; while every custom unit comes from the same lines
+    // as in the last pass, equal values are equal results.
     bool sameOutcome(const LineOutcome& a, const LineOutcome& b) const {
-        if (m_unitsTouched || a.kind != b.kind || a.value != b.value || a.message != b.message ||
+        if (m_unitsTouched || a.kind != b.kind || !sameValue(a.value, b.value) || a.message != b.message ||
             a.incomplete != b.incomplete || a.isSummary != b.isSummary || a.isAssignment != b.isAssignment ||
             a.highlights.size() != b.highlights.size() ||
             a.labelRange.has_value() != b.labelRange.has_value())
@@ -206,7 +234,7 @@ private:
         const int a = m_liveVars.source(name), b = m_oldVars.source(name);
         bool same = a == b;
         if (!same && !m_unitsTouched && a != kAbsent && b != kAbsent)
-            same = m_liveVars.values.value(name) == m_oldVars.values.value(name);
+            same = sameValue(m_liveVars.values.value(name), m_oldVars.values.value(name));
         if (same)
             m_changedVars.remove(name);
         else
@@ -224,7 +252,7 @@ private:
         if (m_liveAnsFrom == m_oldAnsFrom) return false;
         if (m_unitsTouched || m_liveAnsFrom == kAbsent || m_oldAnsFrom == kAbsent) return true;
         const Quantity& live = m_liveAnsFrom == kFresh ? *m_liveAns : knownAns(m_liveAnsFrom);
-        return live != knownAns(m_oldAnsFrom);
+        return !sameValue(live, knownAns(m_oldAnsFrom));
     }
 
     const Quantity& knownAns(int j) const { return *asQuantity(*m_known[j].value); }
