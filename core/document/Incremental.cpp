@@ -191,8 +191,8 @@ private:
         return same;
     }
 
-    // Values compare custom units by their key; while every custom unit comes from the same lines
-    // as in the last pass, equal values are equal results.
+    // While every custom unit is the very one of the last pass, equal values (by sameValue, which
+    // looks at which definition of a custom unit they were made with) are equal results.
     bool sameOutcome(const LineOutcome& a, const LineOutcome& b) const {
         if (m_unitsTouched || a.kind != b.kind || !sameValue(a.value, b.value) || a.message != b.message ||
             a.incomplete != b.incomplete || a.isSummary != b.isSummary || a.isAssignment != b.isAssignment ||

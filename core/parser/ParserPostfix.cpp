@@ -11,17 +11,15 @@ Value LineParser::parsePostfix() {
         const Token& tok = t[p];
         if (tok.atEnd()) return v;
 
-        // The sign, or a word for it: "5 percent", "5 per cent", "5 pct". Skipped as prose, the word
-        // left "5 percent of 200" as 1,000.
+        // The sign, or a word for it: "5 percent", "5 per cent", "5 pct" (skipped as prose, the word
+        // would make "5 percent of 200" 1,000).
         int percentTokens = 0;
         if (tok.isSym(u"%"))
             percentTokens = 1;
-        else if (tok.kind == TokenKind::Word && !stopWords.contains(tok.lower)) {
-            if (tok.isWord(u"percent") || tok.isWord(u"pct"))
-                percentTokens = 1;
-            else if (tok.isWord(u"per") && peek(1).isWord(u"cent"))
-                percentTokens = 2;
-        }
+        else if (tok.isWord(u"percent") || tok.isWord(u"pct"))
+            percentTokens = stopWords.contains(tok.lower) ? 0 : 1;
+        else if (tok.isWord(u"per") && peek(1).isWord(u"cent"))
+            percentTokens = stopWords.contains(tok.lower) ? 0 : 2;
         if (percentTokens > 0) {
             const Quantity* q = asQuantity(v);
             if (!q || !q->unit.isNone()) throw CalcError(QStringLiteral("% applies to plain numbers"));

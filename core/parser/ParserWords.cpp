@@ -192,8 +192,8 @@ std::optional<Value> LineParser::wordReading(const QString& w, int start) {
     // Prose before the first value.
     mark(p, Role::Text);
     advance();
-    // A summary word is what a line summarises with, not prose: skipped, "total x 12" was 12. Before
-    // an operator or a number it fails on that token, as "total * 12" does.
+    // A summary word is no prose: skipped, it left "total x 12" as 12. Before an operator or a number
+    // the line fails on that token, as "total * 12" does.
     if ((continues || t[p].kind == TokenKind::Number) && isSummaryWord(lw)) throw unexpected();
     return std::nullopt;
 }
