@@ -126,7 +126,6 @@ public:
         }
         for (const auto& [key, unit] : trace.units) {
             m_liveUnits.set(key, unit, source);
-            if (!reused) m_unitsTouched = true;
             recheckUnit(key);
         }
         if (outcome.kind == LineOutcome::Kind::Value && outcome.value)
@@ -191,10 +190,10 @@ private:
         return same;
     }
 
-    // While every custom unit is the very one of the last pass, equal values (by sameValue, which
-    // looks at which definition of a custom unit they were made with) are equal results.
+    // Values are compared with the definitions of their custom units (sameValue), so an outcome made
+    // with another definition of a unit is a changed one.
     bool sameOutcome(const LineOutcome& a, const LineOutcome& b) const {
-        if (m_unitsTouched || a.kind != b.kind || !sameValue(a.value, b.value) || a.message != b.message ||
+        if (a.kind != b.kind || !sameValue(a.value, b.value) || a.message != b.message ||
             a.incomplete != b.incomplete || a.isSummary != b.isSummary || a.isAssignment != b.isAssignment ||
             a.highlights.size() != b.highlights.size() ||
             a.labelRange.has_value() != b.labelRange.has_value())
@@ -233,7 +232,7 @@ private:
     void recheckVariable(const QString& name) {
         const int a = m_liveVars.source(name), b = m_oldVars.source(name);
         bool same = a == b;
-        if (!same && !m_unitsTouched && a != kAbsent && b != kAbsent)
+        if (!same && a != kAbsent && b != kAbsent)
             same = sameValue(m_liveVars.values.value(name), m_oldVars.values.value(name));
         if (same)
             m_changedVars.remove(name);
@@ -250,7 +249,7 @@ private:
 
     bool ansDiffers() const {
         if (m_liveAnsFrom == m_oldAnsFrom) return false;
-        if (m_unitsTouched || m_liveAnsFrom == kAbsent || m_oldAnsFrom == kAbsent) return true;
+        if (m_liveAnsFrom == kAbsent || m_oldAnsFrom == kAbsent) return true;
         const Quantity& live = m_liveAnsFrom == kFresh ? *m_liveAns : knownAns(m_liveAnsFrom);
         return !sameValue(live, knownAns(m_oldAnsFrom));
     }
@@ -279,7 +278,6 @@ private:
     int m_disturbed = -2;
     std::vector<bool> m_changedAt; // by line: its outcome is new or changed
     int m_blockStart = 0;
-    bool m_unitsTouched = false;
     Sourced<Value> m_liveVars, m_oldVars;
     Sourced<UnitRef> m_liveUnits, m_oldUnits;
     QSet<QString> m_changedVars, m_changedUnits;
