@@ -194,6 +194,11 @@ TEST(DocumentPass, CustomUnits) {
         {"2 boxes in ml", "= 3,000 mL"},
         {"1 coffee = 4 EUR", "= 4 EUR"},
         {"5 coffee in USD", "= 25 USD"},
+        // A unit of size zero is defined, but nothing converts into it.
+        {"1 nothing = 0 l", "= 0 L"},
+        {"2 nothing in ml", "= 0 mL"},
+        {"1 nothing 1 l", "! Division by zero"},
+        {"3 l in nothing", "! Division by zero"},
         // Known units and words that may not be names are no custom units.
         {"1 km = 5", "! Unexpected '='"},
         {"1 glass =", "! Unexpected '='"},
