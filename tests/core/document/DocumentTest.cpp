@@ -148,7 +148,8 @@ TEST(DocumentPass, OverlongLineFailsAlone) {
     const QString sum = u'1' + QStringLiteral("+1").repeated((most - 1) / 2);
     const QString bangs = u'3' + QString(most, u'!');
     const QString heading = u'#' + QString(most, u'!');
-    const QList<LineOutcome> out = evaluate(QStringList{sum, bangs, heading, QStringLiteral("2")}.join(u'\n'));
+    const QList<LineOutcome> out =
+        evaluate(QStringList{sum, bangs, heading, QStringLiteral("2")}.join(u'\n'));
     ASSERT_EQ(out.size(), 4);
     ASSERT_EQ(out[0].kind, Kind::Value);
     EXPECT_EQ(asQuantity(*out[0].value)->value, double(most / 2));
