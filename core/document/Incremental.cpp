@@ -33,6 +33,34 @@ bool mayRead(QStringView line, const QString& name) {
     return true;
 }
 
+// Custom units compare by key, which two definitions of one word share: equal values made with
+// different definitions are different results (2 glasses, a glass once 1 l and once 2 l).
+bool sameDefinition(const UnitRef& a, const UnitRef& b) {
+    return a == b || !a || !b || !a->id.startsWith(u"custom:");
+}
+
+bool sameValue(const Quantity& x, const Quantity& y) {
+    if (x != y) return false;
+    for (qsizetype k = 0; k < x.unit.parts.size(); ++k)
+        if (!sameDefinition(x.unit.parts[k].unit, y.unit.parts[k].unit)) return false;
+    if (x.terms)
+        for (qsizetype k = 0; k < x.terms->size(); ++k)
+            if (!sameDefinition((*x.terms)[k].unit, (*y.terms)[k].unit)) return false;
+    return true;
+}
+
+bool sameValue(const Value& a, const Value& b) {
+    const Quantity* x = asQuantity(a);
+    const Quantity* y = asQuantity(b);
+    if (x && y) return sameValue(*x, *y);
+    return a == b;
+}
+
+bool sameValue(const std::optional<Value>& a, const std::optional<Value>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || sameValue(*a, *b);
+}
+
 } // namespace
 
 IncrementalEvaluator::Lines::Lines(const QString& all) : text(all), starts(lineStartsOf(all)) {}
@@ -98,7 +126,6 @@ public:
         }
         for (const auto& [key, unit] : trace.units) {
             m_liveUnits.set(key, unit, source);
-            if (!reused) m_unitsTouched = true;
             recheckUnit(key);
         }
         if (outcome.kind == LineOutcome::Kind::Value && outcome.value)
@@ -163,10 +190,10 @@ private:
         return same;
     }
 
-    // Values compare by unit identity; while every custom unit is the very one of the last pass,
-    // equal values are equal results.
+    // Values are compared with the definitions of their custom units (sameValue), so an outcome made
+    // with another definition of a unit is a changed one.
     bool sameOutcome(const LineOutcome& a, const LineOutcome& b) const {
-        if (m_unitsTouched || a.kind != b.kind || a.value != b.value || a.message != b.message ||
+        if (a.kind != b.kind || !sameValue(a.value, b.value) || a.message != b.message ||
             a.incomplete != b.incomplete || a.isSummary != b.isSummary || a.isAssignment != b.isAssignment ||
             a.highlights.size() != b.highlights.size() ||
             a.labelRange.has_value() != b.labelRange.has_value())
@@ -205,8 +232,8 @@ private:
     void recheckVariable(const QString& name) {
         const int a = m_liveVars.source(name), b = m_oldVars.source(name);
         bool same = a == b;
-        if (!same && !m_unitsTouched && a != kAbsent && b != kAbsent)
-            same = m_liveVars.values.value(name) == m_oldVars.values.value(name);
+        if (!same && a != kAbsent && b != kAbsent)
+            same = sameValue(m_liveVars.values.value(name), m_oldVars.values.value(name));
         if (same)
             m_changedVars.remove(name);
         else
@@ -222,9 +249,9 @@ private:
 
     bool ansDiffers() const {
         if (m_liveAnsFrom == m_oldAnsFrom) return false;
-        if (m_unitsTouched || m_liveAnsFrom == kAbsent || m_oldAnsFrom == kAbsent) return true;
+        if (m_liveAnsFrom == kAbsent || m_oldAnsFrom == kAbsent) return true;
         const Quantity& live = m_liveAnsFrom == kFresh ? *m_liveAns : knownAns(m_liveAnsFrom);
-        return live != knownAns(m_oldAnsFrom);
+        return !sameValue(live, knownAns(m_oldAnsFrom));
     }
 
     const Quantity& knownAns(int j) const { return *asQuantity(*m_known[j].value); }
@@ -251,7 +278,6 @@ private:
     int m_disturbed = -2;
     std::vector<bool> m_changedAt; // by line: its outcome is new or changed
     int m_blockStart = 0;
-    bool m_unitsTouched = false;
     Sourced<Value> m_liveVars, m_oldVars;
     Sourced<UnitRef> m_liveUnits, m_oldUnits;
     QSet<QString> m_changedVars, m_changedUnits;

@@ -255,6 +255,9 @@ private:
     std::optional<ClockTime> clockFollowing();
     Instant combine(const CalendarDate& date, const ClockTime& clock) const;
     [[nodiscard]] bool isProseWord(int i) const;
+    // With p on a "/" glued to the number before it: a number glued after it and then a unit.
+    // Not const: reading "pt" sets tookPt.
+    bool tightFractionBeforeUnit();
 
     // ---- Numbers with units ----------------------------------------------------------------
     Value attachUnit(double x);

@@ -11,11 +11,21 @@ Value LineParser::parsePostfix() {
         const Token& tok = t[p];
         if (tok.atEnd()) return v;
 
-        if (tok.isSym(u"%")) {
+        // The sign, or a word for it: "5 percent", "5 per cent", "5 pct" (skipped as prose, the word
+        // would make "5 percent of 200" 1,000).
+        int percentTokens = 0;
+        if (tok.isSym(u"%"))
+            percentTokens = 1;
+        else if (tok.isWord(u"percent") || tok.isWord(u"pct"))
+            percentTokens = stopWords.contains(tok.lower) ? 0 : 1;
+        else if (tok.isWord(u"per") && peek(1).isWord(u"cent"))
+            percentTokens = stopWords.contains(tok.lower) ? 0 : 2;
+        if (percentTokens > 0) {
             const Quantity* q = asQuantity(v);
             if (!q || !q->unit.isNone()) throw CalcError(QStringLiteral("% applies to plain numbers"));
-            mark(p, Role::Op);
-            advance();
+            for (int k = 0; k < percentTokens; ++k)
+                mark(p + k, Role::Op);
+            advance(percentTokens);
             v = Quantity(q->value / 100, CompoundUnit::none());
             lastWasPercent = true;
             continue;
@@ -93,6 +103,12 @@ Value LineParser::parsePostfix() {
                 const std::optional<QString> next = word(p + 1);
                 if (next && isConversionWord(*next) && !stopWords.contains(*next) && conversionTarget(p + 1))
                     throw CalcError(QStringLiteral("Unknown unit '") + tok.text + QStringLiteral("'"));
+                // The same when the word ends a group: "(5 foo) in km".
+                if (t[p + 1].isSym(u")")) {
+                    const std::optional<QString> after = word(p + 2);
+                    if (after && isConversionWord(*after) && conversionTarget(p + 2))
+                        throw CalcError(QStringLiteral("Unknown unit '") + tok.text + QStringLiteral("'"));
+                }
             }
             advance();
             continue;

@@ -42,9 +42,19 @@ std::optional<Value> LineParser::primaryOrNothing() {
         case TokenKind::Number: {
             if (!std::isfinite(tok.number)) throw CalcError(QStringLiteral("Number is too large"));
             mark(p, Role::Number);
-            const double x = tok.number;
+            double x = tok.number;
             advance();
             sawValue = true;
+            // "1/2 cup" is half a cup: the unit would otherwise divide, as it does in "1 / 2 cup".
+            if (const Token& slash = t[p]; slash.kind == TokenKind::Sym && !slash.spaceBefore &&
+                                           slash.isSym(u"/") && tightFractionBeforeUnit()) {
+                const double denominator = t[p + 1].number;
+                if (denominator == 0) throw CalcError(QStringLiteral("Division by zero"));
+                mark(p, Role::Op);
+                mark(p + 1, Role::Number);
+                advance(2);
+                x /= denominator;
+            }
             return attachUnit(x);
         }
         case TokenKind::Word:
@@ -218,6 +228,19 @@ Instant LineParser::combine(const CalendarDate& date, const ClockTime& clock) co
     const std::optional<QDate> d = date.toQDate();
     if (!d) throw invalidDate();
     return Instant{Calendar::wallToInstant(m_env.ctx.calendar.zone, *d, timeOfDay(clock.seconds))};
+}
+
+bool LineParser::tightFractionBeforeUnit() {
+    const Token& denominator = t[p + 1];
+    if (denominator.kind != TokenKind::Number || denominator.spaceBefore ||
+        !std::isfinite(denominator.number))
+        return false;
+    // What attachUnit would take as a unit after the second number, and nothing else.
+    const Token& next = t[p + 2];
+    if (next.kind == TokenKind::Currency) return !next.spaceBefore;
+    if (next.kind != TokenKind::Word || months().contains(next.lower) || next.isWord(u"x")) return false;
+    if (isConversionWord(next.lower) && (conversionTarget(p + 2) || isSpecialTarget(p + 3))) return false;
+    return unitAt(p + 2).has_value();
 }
 
 bool LineParser::isProseWord(int i) const {

@@ -22,6 +22,24 @@ bool isBareFunctionWord(const QString& lw) {
     return words.contains(lw);
 }
 
+// The words a summary row starts with.
+bool isSummaryWord(const QString& lw) {
+    switch (lw.size()) {
+    case 3:
+        return lw == u"sum" || lw == u"avg";
+    case 4:
+        return lw == u"mean";
+    case 5:
+        return lw == u"total" || lw == u"count";
+    case 6:
+        return lw == u"median";
+    case 7:
+        return lw == u"average";
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 std::optional<qint64> LineParser::lineNumber(QStringView digits) {
@@ -174,6 +192,9 @@ std::optional<Value> LineParser::wordReading(const QString& w, int start) {
     // Prose before the first value.
     mark(p, Role::Text);
     advance();
+    // A summary word is no prose: skipped, it left "total x 12" as 12. Before an operator or a number
+    // the line fails on that token, as "total * 12" does.
+    if ((continues || t[p].kind == TokenKind::Number) && isSummaryWord(lw)) throw unexpected();
     return std::nullopt;
 }
 

@@ -86,6 +86,8 @@ Quantity add(const Quantity& l, const Quantity& r, const EvalContext& ctx, bool 
     // r's factor first, so that when both sides lack a rate the error names r's currency.
     const double rf = r.unit.factor(ctx);
     const double lf = l.unit.factor(ctx);
+    // A sheet may define a unit of size zero ("1 glass = 0 l"): nothing converts into it.
+    if (lf == 0) throw plainError(QStringLiteral("Division by zero"));
     return Quantity(l.value + sign * r.value * (rf / lf), l.unit);
 }
 
@@ -116,6 +118,7 @@ Quantity convert(const Quantity& q, const CompoundUnit& target, const EvalContex
 
     const double qf = q.unit.factor(ctx);
     const double tf = target.factor(ctx);
+    if (tf == 0) throw plainError(QStringLiteral("Division by zero"));
     return Quantity(q.value * qf / tf, target);
 }
 

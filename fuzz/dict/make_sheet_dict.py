@@ -3,10 +3,24 @@
 currencies) and a few shapes of the sheet language, for the document fuzz target.
 Run from the repository root after the vocabulary grows: python3 fuzz/dict/make_sheet_dict.py"""
 import glob
+import os
 import re
+import sys
+
+os.chdir(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
+# The tables of units, zones and currencies, found by name wherever under core/ they live now.
+TABLES = ['UnitTables.cpp', 'Zones.cpp', 'Currencies.cpp']
+
+
+def table(name):
+    found = sorted(glob.glob('core/**/' + name, recursive=True))
+    if len(found) != 1:
+        sys.exit('make_sheet_dict.py: looked for one %s under core/, found %s' % (name, found or 'none'))
+    return found[0]
+
 
 SOURCES = (glob.glob('core/parser/*.cpp') + glob.glob('core/phrases/*.cpp') + glob.glob('core/document/*.cpp') +
-           ['core/values/UnitTables.cpp', 'core/values/Zones.cpp', 'core/rates/Currencies.cpp'])
+           [table(name) for name in TABLES])
 SHAPES = ['\n', '\n\n', ' ', ' in ', ' to ', '#', '//', '"', ':', '(', ')', '+', '-', '*', '/', '^', '%', '=', '==',
           '<=', '!=', '&', '|', '<<', '>>', '1,000', '0.5', '1e3', '0x1F', '2024-03-05', '5/3/2024', '9:30',
           '9:30 pm', '2024-03-05T14:30Z', '$', '\u20ac', '\u00a3', 'line1', 'ans', 'total', 'sum', 'average']
@@ -31,7 +45,11 @@ def entry(text):
 
 words = set()
 for path in SOURCES:
-    for m in re.finditer(r'"((?:[^"\\\n]|\\.){1,24})"', open(path, encoding='utf-8').read()):
+    source = open(path, encoding='utf-8').read()
+    # Currency codes kept as one text of codes between blanks: "AED AFN ALL ...".
+    for m in re.finditer(r'"((?:[A-Z]{3}[ ]?)+)(?:\\n)?"', source):
+        words.update(m.group(1).split())
+    for m in re.finditer(r'"((?:[^"\\\n]|\\.){1,24})"', source):
         text = unescape(m.group(1))
         if WORD.fullmatch(text):
             words.add(text)

@@ -148,7 +148,8 @@ TEST(DocumentPass, OverlongLineFailsAlone) {
     const QString sum = u'1' + QStringLiteral("+1").repeated((most - 1) / 2);
     const QString bangs = u'3' + QString(most, u'!');
     const QString heading = u'#' + QString(most, u'!');
-    const QList<LineOutcome> out = evaluate(QStringList{sum, bangs, heading, QStringLiteral("2")}.join(u'\n'));
+    const QList<LineOutcome> out =
+        evaluate(QStringList{sum, bangs, heading, QStringLiteral("2")}.join(u'\n'));
     ASSERT_EQ(out.size(), 4);
     ASSERT_EQ(out[0].kind, Kind::Value);
     EXPECT_EQ(asQuantity(*out[0].value)->value, double(most / 2));
@@ -194,6 +195,11 @@ TEST(DocumentPass, CustomUnits) {
         {"2 boxes in ml", "= 3,000 mL"},
         {"1 coffee = 4 EUR", "= 4 EUR"},
         {"5 coffee in USD", "= 25 USD"},
+        // A unit of size zero is defined, but nothing converts into it.
+        {"1 nothing = 0 l", "= 0 L"},
+        {"2 nothing in ml", "= 0 mL"},
+        {"1 nothing 1 l", "! Division by zero"},
+        {"3 l in nothing", "! Division by zero"},
         // Known units and words that may not be names are no custom units.
         {"1 km = 5", "! Unexpected '='"},
         {"1 glass =", "! Unexpected '='"},

@@ -41,3 +41,56 @@ TEST(EverydayLines, NoSilentlyWrongResult) {
         {"1 Jan 1000 at 3pm - 1 year", "= Tue, Jan 1, 999, 3:00 PM"},
     });
 }
+
+// Words and fractions of everyday lines that were read as something else and gave a value with no hint;
+// beside them the readings that stay as they are.
+TEST(EverydayLines, PercentWordsSummaryWordsAndFractionsKeepTheirMeaning) {
+    check({
+        // "percent", "per cent" and "pct" after a number are the sign "%".
+        {"5 percent of 200", "= 10"},
+        {"20 percent off 80", "= 64"},
+        {"10 pct of 50", "= 5"},
+        {"15 percent", "= 0.15"},
+        {"5 per cent of 200", "= 10"},
+        {"200 + 10 percent", "= 200.1"},
+        {"200 + 10%", "= 200.1"},
+        {"5 kg percent", "! % applies to plain numbers"},
+        {"100 + 15%", "= 100.15"},
+        {"0.5 to percent", "= 50%"},
+        {"50 as percent", "= 5,000%"},
+        {"20 is what percent of 80", "= 25%"},
+        {"5 apples", "= 5"},
+        {"3 apples + 2", "= 5"},
+        {"$100 / 4 people", "= 25 USD"},
+        // A summary word before an operator or a number is not prose to skip.
+        {"", ""},
+        {"$100", "= 100 USD"},
+        {"$50", "= 50 USD"},
+        {"total", "= 150 USD"},
+        {"total * 12", "! Unexpected '*'"},
+        {"total x 12", "! Unexpected 'x'"},
+        {"monthly total x 12", "! Unexpected 'x'"},
+        {"average x 2", "! Unexpected 'x'"},
+        {"sum x 2", "! Unexpected 'x'"},
+        {"total 12", "! Missing operator before number"},
+        {"", ""},
+        // Two numbers joined by a tight "/" before a unit are one fraction with that unit.
+        {"1/2 cup", "= 0.5 cups"},
+        {"(1/2) cup", "= 0.5 cups"},
+        {"1/2cup", "= 0.5 cups"},
+        {"2/3 cup * 3", "= 2 cups"},
+        {"3/4 tsp in ml", "= 3.6966912 mL"},
+        {"1/2 kg + 200 g", "= 0.7 kg"},
+        {"1 / 2 cup", "= 0.5 1/cup"},
+        {"10 km / 2 h", "= 5 km/h"},
+        {"350 km / 90 km/h", "= 3.88888889 1/h"},
+        {"3/4/2025", "= Tue, March 4, 2025"},
+        {"1/2", "= 0.5"},
+        // A skipped word that ends a group before a conversion stands where a unit was expected.
+        {"(5 foo) in km", "! Unknown unit 'foo'"},
+        {"(5 bananas) to kg", "! Unknown unit 'bananas'"},
+        {"10 foo in km", "! Unknown unit 'foo'"},
+        {"(5 apples)", "= 5"},
+        {"(2+3) in cm", "= 12.7 cm"},
+    });
+}

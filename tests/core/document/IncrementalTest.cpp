@@ -26,6 +26,10 @@ const QStringList& vocabulary() {
         "1 boss = 3 m",
         "4 bosses in m",
         "glass = 3",
+        // A unit defined again under the same word, and a variable that holds it.
+        "1 glass = 2 l",
+        "1glass=3",
+        "drink = 2 glasses",
         "ans * 2",
         "+ 3",
         "* 2",
@@ -60,9 +64,14 @@ const QStringList& vocabulary() {
         "10 EUR",
         "x km",
         "\"quoted\" 4 + 4",
+        "drink in l",
+        "ans in l",
     };
     return lines;
 }
+
+// The first lines of the vocabulary define or redefine a variable or unit.
+constexpr int kDefinitions = 15;
 
 class Editor {
 public:
@@ -105,7 +114,7 @@ public:
             break;
         }
         case 5: // define or redefine a variable or unit
-            lines[line] = vocabulary()[below(12)];
+            lines[line] = vocabulary()[below(kDefinitions)];
             break;
         case 6: { // a blank line above a summary, added or taken away
             const int at = int(lines.indexOf(QStringLiteral("total")));
@@ -244,6 +253,42 @@ TEST(Incremental, ReadersOfWhatChangedAreEvaluatedAgain) {
         const QList<LineOutcome> kept = incremental.evaluate(context, after);
         const QList<LineOutcome> fresh = DocumentEvaluator(context).evaluate(after);
         ASSERT_EQ(kept.size(), fresh.size()) << c.after;
+        EXPECT_EQ(Sheets::describe(kept[c.line]), Sheets::describe(fresh[c.line])) << c.after;
+        EXPECT_TRUE(kept == fresh) << c.after;
+    }
+}
+
+// A unit defined twice under one word: once one definition goes or stops defining, the lines that
+// read the unit through a variable, ans or a summary show what the other definition gives.
+TEST(Incremental, ADefinitionOfAUnitThatGoesReachesEveryReader) {
+    struct Case {
+        const char* before;
+        const char* after;
+        int line; // 0-based
+        const char* fresh;
+    };
+    const Case cases[] = {
+        {"1 glass = 1 l\n1 glass = 2 l\nx = 1 glass\nx in l", "1 glass = 1 l\nx = 1 glass\nx in l", 2,
+         "= 1 L"},
+        {"1 glass = 1 l\n1 glass = 2 l\nx = 1 glass\nx in l",
+         "1 glass = 1 l\n#1 glass = 2 l\nx = 1 glass\nx in l", 3, "= 1 L"},
+        {"1 glass = 1 l\n1 glass = 2 l\nx = 1 glass\nx in l",
+         "1 glass = 1 l\n1 glass = 2 l*\nx = 1 glass\nx in l", 3, "= 1 L"},
+        {"1 glass = 1 l\n1 glass = 2 l\n1 glass\nans in l", "1 glass = 1 l\n1 glass\nans in l", 2, "= 1 L"},
+        {"1 glass = 1 l\n1 glass = 2 l\n\n1 glass\ntotal in l", "1 glass = 1 l\n2 l\n\n1 glass\ntotal in l",
+         4, "= 1 L"},
+        {"1glass=3\n1glass=2l\ng=2glass\ng in l", "1glass=3\ng=2glass\ng in l", 2,
+         "! Can't convert a plain number to volume"},
+    };
+    const EvalContext context = Sheets::context();
+    for (const Case& c : cases) {
+        IncrementalEvaluator incremental;
+        incremental.evaluate(context, QString::fromUtf8(c.before));
+        const QString after = QString::fromUtf8(c.after);
+        const QList<LineOutcome> kept = incremental.evaluate(context, after);
+        const QList<LineOutcome> fresh = DocumentEvaluator(context).evaluate(after);
+        ASSERT_EQ(kept.size(), fresh.size()) << c.after;
+        EXPECT_EQ(Sheets::describe(fresh[c.line]), QString::fromUtf8(c.fresh)) << c.after;
         EXPECT_EQ(Sheets::describe(kept[c.line]), Sheets::describe(fresh[c.line])) << c.after;
         EXPECT_TRUE(kept == fresh) << c.after;
     }
