@@ -70,6 +70,36 @@ QByteArray temporaryName(const QByteArray& target) {
            '-' + QByteArray::number(++counter);
 }
 
+// Writes every byte to fd, syncs them and checks the size, then closes fd (also on a failure): 0, or
+// the error. A short write, or a size that does not match, is an error: the file must be whole.
+int writeAllAndClose(int fd, const QByteArray& bytes, mode_t keepMode) {
+    const auto fail = [fd](int code) {
+        ::close(fd);
+        return code;
+    };
+    int error = 0;
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        if ((error = injected("write"))) return fail(error);
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(errno);
+        }
+        if (n == 0) return fail(EIO);
+        written += n;
+    }
+    // The bytes must be on the disk, and all of them, before the file may replace the old one.
+    if ((error = injected("fsync")) || ::fsync(fd) != 0) return fail(error ? error : errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(errno);
+    if (st.st_size != bytes.size()) return fail(EIO);
+    if (keepMode) ::fchmod(fd, keepMode);
+    error = injected("close");
+    if (::close(fd) != 0 || error) return error ? error : errno;
+    return 0;
+}
+
 } // namespace
 
 ReadResult read(const QString& path, qint64 maxBytes) {
@@ -137,31 +167,7 @@ std::optional<QString> write(const QString& path, const QByteArray& bytes, int m
         error ? -1
               : ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode_t(mode));
     if (fd < 0) return systemError(error ? error : errno);
-    const auto fail = [&](int code) {
-        ::close(fd);
-        ::unlink(temp.constData());
-        return systemError(code);
-    };
-
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        if ((error = injected("write"))) return fail(error);
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(errno);
-        }
-        if (n == 0) return fail(EIO);
-        written += n;
-    }
-    // The bytes must be on the disk, and all of them, before the file may replace the old one.
-    if ((error = injected("fsync")) || ::fsync(fd) != 0) return fail(error ? error : errno);
-    if (::fstat(fd, &st) != 0) return fail(errno);
-    if (st.st_size != bytes.size()) return fail(EIO);
-    if (keepMode) ::fchmod(fd, keepMode);
-    error = injected("close");
-    if (::close(fd) != 0 || error) {
-        const int code = error ? error : errno;
+    if (const int code = writeAllAndClose(fd, bytes, keepMode)) {
         ::unlink(temp.constData());
         return systemError(code);
     }
@@ -192,29 +198,7 @@ std::optional<QString> createNew(const QString& path, const QByteArray& bytes, i
         error ? -1
               : ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode_t(mode));
     if (fd < 0) return failed(error ? error : errno);
-    const auto fail = [&](int code) {
-        ::close(fd);
-        ::unlink(name.constData());
-        return failed(code);
-    };
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        if ((error = injected("write"))) return fail(error);
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(errno);
-        }
-        if (n == 0) return fail(EIO);
-        written += n;
-    }
-    struct stat st {};
-    if ((error = injected("fsync")) || ::fsync(fd) != 0) return fail(error ? error : errno);
-    if (::fstat(fd, &st) != 0) return fail(errno);
-    if (st.st_size != bytes.size()) return fail(EIO);
-    error = injected("close");
-    if (::close(fd) != 0 || error) {
-        const int code = error ? error : errno;
+    if (const int code = writeAllAndClose(fd, bytes, 0)) {
         ::unlink(name.constData());
         return failed(code);
     }

@@ -225,6 +225,22 @@ TEST(Incremental, AKeystrokeInABigSheetEvaluatesAFewLines) {
     EXPECT_LE(incremental.changedLines().size(), incremental.evaluatedCount());
 }
 
+// Evaluates before, then after through one incremental evaluator: every outcome must be a fresh
+// evaluation's, and the given line (0-based) must show fresh when it is given.
+void expectEditMatchesAFreshEvaluation(const char* before, const char* after, int line,
+                                       const char* fresh = nullptr) {
+    const EvalContext context = Sheets::context();
+    IncrementalEvaluator incremental;
+    incremental.evaluate(context, QString::fromUtf8(before));
+    const QString text = QString::fromUtf8(after);
+    const QList<LineOutcome> kept = incremental.evaluate(context, text);
+    const QList<LineOutcome> expected = DocumentEvaluator(context).evaluate(text);
+    ASSERT_EQ(kept.size(), expected.size()) << after;
+    if (fresh) EXPECT_EQ(Sheets::describe(expected[line]), QString::fromUtf8(fresh)) << after;
+    EXPECT_EQ(Sheets::describe(kept[line]), Sheets::describe(expected[line])) << after;
+    EXPECT_TRUE(kept == expected) << after;
+}
+
 // Each case: a sheet, an edit, and the line whose result the edit must reach although its own
 // text did not change.
 TEST(Incremental, ReadersOfWhatChangedAreEvaluatedAgain) {
@@ -245,17 +261,8 @@ TEST(Incremental, ReadersOfWhatChangedAreEvaluatedAgain) {
         {"4\n5\nline2", "3\n4\n5\nline2", 3},
         {"3\n/", "/", 0},
     };
-    const EvalContext context = Sheets::context();
-    for (const Case& c : cases) {
-        IncrementalEvaluator incremental;
-        incremental.evaluate(context, QString::fromUtf8(c.before));
-        const QString after = QString::fromUtf8(c.after);
-        const QList<LineOutcome> kept = incremental.evaluate(context, after);
-        const QList<LineOutcome> fresh = DocumentEvaluator(context).evaluate(after);
-        ASSERT_EQ(kept.size(), fresh.size()) << c.after;
-        EXPECT_EQ(Sheets::describe(kept[c.line]), Sheets::describe(fresh[c.line])) << c.after;
-        EXPECT_TRUE(kept == fresh) << c.after;
-    }
+    for (const Case& c : cases)
+        expectEditMatchesAFreshEvaluation(c.before, c.after, c.line);
 }
 
 // A unit defined twice under one word: once one definition goes or stops defining, the lines that
@@ -280,18 +287,8 @@ TEST(Incremental, ADefinitionOfAUnitThatGoesReachesEveryReader) {
         {"1glass=3\n1glass=2l\ng=2glass\ng in l", "1glass=3\ng=2glass\ng in l", 2,
          "! Can't convert a plain number to volume"},
     };
-    const EvalContext context = Sheets::context();
-    for (const Case& c : cases) {
-        IncrementalEvaluator incremental;
-        incremental.evaluate(context, QString::fromUtf8(c.before));
-        const QString after = QString::fromUtf8(c.after);
-        const QList<LineOutcome> kept = incremental.evaluate(context, after);
-        const QList<LineOutcome> fresh = DocumentEvaluator(context).evaluate(after);
-        ASSERT_EQ(kept.size(), fresh.size()) << c.after;
-        EXPECT_EQ(Sheets::describe(fresh[c.line]), QString::fromUtf8(c.fresh)) << c.after;
-        EXPECT_EQ(Sheets::describe(kept[c.line]), Sheets::describe(fresh[c.line])) << c.after;
-        EXPECT_TRUE(kept == fresh) << c.after;
-    }
+    for (const Case& c : cases)
+        expectEditMatchesAFreshEvaluation(c.before, c.after, c.line, c.fresh);
 }
 
 // A line that reads only the date somewhere is kept while that date stays, and evaluated once it turns.
