@@ -132,6 +132,7 @@ NotebookTextView::LayoutHold::LayoutHold(NotebookTextView* view) : m_view(view) 
 NotebookTextView::LayoutHold::~LayoutHold() {
     if (--m_view->m_layoutHolds > 0) return;
     m_view->document()->setPageSize(m_view->m_heldPageSize);
+    if (m_view->m_cursorRectsStale) m_view->invalidateCursorRects();
 }
 
 QString NotebookTextView::canonicalText() const {

@@ -279,6 +279,13 @@ private:
     std::optional<LineMetric> metricFor(const QTextBlock& block, qreal baselineOffset,
                                         const LineMetric* previous = nullptr) const;
     std::optional<LineMetric> lineMetric(int line) const;
+    // The metrics of the lines whose first rows reach from top to bottom (view coordinates), with
+    // one line more above: what the pointer at a place can touch, found without walking the text.
+    std::vector<LineMetric> metricsAround(qreal top, qreal bottom) const;
+    // The line whose rows hold y, or the first line when none does (y above the text).
+    QTextBlock blockAt(qreal y) const;
+    // How far above and below a point its result or tooltip may start.
+    static constexpr qreal kNearPoint = 2;
     // The rectangle that shows a tooltip at a point, in view coordinates.
     std::optional<QRectF> toolTipRect(const QPointF& point) const;
 
@@ -314,7 +321,8 @@ private:
     std::optional<ColourLater> m_colourLater;
     static constexpr int kNearEdit = 32;
     int m_layoutHolds = 0;
-    QSizeF m_heldPageSize; // the page size a hold put aside
+    bool m_cursorRectsStale = false; // the cursor waits for a held layout
+    QSizeF m_heldPageSize;           // the page size a hold put aside
     quint64 m_editCount = 0;
     // The text edited since the last colouring, and since directions were last followed.
     EditSpan m_uncoloured;
