@@ -8,14 +8,17 @@
 #include "ui/shell/MainWindow.h"
 #include "ui/storage/IntStore.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -112,6 +115,10 @@ void BM_HoverResults(benchmark::State& state) {
         return;
     }
     NotebookTextView* view = app->notebook()->textView();
+    // A sheet open for a while is laid out to its end and shows its caret there; the pointer then
+    // moves over the results at the top.
+    view->document()->documentLayout()->documentSize();
+    QCoreApplication::processEvents();
     view->moveCursor(QTextCursor::Start);
     window->activateWindow();
     QApplication::setActiveWindow(window);
@@ -132,12 +139,19 @@ void BM_HoverResults(benchmark::State& state) {
         return;
     }
     size_t next = 0;
+    qint64 hovered = 0;
     for (auto _ : state) {
-        QTest::mouseMove(view->viewport(), points[next]);
+        // Straight to the editor, as the window delivers a move, then whatever it asks to redraw.
+        QMouseEvent move(QEvent::MouseMove, QPointF(points[next]),
+                         QPointF(view->viewport()->mapToGlobal(points[next])), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &move);
         QCoreApplication::processEvents();
+        if (view->hoveredLine()) ++hovered;
         next = 1 - next;
     }
-    if (!view->hoveredLine()) state.SkipWithError("the pointer never hovered a result");
+    if (hovered == 0) state.SkipWithError("the pointer never hovered a result");
+    state.counters["hovered"] = double(hovered) / double(std::max<qint64>(state.iterations(), 1));
     state.counters["lines"] = double(state.range(0));
 }
 

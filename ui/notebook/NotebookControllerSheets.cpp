@@ -25,9 +25,9 @@ void NotebookController::loadNotes() {
         replaceSheetText(m_notes->load());
         m_textView->layoutContainer();
         recalc();
+        m_textView->placeCaretAtEnd();
     }
     updateSaveLabel();
-    m_textView->moveCursor(QTextCursor::End);
 }
 
 void NotebookController::switchTo(const std::shared_ptr<NoteStore>& store) {
@@ -42,9 +42,9 @@ void NotebookController::switchTo(const std::shared_ptr<NoteStore>& store) {
         replaceSheetText(m_notes->load());
         m_textView->layoutContainer();
         recalc();
+        m_textView->placeCaretAtEnd();
     }
     updateSaveLabel();
-    m_textView->moveCursor(QTextCursor::End);
     if (m_rootView && m_rootView->parentWidget()) m_textView->setFocus(Qt::OtherFocusReason);
 }
 

@@ -99,7 +99,11 @@ void NotebookTextView::configure() {
         if (!m_programmatic) didChangeText();
     });
     connect(document(), &QTextDocument::contentsChange, this, &NotebookTextView::noteEdit);
+    // The layout reports its progress between events; at the end a waiting caret moves there.
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &NotebookTextView::moveCaretToEndIfLaidOut);
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
+        if (!m_movingCaret) m_caretToEnd = false; // a caret placed since stays where it was put
         if (!m_programmatic) emit selectionDidChange();
     });
     connect(this, &QTextEdit::selectionChanged, this, [this] {
@@ -133,6 +137,22 @@ NotebookTextView::LayoutHold::~LayoutHold() {
     if (--m_view->m_layoutHolds > 0) return;
     m_view->document()->setPageSize(m_view->m_heldPageSize);
     if (m_view->m_cursorRectsStale) m_view->invalidateCursorRects();
+    // A short text is laid out at once.
+    m_view->moveCaretToEndIfLaidOut();
+}
+
+void NotebookTextView::placeCaretAtEnd() {
+    m_caretToEnd = true;
+    moveCaretToEndIfLaidOut();
+}
+
+void NotebookTextView::moveCaretToEndIfLaidOut() {
+    if (!m_caretToEnd || m_layoutHolds > 0) return;
+    const QTextLayout* last = document()->lastBlock().layout();
+    if (!last || last->lineCount() == 0) return;
+    m_caretToEnd = false;
+    const QScopedValueRollback<bool> moving(m_movingCaret, true);
+    moveCursor(QTextCursor::End);
 }
 
 QString NotebookTextView::canonicalText() const {

@@ -106,6 +106,13 @@ public:
     // Qt measures a word to its end for every row it breaks it into, which grows with the square of
     // its length: while the text has a word longer than this (in UTF-16 units), rows break anywhere.
     static constexpr qsizetype kLongestWord = 2000;
+    // Puts the caret at the end of the text once the layout has reached it. Placing the caret, and
+    // showing or focusing the editor with it, lays the whole text out down to it: a long text just
+    // set up shows its top at once instead, and the caret goes to the end (and the view with it) when
+    // the layout, which goes on between events, gets there. Any other caret move comes first.
+    void placeCaretAtEnd();
+    // The caret still waits for the layout to reach the end.
+    bool isCaretMovePending() const { return m_caretToEnd; }
     // Counts the changes of the text, so that a reader can tell its copy is current.
     quint64 editCount() const { return m_editCount; }
     // The text with "\n" between lines (the editor's own separators mapped back).
@@ -322,7 +329,10 @@ private:
     static constexpr int kNearEdit = 32;
     int m_layoutHolds = 0;
     bool m_cursorRectsStale = false; // the cursor waits for a held layout
-    QSizeF m_heldPageSize;           // the page size a hold put aside
+    bool m_caretToEnd = false;       // the caret goes to the end once the text is laid out there
+    bool m_movingCaret = false;
+    void moveCaretToEndIfLaidOut();
+    QSizeF m_heldPageSize; // the page size a hold put aside
     quint64 m_editCount = 0;
     // The text edited since the last colouring, and since directions were last followed.
     EditSpan m_uncoloured;
