@@ -320,4 +320,16 @@ TEST_F(Desktop, TermRightAfterTypingKeepsEveryCharacter) {
     expectSheet(sheet1, QStringLiteral("start") + typed + u'!', "after the restart");
 }
 
+TEST_F(Desktop, ABigSheetOpensAndTakesWhatIsTypedAtItsEnd) {
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i)
+        lines << (i % 4 == 3 ? QStringLiteral("sum") : QString::number(i % 97) + QStringLiteral(" + 1"));
+    const QString text = lines.join(u'\n');
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), text}}, {}, sheet1);
+    launch();
+    // At once, while the sheet may still be laid out below the window: the key still lands at the end.
+    x.type(QStringLiteral("!"));
+    expectSheet(sheet1, text + u'!', "typed after opening a big sheet");
+}
+
 } // namespace

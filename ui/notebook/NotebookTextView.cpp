@@ -149,7 +149,10 @@ void NotebookTextView::placeCaretAtEnd() {
 void NotebookTextView::moveCaretToEndIfLaidOut() {
     if (!m_caretToEnd || m_layoutHolds > 0) return;
     const QTextLayout* last = document()->lastBlock().layout();
-    if (!last || last->lineCount() == 0) return;
+    if (last && last->lineCount() > 0) moveCaretToEnd();
+}
+
+void NotebookTextView::moveCaretToEnd() {
     m_caretToEnd = false;
     const QScopedValueRollback<bool> moving(m_movingCaret, true);
     moveCursor(QTextCursor::End);
@@ -707,6 +710,8 @@ QMimeData* NotebookTextView::createMimeDataFromSelection() const {
 }
 
 void NotebookTextView::keyPressEvent(QKeyEvent* event) {
+    // What is typed goes where the caret belongs, however far the layout has got.
+    if (m_caretToEnd) moveCaretToEnd();
     const bool lineKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (lineKey && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) && !isReadOnly()) {
         insertLineFeed();
@@ -728,6 +733,7 @@ void NotebookTextView::keyPressEvent(QKeyEvent* event) {
 }
 
 void NotebookTextView::inputMethodEvent(QInputMethodEvent* event) {
+    if (m_caretToEnd) moveCaretToEnd();
     // Known before the base call, so an edit it reports already sees the composition's state.
     m_composing = !event->preeditString().isEmpty();
     QTextEdit::inputMethodEvent(event);

@@ -109,7 +109,8 @@ public:
     // Puts the caret at the end of the text once the layout has reached it. Placing the caret, and
     // showing or focusing the editor with it, lays the whole text out down to it: a long text just
     // set up shows its top at once instead, and the caret goes to the end (and the view with it) when
-    // the layout, which goes on between events, gets there. Any other caret move comes first.
+    // the layout, which goes on between events, gets there, or at the first key typed before. A caret
+    // put elsewhere meanwhile (a click) stays there.
     void placeCaretAtEnd();
     // The caret still waits for the layout to reach the end.
     bool isCaretMovePending() const { return m_caretToEnd; }
@@ -332,6 +333,7 @@ private:
     bool m_caretToEnd = false;       // the caret goes to the end once the text is laid out there
     bool m_movingCaret = false;
     void moveCaretToEndIfLaidOut();
+    void moveCaretToEnd();
     QSizeF m_heldPageSize; // the page size a hold put aside
     quint64 m_editCount = 0;
     // The text edited since the last colouring, and since directions were last followed.
