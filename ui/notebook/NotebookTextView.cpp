@@ -671,6 +671,7 @@ void NotebookTextView::cut() {
 }
 
 void NotebookTextView::paste() {
+    if (m_caretToEnd) moveCaretToEnd();
     if (!m_testClipboard) {
         QTextEdit::paste();
         return;

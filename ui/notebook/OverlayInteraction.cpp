@@ -59,6 +59,8 @@ void NotebookTextView::setResultsWidth(qreal width) {
 }
 
 void NotebookTextView::activateResult(int line, PillFeedback kind) {
+    // A reference goes in at the caret: where it belongs, however far the layout has got.
+    if (m_caretToEnd) moveCaretToEnd();
     showPillFeedback(kind, line);
     if (kind == PillFeedback::Copied) {
         if (onResultCopy) onResultCopy(line);

@@ -42,10 +42,9 @@ std::optional<NotebookTextView::LineMetric> NotebookTextView::metricFor(const QT
         metric.rect = QRectF(m_gutterWidth, bounds.top(), row.width(), row.height() + spacing);
         metric.textMaxX = m_gutterWidth + row.naturalTextWidth();
     } else {
-        // No row laid out: rows of the editor font's height under the last laid-out line.
-        // Asking for a line's place lays the text out down to it, so only a text whose layout is
-        // held back has lines without rows, and then none of them has one: the place follows from the
-        // line's number, without looking at the lines above.
+        // No row laid out: rows of the editor font's height. Asking for a line's place lays the text
+        // out down to it, so only a text whose layout is held back has lines without rows, and then
+        // none has one: the place follows from the line's number, without looking at the lines above.
         const qreal height = QFontMetricsF(m_editorFont).height() + spacing;
         const qreal top =
             previous ? previous->rect.bottom() : insetTop(m_fontSize) + block.blockNumber() * height;
