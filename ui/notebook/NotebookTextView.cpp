@@ -19,10 +19,12 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numeric>
 
 namespace VexilUI {
 
@@ -59,6 +61,9 @@ NotebookTextView::NotebookTextView(qreal fontSize, QWidget* parent)
     : QTextEdit(parent), m_overlay(this), m_editorFont(Theme::editorFont(18)),
       m_smallFont(Theme::smallFont(18)) {
     configure();
+    m_colourTimer = new QTimer(this);
+    m_colourTimer->setInterval(0);
+    connect(m_colourTimer, &QTimer::timeout, this, &NotebookTextView::colourPendingSlice);
     resize(600, 400);
     setFontSize(fontSize);
 }
@@ -114,6 +119,7 @@ void NotebookTextView::configure() {
 // --- Text ---------------------------------------------------------------------------------------------
 
 void NotebookTextView::setSheetText(const QString& text) {
+    dropPendingColours();
     followLongWords(text, true);
     {
         Programmatic guard(this);
@@ -364,6 +370,7 @@ void NotebookTextView::setHighlights(const std::vector<VexilCore::Highlight>& hi
         appendRange(perBlock[size_t(blockIndex)], h, blockStart, block.length());
     }
 
+    dropPendingColours();
     const QScopedValueRollback<bool> colouring(m_colouring, true);
     m_uncoloured.clear();
     DirtyLines dirty(doc);
@@ -423,6 +430,75 @@ void NotebookTextView::recolourLines(const QList<int>& lines, const HighlightsOf
                 if (h.range.end() <= length) appendRange(ranges, h, blockStart, block.length());
         if (colourBlock(block, ranges)) dirty.add(n, blockStart, block.length());
     }
+}
+
+void NotebookTextView::colourNewText(const HighlightsOf& highlightsOf) {
+    dropPendingColours();
+    QTextDocument* doc = document();
+    const int count = doc->blockCount();
+    QList<int> now;
+    if (count <= 2 * kColourAtOnce + kColourSlice) {
+        now.resize(count);
+        std::iota(now.begin(), now.end(), 0);
+    } else {
+        for (int n = 0; n < kColourAtOnce; ++n)
+            now.append(n);
+        for (int n = count - kColourAtOnce; n < count; ++n)
+            now.append(n);
+        // The text was set as one edit: its middle lines are the pending ones now.
+        m_uncoloured.clear();
+        QTextCursor from(doc), to(doc);
+        from.setPosition(doc->findBlockByNumber(kColourAtOnce).position());
+        to.setPosition(doc->findBlockByNumber(count - kColourAtOnce).position());
+        m_pendingColours = PendingColours{from, to, highlightsOf};
+        m_colourTimer->start(0);
+    }
+    recolourLines(now, highlightsOf);
+}
+
+void NotebookTextView::dropPendingColours() {
+    m_pendingColours.reset();
+    m_colourTimer->stop();
+}
+
+void NotebookTextView::colourPendingSlice() {
+    if (!m_pendingColours) {
+        m_colourTimer->stop();
+        return;
+    }
+    // Colouring during an input method's composition would disturb it: later.
+    if (m_composing) {
+        m_colourTimer->start(100);
+        return;
+    }
+    m_colourTimer->setInterval(0);
+    QTextDocument* doc = document();
+    const int end = m_pendingColours->to.position();
+    const qsizetype length = doc->characterCount() - 1;
+    QTextBlock block = doc->findBlock(m_pendingColours->from.position());
+    int n = block.blockNumber();
+    int blockStart = block.position();
+    {
+        const QScopedValueRollback<bool> colouring(m_colouring, true);
+        // The slice is marked dirty in one piece: the lines the layout had not reached yet are laid
+        // out now, with their colours, and no mark is left for a later edit to widen.
+        DirtyLines dirty(doc);
+        std::vector<BlockRange> ranges;
+        for (int k = 0; k < kColourSlice && block.isValid() && blockStart < end; ++k) {
+            ranges.clear();
+            if (const QList<VexilCore::Highlight>* highlights = m_pendingColours->highlightsOf(n))
+                for (const VexilCore::Highlight& h : *highlights)
+                    if (h.range.end() <= length) appendRange(ranges, h, blockStart, block.length());
+            if (colourBlock(block, ranges)) dirty.add(n, blockStart, block.length());
+            blockStart += block.length();
+            block = block.next();
+            ++n;
+        }
+    }
+    if (!block.isValid() || blockStart >= end)
+        dropPendingColours();
+    else
+        m_pendingColours->from.setPosition(blockStart);
 }
 
 void NotebookTextView::EditSpan::note(int position, int removed, int added) {

@@ -11,6 +11,7 @@
 #include <QStaticText>
 #include <QStringList>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <array>
@@ -138,6 +139,13 @@ public:
     // Colours again the given lines and every line edited since the last colouring, the others keep
     // theirs: what setHighlights would give when only those lines' highlights changed.
     void recolourLines(const QList<int>& lines, const HighlightsOf& highlightsOf);
+    // Colours a text just set: the lines at its top and at its end (where the view and the caret go)
+    // at once, the others between events, a slice at a time, each laid out as it is coloured. Until
+    // then edits colour their lines as usual; at the end every line has the colours setHighlights
+    // would give. highlightsOf is asked when a slice runs, so it must answer for the text of then.
+    void colourNewText(const HighlightsOf& highlightsOf);
+    // Lines of a text just set still wait for their colours.
+    bool hasColoursPending() const { return m_pendingColours.has_value(); }
 
     // --- Fonts and geometry -------------------------------------------------------------------------
     void setFontSize(qreal size);
@@ -328,6 +336,18 @@ private:
     };
     std::optional<ColourLater> m_colourLater;
     static constexpr int kNearEdit = 32;
+    // The lines of a new text not coloured yet: from the line of the first cursor to the line
+    // before the second's. The cursors follow the edits made meanwhile.
+    struct PendingColours {
+        QTextCursor from, to;
+        HighlightsOf highlightsOf;
+    };
+    std::optional<PendingColours> m_pendingColours;
+    QTimer* m_colourTimer = nullptr;
+    void colourPendingSlice();
+    void dropPendingColours();
+    static constexpr int kColourAtOnce = 300; // lines at either end of a new text
+    static constexpr int kColourSlice = 3000; // lines per event afterwards
     int m_layoutHolds = 0;
     bool m_cursorRectsStale = false; // the cursor waits for a held layout
     bool m_caretToEnd = false;       // the caret goes to the end once the text is laid out there
