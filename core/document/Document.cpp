@@ -136,7 +136,7 @@ QList<LineOutcome> Pass::run() {
             takeKnown(*known, *knownTrace, range);
         else
             evaluateLine(index, range);
-        if (m_source) m_source->done(index, m_outcomes.constLast(), m_trace, known != nullptr);
+        if (m_source) m_source->done(index, m_outcomes.constLast(), std::move(m_trace), known != nullptr);
     }
     return std::move(m_outcomes);
 }

@@ -10,8 +10,6 @@
 
 #include <QUndoStack>
 
-#include <utility>
-
 namespace VexilUI {
 
 void NotebookController::replaceSheetText(const QString& text) {
@@ -36,7 +34,9 @@ bool NotebookController::loadSheet(const std::function<bool()>& stopRequested) {
     replaceSheetText(m_notes->load());
     if (stop()) return false;
     m_textView->layoutContainer();
-    if (std::exchange(m_resultsPending, false)) m_resultsStale = true;
+    // Every result is new: made in one pass, not patched line by line.
+    m_resultsPending = false;
+    m_resultsStale = true;
     m_outcomes = m_evaluator.evaluate(context(), m_textView->canonicalText());
     if (stop()) return false;
     // A new text has no colours yet; the lines off screen get theirs between events.

@@ -124,8 +124,13 @@ void NotebookTextView::setSheetText(const QString& text) {
     {
         Programmatic guard(this);
         setPlainText(text);
-        // Loading a text resets the frame margins and every line's spacing and direction.
-        applyBlockSpacing();
+        // Loading a text resets the frame margins and every line's spacing and direction: all lines
+        // get the spacing and left to right in one pass, the few that read right to left follow.
+        QTextBlockFormat format = spacingFormat();
+        format.setLayoutDirection(Qt::LeftToRight);
+        QTextCursor cursor(document());
+        cursor.select(QTextCursor::Document);
+        cursor.mergeBlockFormat(format);
         followDirections(true);
     }
     layoutContainer();
@@ -551,6 +556,19 @@ Qt::LayoutDirection directionOf(QStringView text) {
     return Qt::LeftToRight;
 }
 
+bool readsRightToLeftAnywhere(QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x0590) continue; // no right to left script below Hebrew
+        char32_t c = u;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode()))
+            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+        const QChar::Direction d = QChar::direction(c);
+        if (d == QChar::DirR || d == QChar::DirAL) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void NotebookTextView::followDirections(bool all) {
@@ -560,13 +578,11 @@ void NotebookTextView::followDirections(bool all) {
     Programmatic guard(this);
     // A line's format is no edit of the text.
     const QScopedValueRollback<bool> formatting(m_colouring, true);
-    if (all) {
-        // Left to right for all at once; the few lines that read right to left follow one by one.
-        QTextCursor cursor(doc);
-        cursor.select(QTextCursor::Document);
-        QTextBlockFormat format;
-        format.setLayoutDirection(Qt::LeftToRight);
-        cursor.mergeBlockFormat(format);
+    // Every line of a new text reads left to right already: only a text with a letter of a right to
+    // left script has lines to look at.
+    if (all && !readsRightToLeftAnywhere(doc->toRawText())) {
+        m_undirected.clear();
+        return;
     }
     QTextBlock block = doc->findBlockByNumber(from);
     for (int n = from; n <= to && block.isValid(); ++n, block = block.next()) {

@@ -272,7 +272,8 @@ private:
     void noteEdit(int position, int removed, int added);
     // Lines lay out left to right unless their first strong character reads right to left: every
     // line says so in its own format, so that Qt need not work it out from the text again each time
-    // it moves the line. Looks at the lines edited since the last call, or at all of them.
+    // it moves the line. Looks at the lines edited since the last call, or at all of them (of a new
+    // text, every line set left to right already).
     void followDirections(bool all);
     // Lines wrap at word boundaries, or anywhere while the text has a word longer than
     // kLongestWord. Given text about to be inserted (whole false) it only turns that on; given the
