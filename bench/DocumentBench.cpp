@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -196,6 +197,18 @@ void BM_ManyCustomUnits(benchmark::State& state) {
     evaluateAndFormat(state, lines.join(u'\n'));
 }
 BENCHMARK(BM_ManyCustomUnits)->Arg(1000)->Arg(8000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// One block without a blank line and a summary row every few lines: each row must not add up the
+// block again.
+void BM_LongBlockOfSummaries(benchmark::State& state) {
+    static const char* const pattern[] = {"a = 5",  "a * 2 km in m", "$10 + 5%", "sum",
+                                          "12 / 4", "a note",        "median"};
+    QStringList lines;
+    for (int i = 0; i < int(state.range(0)); ++i)
+        lines << QString::fromLatin1(pattern[size_t(i) % std::size(pattern)]);
+    evaluateAndFormat(state, lines.join(u'\n'));
+}
+BENCHMARK(BM_LongBlockOfSummaries)->Arg(6000)->Arg(24000)->Arg(96000)->Unit(benchmark::kMillisecond);
 
 // One line without a blank: the start, then the repeated piece up to length characters.
 QString longLine(const QString& start, const QString& piece, qsizetype length) {

@@ -1,5 +1,6 @@
 // One keystroke on a long sheet: the edit, re-evaluation, colouring, results and a synchronous
 // repaint of the editor with its overlay; and a sheet's start to its first frame.
+#include "bench/ui/BenchSheets.h"
 #include "core/rates/RatesService.h"
 #include "ui/notebook/HelpContent.h"
 #include "ui/notebook/NotebookController.h"
@@ -18,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 using namespace VexilUI;
+using BenchSheets::mixedSheetOf;
 
 namespace {
 
@@ -31,17 +33,6 @@ QString sheetOf(int lines) {
     QStringList list;
     for (int i = 0; i < lines; ++i)
         list << QString::fromLatin1(pattern[i % std::size(pattern)]);
-    return list.join(u'\n');
-}
-
-// The sample sheet and every example of the help, repeated to the length asked.
-QString mixedSheetOf(int lines) {
-    QStringList source = Snapshot::sampleText().split(u'\n');
-    for (const HelpContent::Example& example : HelpContent::calculableExamples())
-        source += example.lines;
-    QStringList list;
-    for (int i = 0; i < lines; ++i)
-        list << source[i % source.size()];
     return list.join(u'\n');
 }
 

@@ -1,5 +1,6 @@
 #include "core/document/Document.h"
 
+#include "core/document/BlockSummary.h"
 #include "core/parser/Lexer.h"
 #include "core/parser/Parser.h"
 #include "core/values/Arith.h"
@@ -89,7 +90,7 @@ private:
     // the other fields are set for each line. Nothing else holds the maps, so a definition adds
     // to them in place.
     LineEnv m_env;
-    QList<int> m_block;
+    BlockSummary m_block; // the current block, as its summary rows read it
     QList<Token> m_tokenRoom;
     int m_ansLine = -1;  // the line whose quantity is ans
     int m_ansInEnv = -1; // the line whose quantity m_env.ans holds
@@ -98,7 +99,7 @@ private:
 Pass::Pass(const DocumentEvaluator& evaluator, const QString& text, LineSource* source,
            QList<LineOutcome> storage)
     : m_evaluator(evaluator), m_text(text), m_source(source), m_outcomes(std::move(storage)),
-      m_env(evaluator.context) {
+      m_env(evaluator.context), m_block(evaluator.context) {
     m_outcomes.clear();
     m_starts = m_source ? m_source->lineStarts() : nullptr;
     if (!m_starts) {
@@ -135,7 +136,7 @@ QList<LineOutcome> Pass::run() {
             takeKnown(*known, *knownTrace, range);
         else
             evaluateLine(index, range);
-        if (m_source) m_source->done(index, m_outcomes.constLast(), m_trace, known != nullptr);
+        if (m_source) m_source->done(index, m_outcomes.constLast(), std::move(m_trace), known != nullptr);
     }
     return std::move(m_outcomes);
 }
@@ -210,7 +211,7 @@ void Pass::takeKnown(const LineOutcome& known, const LineTrace& knownTrace, Text
 // becomes the previous answer. Summary rows never join.
 void Pass::finish(LineOutcome& o) {
     if (!o.isSummary && (o.kind == Kind::Value || o.kind == Kind::Error))
-        m_block.append(int(m_outcomes.size()));
+        m_block.add(int(m_outcomes.size()), o);
     // Noted by line, and copied into the environment only when a line is evaluated.
     if (o.kind == Kind::Value && o.value && asQuantity(*o.value)) m_ansLine = int(m_outcomes.size());
 }
@@ -379,7 +380,7 @@ bool Pass::summaryRow(LineOutcome& o, const QList<Token>& t, qsizetype offset) {
 
     o.isSummary = true;
     try {
-        Quantity q = m_evaluator.summarize(m_block, m_outcomes, kind.value());
+        Quantity q = m_block.summarize(kind.value(), m_outcomes);
         if (target) q = Arith::convert(q, target->first, m_env.ctx);
         o.kind = Kind::Value;
         o.value = Value(std::in_place_type<Quantity>, std::move(q));

@@ -37,8 +37,8 @@ public:
     // The known outcome of the line at index (0-based) with this range, and its trace; null to
     // evaluate the line. The outcome's ranges may lie elsewhere: they are moved to the line's.
     virtual const LineOutcome* known(int index, TextRange range, const LineTrace** trace) = 0;
-    // Each line's final outcome and trace, in order.
-    virtual void done(int index, const LineOutcome& outcome, const LineTrace& trace, bool reused) = 0;
+    // Each line's final outcome and trace, in order; the trace is the source's to keep.
+    virtual void done(int index, const LineOutcome& outcome, LineTrace&& trace, bool reused) = 0;
     // Where each line of the text starts, when the source has found that already; null to find it.
     virtual const std::vector<qsizetype>* lineStarts() const { return nullptr; }
 };

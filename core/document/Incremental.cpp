@@ -106,7 +106,7 @@ public:
         return &m_known[j];
     }
 
-    void done(int index, const LineOutcome& outcome, const LineTrace& trace, bool reused) override {
+    void done(int index, const LineOutcome& outcome, LineTrace&& trace, bool reused) override {
         const int j = m_current;
         if (!reused) {
             ++m_owner.m_evaluated;
@@ -134,7 +134,7 @@ public:
                 if (!reused) m_liveAns = *q;
                 m_liveAnsFrom = source;
             }
-        traces.append(trace);
+        traces.append(std::move(trace));
     }
 
     const std::vector<qsizetype>* lineStarts() const override { return &m_now.starts; }

@@ -1,3 +1,4 @@
+#include "core/document/BlockSummary.h"
 #include "core/document/Document.h"
 
 #include "core/values/Arith.h"
@@ -111,6 +112,127 @@ Quantity DocumentEvaluator::summarize(const QList<int>& block, const QList<LineO
     const qsizetype mid = values.size() / 2;
     const double median = values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
     return Quantity(median, sum.unit);
+}
+
+void BlockSummary::clear() {
+    m_errorLine.reset();
+    m_badValue.reset();
+    m_valueLines = 0;
+    m_quantityLines.clear();
+    m_sum.reset();
+    m_sumFault.reset();
+    m_summed = 0;
+    m_rankUnit.reset();
+    m_lower = {};
+    m_upper = {};
+    m_rankFault.reset();
+    m_ranked = 0;
+}
+
+void BlockSummary::add(int index, const LineOutcome& o) {
+    if (o.kind == LineOutcome::Kind::Error) {
+        if (!m_errorLine)
+            m_errorLine = Fault{index, CalcError(lineName(index) + QStringLiteral(" has an error"))};
+        return;
+    }
+    if (o.kind != LineOutcome::Kind::Value || !o.value) return;
+    ++m_valueLines;
+    switch (kindOf(*o.value)) {
+    case ValueKind::Quantity:
+        m_quantityLines.push_back(index);
+        break;
+    case ValueKind::Bool:
+    case ValueKind::Text:
+        if (!m_badValue)
+            m_badValue = Fault{index, CalcError(QStringLiteral("Can't total true/false or text (") +
+                                                lineName(index) + u')')};
+        break;
+    case ValueKind::Date:
+    case ValueKind::Clock:
+    case ValueKind::DateTime:
+    case ValueKind::Zoned:
+        if (!m_badValue)
+            m_badValue = Fault{
+                index, CalcError(QStringLiteral("Can't total dates or times (") + lineName(index) + u')')};
+        break;
+    }
+}
+
+std::optional<BlockSummary::Fault> BlockSummary::firstFault(bool count) const {
+    if (count || !m_badValue) return m_errorLine;
+    if (!m_errorLine || m_badValue->index < m_errorLine->index) return m_badValue;
+    return m_errorLine;
+}
+
+const Quantity& BlockSummary::quantityAt(qsizetype i, const QList<LineOutcome>& outcomes) const {
+    return std::get<Quantity>(*outcomes[m_quantityLines[size_t(i)]].value);
+}
+
+void BlockSummary::foldSum(const QList<LineOutcome>& outcomes) {
+    const auto total = qsizetype(m_quantityLines.size());
+    if (m_sumFault || m_summed == total) return;
+    if (!m_sum) {
+        m_sum = sumStart(quantityAt(0, outcomes));
+        m_summed = 1;
+    }
+    for (; m_summed < total; ++m_summed) {
+        try {
+            m_sum = Arith::add(*m_sum, quantityAt(m_summed, outcomes), m_context);
+        } catch (const CalcError& e) {
+            m_sumFault = lineError(m_quantityLines[size_t(m_summed)], e);
+            return;
+        }
+    }
+}
+
+double BlockSummary::median(const QList<LineOutcome>& outcomes) {
+    // The values are taken in the sum's unit: when that changed, they are ranked afresh.
+    if (!m_rankUnit || !(*m_rankUnit == m_sum->unit)) {
+        m_rankUnit = m_sum->unit;
+        m_lower = {};
+        m_upper = {};
+        m_rankFault.reset();
+        m_ranked = 0;
+    }
+    const auto total = qsizetype(m_quantityLines.size());
+    for (; !m_rankFault && m_ranked < total; ++m_ranked) {
+        const Quantity& q = quantityAt(m_ranked, outcomes);
+        double value = q.value;
+        if (!q.unit.isNone() && !(q.unit == *m_rankUnit)) {
+            try {
+                value = Arith::convert(q, *m_rankUnit, m_context).value;
+            } catch (const CalcError& e) {
+                m_rankFault = lineError(m_quantityLines[size_t(m_ranked)], e);
+                break;
+            }
+        }
+        if (m_lower.empty() || value <= m_lower.top())
+            m_lower.push(value);
+        else
+            m_upper.push(value);
+        if (m_lower.size() > m_upper.size() + 1) {
+            m_upper.push(m_lower.top());
+            m_lower.pop();
+        } else if (m_upper.size() > m_lower.size()) {
+            m_lower.push(m_upper.top());
+            m_upper.pop();
+        }
+    }
+    if (m_rankFault) throw *m_rankFault;
+    return m_lower.size() > m_upper.size() ? m_lower.top() : (m_lower.top() + m_upper.top()) / 2;
+}
+
+Quantity BlockSummary::summarize(const QString& kind, const QList<LineOutcome>& outcomes) {
+    const bool count = kind == u"count";
+    if (const std::optional<Fault> fault = firstFault(count)) throw fault->error;
+    if (count) return Quantity(m_valueLines, CompoundUnit::none());
+    if (m_quantityLines.empty()) throw CalcError(QStringLiteral("Nothing to calculate"));
+    foldSum(outcomes);
+    if (m_sumFault) throw *m_sumFault;
+    const Quantity& sum = *m_sum;
+    if (kind == u"sum") return sum;
+    if (kind == u"mean") return Quantity(sum.value / double(m_quantityLines.size()), sum.unit, sum.style);
+    return Quantity(median(outcomes), sum.unit);
 }
 
 QList<Quantity> DocumentEvaluator::grandTotals(const QList<LineOutcome>& outcomes) const {

@@ -506,6 +506,18 @@ TEST_F(Desktop, EditMenuFromTheKeyboardUndoesInTheSheet) {
     expectSheet(sheet1, QStringLiteral("1 + 1"), "Undo from the keyboard's Edit menu");
 }
 
+TEST_F(Desktop, ABigSheetOpensAndTakesWhatIsTypedAtItsEnd) {
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i)
+        lines << (i % 4 == 3 ? QStringLiteral("sum") : QString::number(i % 97) + QStringLiteral(" + 1"));
+    const QString text = lines.join(u'\n');
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), text}}, {}, sheet1);
+    launch();
+    // At once, while the sheet may still be laid out below the window: the key still lands at the end.
+    x.type(QStringLiteral("!"));
+    expectSheet(sheet1, text + u'!', "typed after opening a big sheet");
+}
+
 } // namespace
 
 // On a scaled desktop the window, with its frame, fits the screen and keeps its minimum size.

@@ -172,7 +172,9 @@ public:
     void addContextMenuItems(QMenu& menu);
 
     // --- Sheets, save state and preferences -------------------------------------------------------
-    void loadNotes();
+    // Shows the current sheet's text, evaluated, the caret at its end. Stops early, answering false,
+    // as soon as stopRequested says so between its steps.
+    bool loadNotes(const std::function<bool()>& stopRequested = {});
     void switchTo(const std::shared_ptr<NoteStore>& store);
     void setText(const QString& text);
     void updateSaveLabel();
@@ -193,6 +195,7 @@ protected:
 private:
     void buildViews();
     void recalc(const QString& text);
+    bool loadSheet(const std::function<bool()>& stopRequested);
     // Evaluates the sheet and colours what changed; showEvaluation shows its results and total.
     void evaluate(const QString& text);
     void showEvaluation();

@@ -21,15 +21,40 @@ void NotebookController::replaceSheetText(const QString& text) {
     m_recordedEdits = m_textView->editCount();
 }
 
-void NotebookController::loadNotes() {
-    {
-        const NotebookTextView::LayoutHold hold(m_textView);
-        replaceSheetText(m_notes->load());
-        m_textView->layoutContainer();
-        recalc();
-    }
+bool NotebookController::loadNotes(const std::function<bool()>& stopRequested) {
+    const bool loaded = loadSheet(stopRequested);
     updateSaveLabel();
-    m_textView->moveCursor(QTextCursor::End);
+    return loaded;
+}
+
+bool NotebookController::loadSheet(const std::function<bool()>& stopRequested) {
+    // A long load gives way between its steps, so that a quit asked meanwhile is answered in time.
+    // What is left undone is only shown, never saved: the sheet's file keeps its text.
+    const auto stop = [&stopRequested] { return stopRequested && stopRequested(); };
+    const NotebookTextView::LayoutHold hold(m_textView);
+    if (stop()) return false;
+    replaceSheetText(m_notes->load());
+    if (stop()) return false;
+    m_textView->layoutContainer();
+    // Every result is new: made in one pass, not patched line by line.
+    m_resultsPending = false;
+    m_resultsStale = true;
+    m_outcomes = m_evaluator.evaluate(context(), m_textView->canonicalText());
+    if (stop()) return false;
+    // A new text has no colours yet; the lines off screen get theirs between events.
+    if (m_textView->hasMarkedText()) {
+        m_coloursStale = true;
+    } else {
+        m_coloursStale = false;
+        m_textView->colourNewText([this](int line) -> const QList<VexilCore::Highlight>* {
+            const QList<VexilCore::LineOutcome>& outcomes = m_outcomes;
+            return line < outcomes.size() ? &outcomes[line].highlights : nullptr;
+        });
+    }
+    if (stop()) return false;
+    showEvaluation();
+    m_textView->placeCaretAtEnd();
+    return true;
 }
 
 void NotebookController::switchTo(const std::shared_ptr<NoteStore>& store) {
@@ -39,14 +64,8 @@ void NotebookController::switchTo(const std::shared_ptr<NoteStore>& store) {
     m_notes = store;
     watchStore();
     m_undo->clear();
-    {
-        const NotebookTextView::LayoutHold hold(m_textView);
-        replaceSheetText(m_notes->load());
-        m_textView->layoutContainer();
-        recalc();
-    }
+    loadSheet({});
     updateSaveLabel();
-    m_textView->moveCursor(QTextCursor::End);
     if (m_rootView && m_rootView->parentWidget()) m_textView->setFocus(Qt::OtherFocusReason);
 }
 

@@ -19,10 +19,12 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numeric>
 
 namespace VexilUI {
 
@@ -59,6 +61,9 @@ NotebookTextView::NotebookTextView(qreal fontSize, QWidget* parent)
     : QTextEdit(parent), m_overlay(this), m_editorFont(Theme::editorFont(18)),
       m_smallFont(Theme::smallFont(18)) {
     configure();
+    m_colourTimer = new QTimer(this);
+    m_colourTimer->setInterval(0);
+    connect(m_colourTimer, &QTimer::timeout, this, &NotebookTextView::colourPendingSlice);
     resize(600, 400);
     setFontSize(fontSize);
 }
@@ -99,7 +104,11 @@ void NotebookTextView::configure() {
         if (!m_programmatic) didChangeText();
     });
     connect(document(), &QTextDocument::contentsChange, this, &NotebookTextView::noteEdit);
+    // The layout reports its progress between events; at the end a waiting caret moves there.
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &NotebookTextView::moveCaretToEndIfLaidOut);
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
+        if (!m_movingCaret) m_caretToEnd = false; // a caret placed since stays where it was put
         if (!m_programmatic) emit selectionDidChange();
     });
     connect(this, &QTextEdit::selectionChanged, this, [this] {
@@ -110,12 +119,18 @@ void NotebookTextView::configure() {
 // --- Text ---------------------------------------------------------------------------------------------
 
 void NotebookTextView::setSheetText(const QString& text) {
+    dropPendingColours();
     followLongWords(text, true);
     {
         Programmatic guard(this);
         setPlainText(text);
-        // Loading a text resets the frame margins and every line's spacing and direction.
-        applyBlockSpacing();
+        // Loading a text resets the frame margins and every line's spacing and direction: all lines
+        // get the spacing and left to right in one pass, the few that read right to left follow.
+        QTextBlockFormat format = spacingFormat();
+        format.setLayoutDirection(Qt::LeftToRight);
+        QTextCursor cursor(document());
+        cursor.select(QTextCursor::Document);
+        cursor.mergeBlockFormat(format);
         followDirections(true);
     }
     layoutContainer();
@@ -132,6 +147,26 @@ NotebookTextView::LayoutHold::LayoutHold(NotebookTextView* view) : m_view(view) 
 NotebookTextView::LayoutHold::~LayoutHold() {
     if (--m_view->m_layoutHolds > 0) return;
     m_view->document()->setPageSize(m_view->m_heldPageSize);
+    if (m_view->m_cursorRectsStale) m_view->invalidateCursorRects();
+    // A short text is laid out at once.
+    m_view->moveCaretToEndIfLaidOut();
+}
+
+void NotebookTextView::placeCaretAtEnd() {
+    m_caretToEnd = true;
+    moveCaretToEndIfLaidOut();
+}
+
+void NotebookTextView::moveCaretToEndIfLaidOut() {
+    if (!m_caretToEnd || m_layoutHolds > 0) return;
+    const QTextLayout* last = document()->lastBlock().layout();
+    if (last && last->lineCount() > 0) moveCaretToEnd();
+}
+
+void NotebookTextView::moveCaretToEnd() {
+    m_caretToEnd = false;
+    const QScopedValueRollback<bool> moving(m_movingCaret, true);
+    moveCursor(QTextCursor::End);
 }
 
 QString NotebookTextView::canonicalText() const {
@@ -340,6 +375,7 @@ void NotebookTextView::setHighlights(const std::vector<VexilCore::Highlight>& hi
         appendRange(perBlock[size_t(blockIndex)], h, blockStart, block.length());
     }
 
+    dropPendingColours();
     const QScopedValueRollback<bool> colouring(m_colouring, true);
     m_uncoloured.clear();
     DirtyLines dirty(doc);
@@ -401,6 +437,75 @@ void NotebookTextView::recolourLines(const QList<int>& lines, const HighlightsOf
     }
 }
 
+void NotebookTextView::colourNewText(const HighlightsOf& highlightsOf) {
+    dropPendingColours();
+    QTextDocument* doc = document();
+    const int count = doc->blockCount();
+    QList<int> now;
+    if (count <= 2 * kColourAtOnce + kColourSlice) {
+        now.resize(count);
+        std::iota(now.begin(), now.end(), 0);
+    } else {
+        for (int n = 0; n < kColourAtOnce; ++n)
+            now.append(n);
+        for (int n = count - kColourAtOnce; n < count; ++n)
+            now.append(n);
+        // The text was set as one edit: its middle lines are the pending ones now.
+        m_uncoloured.clear();
+        QTextCursor from(doc), to(doc);
+        from.setPosition(doc->findBlockByNumber(kColourAtOnce).position());
+        to.setPosition(doc->findBlockByNumber(count - kColourAtOnce).position());
+        m_pendingColours = PendingColours{from, to, highlightsOf};
+        m_colourTimer->start(0);
+    }
+    recolourLines(now, highlightsOf);
+}
+
+void NotebookTextView::dropPendingColours() {
+    m_pendingColours.reset();
+    m_colourTimer->stop();
+}
+
+void NotebookTextView::colourPendingSlice() {
+    if (!m_pendingColours) {
+        m_colourTimer->stop();
+        return;
+    }
+    // Colouring during an input method's composition would disturb it: later.
+    if (m_composing) {
+        m_colourTimer->start(100);
+        return;
+    }
+    m_colourTimer->setInterval(0);
+    QTextDocument* doc = document();
+    const int end = m_pendingColours->to.position();
+    const qsizetype length = doc->characterCount() - 1;
+    QTextBlock block = doc->findBlock(m_pendingColours->from.position());
+    int n = block.blockNumber();
+    int blockStart = block.position();
+    {
+        const QScopedValueRollback<bool> colouring(m_colouring, true);
+        // The slice is marked dirty in one piece: the lines the layout had not reached yet are laid
+        // out now, with their colours, and no mark is left for a later edit to widen.
+        DirtyLines dirty(doc);
+        std::vector<BlockRange> ranges;
+        for (int k = 0; k < kColourSlice && block.isValid() && blockStart < end; ++k) {
+            ranges.clear();
+            if (const QList<VexilCore::Highlight>* highlights = m_pendingColours->highlightsOf(n))
+                for (const VexilCore::Highlight& h : *highlights)
+                    if (h.range.end() <= length) appendRange(ranges, h, blockStart, block.length());
+            if (colourBlock(block, ranges)) dirty.add(n, blockStart, block.length());
+            blockStart += block.length();
+            block = block.next();
+            ++n;
+        }
+    }
+    if (!block.isValid() || blockStart >= end)
+        dropPendingColours();
+    else
+        m_pendingColours->from.setPosition(blockStart);
+}
+
 void NotebookTextView::EditSpan::note(int position, int removed, int added) {
     if (from < 0) {
         from = position;
@@ -451,6 +556,19 @@ Qt::LayoutDirection directionOf(QStringView text) {
     return Qt::LeftToRight;
 }
 
+bool readsRightToLeftAnywhere(QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x0590) continue; // no right to left script below Hebrew
+        char32_t c = u;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode()))
+            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+        const QChar::Direction d = QChar::direction(c);
+        if (d == QChar::DirR || d == QChar::DirAL) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void NotebookTextView::followDirections(bool all) {
@@ -460,13 +578,11 @@ void NotebookTextView::followDirections(bool all) {
     Programmatic guard(this);
     // A line's format is no edit of the text.
     const QScopedValueRollback<bool> formatting(m_colouring, true);
-    if (all) {
-        // Left to right for all at once; the few lines that read right to left follow one by one.
-        QTextCursor cursor(doc);
-        cursor.select(QTextCursor::Document);
-        QTextBlockFormat format;
-        format.setLayoutDirection(Qt::LeftToRight);
-        cursor.mergeBlockFormat(format);
+    // Every line of a new text reads left to right already: only a text with a letter of a right to
+    // left script has lines to look at.
+    if (all && !readsRightToLeftAnywhere(doc->toRawText())) {
+        m_undirected.clear();
+        return;
     }
     QTextBlock block = doc->findBlockByNumber(from);
     for (int n = from; n <= to && block.isValid(); ++n, block = block.next()) {
@@ -647,6 +763,7 @@ void NotebookTextView::cut() {
 }
 
 void NotebookTextView::paste() {
+    if (m_caretToEnd) moveCaretToEnd();
     if (!m_testClipboard) {
         QTextEdit::paste();
         return;
@@ -690,6 +807,8 @@ QMimeData* NotebookTextView::createMimeDataFromSelection() const {
 }
 
 void NotebookTextView::keyPressEvent(QKeyEvent* event) {
+    // What is typed goes where the caret belongs, however far the layout has got.
+    if (m_caretToEnd) moveCaretToEnd();
     const bool lineKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (lineKey && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) && !isReadOnly()) {
         insertLineFeed();
@@ -711,6 +830,7 @@ void NotebookTextView::keyPressEvent(QKeyEvent* event) {
 }
 
 void NotebookTextView::inputMethodEvent(QInputMethodEvent* event) {
+    if (m_caretToEnd) moveCaretToEnd();
     // Known before the base call, so an edit it reports already sees the composition's state.
     m_composing = !event->preeditString().isEmpty();
     QTextEdit::inputMethodEvent(event);

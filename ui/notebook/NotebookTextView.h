@@ -11,6 +11,7 @@
 #include <QStaticText>
 #include <QStringList>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <array>
@@ -106,6 +107,14 @@ public:
     // Qt measures a word to its end for every row it breaks it into, which grows with the square of
     // its length: while the text has a word longer than this (in UTF-16 units), rows break anywhere.
     static constexpr qsizetype kLongestWord = 2000;
+    // Puts the caret at the end of the text once the layout has reached it. Placing the caret, and
+    // showing or focusing the editor with it, lays the whole text out down to it: a long text just
+    // set up shows its top at once instead, and the caret goes to the end (and the view with it) when
+    // the layout, which goes on between events, gets there, or at the first key typed before. A caret
+    // put elsewhere meanwhile (a click) stays there.
+    void placeCaretAtEnd();
+    // The caret still waits for the layout to reach the end.
+    bool isCaretMovePending() const { return m_caretToEnd; }
     // Counts the changes of the text, so that a reader can tell its copy is current.
     quint64 editCount() const { return m_editCount; }
     // The text with "\n" between lines (the editor's own separators mapped back).
@@ -130,6 +139,13 @@ public:
     // Colours again the given lines and every line edited since the last colouring, the others keep
     // theirs: what setHighlights would give when only those lines' highlights changed.
     void recolourLines(const QList<int>& lines, const HighlightsOf& highlightsOf);
+    // Colours a text just set: the lines at its top and at its end (where the view and the caret go)
+    // at once, the others between events, a slice at a time, each laid out as it is coloured. Until
+    // then edits colour their lines as usual; at the end every line has the colours setHighlights
+    // would give. highlightsOf is asked when a slice runs, so it must answer for the text of then.
+    void colourNewText(const HighlightsOf& highlightsOf);
+    // Lines of a text just set still wait for their colours.
+    bool hasColoursPending() const { return m_pendingColours.has_value(); }
 
     // --- Fonts and geometry -------------------------------------------------------------------------
     void setFontSize(qreal size);
@@ -258,7 +274,8 @@ private:
     void noteEdit(int position, int removed, int added);
     // Lines lay out left to right unless their first strong character reads right to left: every
     // line says so in its own format, so that Qt need not work it out from the text again each time
-    // it moves the line. Looks at the lines edited since the last call, or at all of them.
+    // it moves the line. Looks at the lines edited since the last call, or at all of them (of a new
+    // text, every line set left to right already).
     void followDirections(bool all);
     // Lines wrap at word boundaries, or anywhere while the text has a word longer than
     // kLongestWord. Given text about to be inserted (whole false) it only turns that on; given the
@@ -281,6 +298,13 @@ private:
     std::optional<LineMetric> metricFor(const QTextBlock& block, qreal baselineOffset,
                                         const LineMetric* previous = nullptr) const;
     std::optional<LineMetric> lineMetric(int line) const;
+    // The metrics of the lines whose first rows reach from top to bottom (view coordinates), with
+    // one line more above: what the pointer at a place can touch, found without walking the text.
+    std::vector<LineMetric> metricsAround(qreal top, qreal bottom) const;
+    // The line whose rows hold y, or the first line when none does (y above the text).
+    QTextBlock blockAt(qreal y) const;
+    // How far above and below a point its result or tooltip may start.
+    static constexpr qreal kNearPoint = 2;
     // The rectangle that shows a tooltip at a point, in view coordinates.
     std::optional<QRectF> toolTipRect(const QPointF& point) const;
 
@@ -315,7 +339,24 @@ private:
     };
     std::optional<ColourLater> m_colourLater;
     static constexpr int kNearEdit = 32;
+    // The lines of a new text not coloured yet: from the line of the first cursor to the line
+    // before the second's. The cursors follow the edits made meanwhile.
+    struct PendingColours {
+        QTextCursor from, to;
+        HighlightsOf highlightsOf;
+    };
+    std::optional<PendingColours> m_pendingColours;
+    QTimer* m_colourTimer = nullptr;
+    void colourPendingSlice();
+    void dropPendingColours();
+    static constexpr int kColourAtOnce = 300; // lines at either end of a new text
+    static constexpr int kColourSlice = 3000; // lines per event afterwards
     int m_layoutHolds = 0;
+    bool m_cursorRectsStale = false; // the cursor waits for a held layout
+    bool m_caretToEnd = false;       // the caret goes to the end once the text is laid out there
+    bool m_movingCaret = false;
+    void moveCaretToEndIfLaidOut();
+    void moveCaretToEnd();
     QSizeF m_heldPageSize; // the page size a hold put aside
     quint64 m_editCount = 0;
     // The text edited since the last colouring, and since directions were last followed.

@@ -140,11 +140,8 @@ void NotebookTextView::drawOverlay(QPainter& painter, const QRectF& dirtyRect) c
     const qreal offset = baselineOffset();
     std::optional<LineMetric> first, previous;
     // Start at the line just above the dirty rectangle rather than walk every line over it.
-    const int top = document()->documentLayout()->hitTest(
-        QPointF(m_gutterWidth + 1, std::max<qreal>(0, dirtyRect.top() - 40)), Qt::FuzzyHit);
-    QTextBlock start = top > 0 ? document()->findBlock(top) : document()->begin();
+    QTextBlock start = blockAt(dirtyRect.top() - 40);
     if (start.isValid() && start.previous().isValid()) start = start.previous();
-    if (!start.isValid()) start = document()->begin();
     for (QTextBlock block = start; block.isValid(); block = block.next()) {
         const auto current = metricFor(block, offset, previous ? &*previous : nullptr);
         if (!current) continue;

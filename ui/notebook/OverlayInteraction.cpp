@@ -33,6 +33,12 @@ bool NotebookTextView::updateHover(const QPointF& point) {
 }
 
 void NotebookTextView::invalidateCursorRects() {
+    // A text whose layout is held back has no rows to find results on: the cursor follows once it has.
+    if (m_layoutHolds > 0) {
+        m_cursorRectsStale = true;
+        return;
+    }
+    m_cursorRectsStale = false;
     // The cursor follows the new results or column width without waiting for the pointer to move.
     const QPoint local = viewport()->mapFromGlobal(QCursor::pos());
     if (!viewport()->rect().contains(local)) return;
@@ -53,6 +59,8 @@ void NotebookTextView::setResultsWidth(qreal width) {
 }
 
 void NotebookTextView::activateResult(int line, PillFeedback kind) {
+    // A reference goes in at the caret: where it belongs, however far the layout has got.
+    if (m_caretToEnd) moveCaretToEnd();
     showPillFeedback(kind, line);
     if (kind == PillFeedback::Copied) {
         if (onResultCopy) onResultCopy(line);
@@ -144,26 +152,24 @@ QString NotebookTextView::tooltip(const ResultItem& item, int line, bool shorten
 }
 
 QString NotebookTextView::toolTipText(const QPointF& point) const {
-    const qreal offset = baselineOffset();
-    for (const auto& [line, item] : m_items) {
-        const auto metric = metricFor(document()->findBlockByNumber(line), offset);
-        if (!metric) continue;
-        if (point.y() >= metric->rect.top() && point.y() < metric->rect.bottom())
-            return tooltip(item, line, isTruncated(line));
+    for (const LineMetric& metric : metricsAround(point.y() - kNearPoint, point.y() + kNearPoint)) {
+        const auto item = m_items.find(metric.index);
+        if (item == m_items.end()) continue;
+        if (point.y() >= metric.rect.top() && point.y() < metric.rect.bottom())
+            return tooltip(item->second, metric.index, isTruncated(metric.index));
     }
     return {};
 }
 
 std::optional<QRectF> NotebookTextView::toolTipRect(const QPointF& point) const {
-    const qreal offset = baselineOffset();
-    for (const auto& [line, item] : m_items) {
-        const auto metric = metricFor(document()->findBlockByNumber(line), offset);
-        if (!metric) continue;
-        const ResultLayout layout = resultLayout(item, *metric);
+    for (const LineMetric& metric : metricsAround(point.y() - kNearPoint, point.y() + kNearPoint)) {
+        const auto item = m_items.find(metric.index);
+        if (item == m_items.end()) continue;
+        const ResultLayout layout = resultLayout(item->second, metric);
         QRectF rect;
-        if (!item.isError)
-            rect = resultHitRect(layout.rect, metric->rect, m_fontSize);
-        else if (layout.text != item.text)
+        if (!item->second.isError)
+            rect = resultHitRect(layout.rect, metric.rect, m_fontSize);
+        else if (layout.text != item->second.text)
             rect = layout.rect; // an error only explains itself when it is cut short
         else
             continue;

@@ -42,22 +42,12 @@ std::optional<NotebookTextView::LineMetric> NotebookTextView::metricFor(const QT
         metric.rect = QRectF(m_gutterWidth, bounds.top(), row.width(), row.height() + spacing);
         metric.textMaxX = m_gutterWidth + row.naturalTextWidth();
     } else {
-        // No row laid out: rows of the editor font's height under the last laid-out line.
+        // No row laid out: rows of the editor font's height. Asking for a line's place lays the text
+        // out down to it, so only a text whose layout is held back has lines without rows, and then
+        // none has one: the place follows from the line's number, without looking at the lines above.
         const qreal height = QFontMetricsF(m_editorFont).height() + spacing;
-        qreal top = insetTop(m_fontSize);
-        if (previous) {
-            top = previous->rect.bottom();
-        } else {
-            int skipped = 0;
-            for (QTextBlock b = block.previous(); b.isValid(); b = b.previous(), ++skipped) {
-                if (b.layout() && b.layout()->lineCount() > 0) {
-                    const QRectF r = document()->documentLayout()->blockBoundingRect(b);
-                    top = r.top() + b.layout()->lineAt(0).height() + spacing;
-                    break;
-                }
-            }
-            top += skipped * height;
-        }
+        const qreal top =
+            previous ? previous->rect.bottom() : insetTop(m_fontSize) + block.blockNumber() * height;
         metric.rect = QRectF(m_gutterWidth, top, containerWidth(), height);
         metric.textMaxX = m_gutterWidth;
     }
@@ -130,15 +120,41 @@ bool NotebookTextView::isTruncated(int line) const {
     return resultLayout(item->second, *metric).text != item->second.text;
 }
 
-std::optional<int> NotebookTextView::resultLine(const QPointF& point) const {
+QTextBlock NotebookTextView::blockAt(qreal y) const {
+    // Asked about the top margin, the layout goes through every line and answers the end of the text.
+    if (y <= insetTop(m_fontSize)) return document()->begin();
+    // The layout finds the place through its own positions, laying the text out down to it only.
+    const int position = document()->documentLayout()->hitTest(QPointF(m_gutterWidth + 1, y), Qt::FuzzyHit);
+    const QTextBlock block = position >= 0 ? document()->findBlock(position) : QTextBlock();
+    // Only a laid-out line that starts at or above y will do.
+    const QTextLayout* layout = block.isValid() ? block.layout() : nullptr;
+    if (!layout || layout->lineCount() == 0 || layout->position().y() > y) return document()->begin();
+    return block;
+}
+
+std::vector<NotebookTextView::LineMetric> NotebookTextView::metricsAround(qreal top, qreal bottom) const {
+    std::vector<LineMetric> metrics;
+    // The line at the top and one more above it: a row reaches a little above its line's place,
+    // never further.
+    QTextBlock block = blockAt(top);
+    if (block.previous().isValid()) block = block.previous();
     const qreal offset = baselineOffset();
-    // Items are ordered by line, so this walks the lines in order.
-    for (const auto& [line, item] : m_items) {
-        if (item.isError) continue;
-        const auto metric = metricFor(document()->findBlockByNumber(line), offset);
+    for (; block.isValid(); block = block.next()) {
+        const auto metric = metricFor(block, offset, metrics.empty() ? nullptr : &metrics.back());
         if (!metric) continue;
-        const QRectF hit = resultHitRect(resultLayout(item, *metric).rect, metric->rect, m_fontSize);
-        if (containsPoint(hit, point)) return metric->index;
+        if (metric->rect.top() > bottom) break; // rows only go down from here
+        metrics.push_back(*metric);
+    }
+    return metrics;
+}
+
+std::optional<int> NotebookTextView::resultLine(const QPointF& point) const {
+    // Only the lines about the point can hold it: a result's hit rectangle lies within its line's row.
+    for (const LineMetric& metric : metricsAround(point.y() - kNearPoint, point.y() + kNearPoint)) {
+        const auto item = m_items.find(metric.index);
+        if (item == m_items.end() || item->second.isError) continue;
+        const QRectF hit = resultHitRect(resultLayout(item->second, metric).rect, metric.rect, m_fontSize);
+        if (containsPoint(hit, point)) return metric.index;
     }
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include "ui/notebook/NotebookController.h"
 #include "ui/notebook/NotebookTextView.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/QuitSignals.h"
 #include "ui/snake/SnakeController.h"
 #include "ui/storage/PageLibrary.h"
 #include "ui/storage/Preferences.h"
@@ -77,7 +78,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     installMenu();
     accessibilityChanged();
 
-    m_notebook->loadNotes();
+    // A quit signal during a big sheet's load is answered once the load gives way.
+    m_notebook->loadNotes(quitSignalPending);
 
     m_rates->loadCache();
     if (m_env.fetcher) m_rates->refresh();

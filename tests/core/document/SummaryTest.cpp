@@ -116,3 +116,65 @@ TEST(GrandTotals, OnePerDimensionInOrderOfFirstUse) {
     EXPECT_EQ(texts, (QStringList{"2.5 m", "8.2 EUR", "7"}));
     EXPECT_TRUE(DocumentEvaluator(Sheets::context()).grandTotals({}).isEmpty());
 }
+
+// Summary rows read the block as it grows instead of going over it again: in long blocks with many
+// rows of every kind, values of changing units, faulty lines appearing half way and blank lines
+// starting afresh, each row must show what summarising its whole block from scratch gives.
+TEST(Summaries, RowsOfALongBlockAreThoseOfTheWholeBlock) {
+    const QStringList blocks[] = {
+        // Lengths and plain numbers: the sum keeps the first unit; medians convert to it.
+        {"2 m", "30 cm", "sum", "5", "avg", "median", "count", "1.5 km", "mean", "total", "median"},
+        // A plain number first: the sum's unit changes when a length comes.
+        {"5", "median", "2 m", "median", "12 / 4", "sum", "70 cm", "median", "average"},
+        // Money at the fixed rates, with a note and an assignment between.
+        {"$10", "a = 5", "€8", "// a note", "$10 + 5%", "sum", "median", "a * 2", "avg", "count"},
+        // A unit that cannot be added stops every later sum, not a count.
+        {"1 m", "sum", "3 m", "median", "2 kg", "sum", "median", "count", "4 m", "mean"},
+        // An error line and a date fail the rows below them; a count only for the error.
+        {"1", "sum", "2", "count", "today", "sum", "count", "3", "zz + 1", "count", "median", "4", "total"},
+    };
+    QStringList lines;
+    for (int round = 0; round < 3; ++round)
+        for (const QStringList& block : blocks) {
+            // Each block long, with rows all the way down.
+            for (int repeat = 0; repeat < 40; ++repeat)
+                lines += block;
+            lines << QString();
+        }
+    const QString text = lines.join(u'\n');
+    const DocumentEvaluator ev(Sheets::context());
+    const QList<LineOutcome> outcomes = ev.evaluate(text);
+    ASSERT_EQ(outcomes.size(), lines.size());
+
+    QList<int> block;
+    int rows = 0, failing = 0;
+    for (int i = 0; i < int(outcomes.size()); ++i) {
+        const LineOutcome& o = outcomes[i];
+        if (o.kind == LineOutcome::Kind::Blank) {
+            block.clear();
+            continue;
+        }
+        if (!o.isSummary) {
+            if (o.kind == LineOutcome::Kind::Value || o.kind == LineOutcome::Kind::Error) block << i;
+            continue;
+        }
+        LineOutcome expected;
+        try {
+            const QString kind = DocumentEvaluator::summaryWords().value(lines[i].trimmed().toLower());
+            expected.kind = LineOutcome::Kind::Value;
+            expected.value = Value(std::in_place_type<Quantity>, ev.summarize(block, outcomes, kind));
+        } catch (const CalcError& e) {
+            expected.kind = LineOutcome::Kind::Error;
+            expected.message = e.message;
+            ++failing;
+        }
+        ++rows;
+        ASSERT_EQ(Sheets::describe(o, Sheets::Values::Exact),
+                  Sheets::describe(expected, Sheets::Values::Exact))
+            << "line " << i + 1 << ": " << lines[i].toStdString();
+    }
+    // Enough rows of both outcomes that the comparison means something.
+    EXPECT_GT(rows, 2000);
+    EXPECT_GT(failing, 300);
+    EXPECT_GT(rows - failing, 1000);
+}

@@ -448,3 +448,37 @@ TEST_F(NotebookTextViewTest, DrawsWithoutFailingForAllStates) {
     const QImage image = view->grab().toImage();
     EXPECT_EQ(image.width(), 800);
 }
+
+// A long text set up under a hold shows its top at once: the caret goes to the end when the layout
+// gets there, at once when a key is typed before, and not at all once it was put elsewhere.
+TEST_F(NotebookTextViewTest, TheCaretOfALongTextGoesToTheEndWhenLaidOutOrTypedInto) {
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i)
+        lines << QString::number(i);
+    const QString text = lines.join(u'\n');
+    const auto load = [&] {
+        const View::LayoutHold hold(view.get());
+        view->setSheetText(text);
+        view->placeCaretAtEnd();
+    };
+
+    load();
+    ASSERT_TRUE(view->isCaretMovePending());
+    EXPECT_EQ(view->selectedRange().location, 0);
+    QTest::keyClick(view.get(), Qt::Key_X);
+    EXPECT_FALSE(view->isCaretMovePending());
+    EXPECT_EQ(view->canonicalText(), text + u'x');
+
+    load();
+    ASSERT_TRUE(view->isCaretMovePending());
+    view->document()->documentLayout()->documentSize(); // the layout goes on to the end
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->isCaretMovePending());
+    EXPECT_EQ(view->selectedRange().location, text.size());
+
+    load();
+    view->setSelectedRange({5, 0}); // a click
+    view->document()->documentLayout()->documentSize();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->selectedRange().location, 5);
+}

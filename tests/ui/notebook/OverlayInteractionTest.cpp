@@ -6,6 +6,9 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 using namespace VexilUI;
 using VexilCore::TextRange;
@@ -274,4 +277,32 @@ TEST_F(OverlayInteraction, PillsAreDrawnForValuesOnlyAndTheHintOnlyOnAnEmptyShee
     const QImage newline = picture();
     view->setHint({"Try:  20% of 250"});
     EXPECT_EQ(picture(), newline); // a sheet holding a line feed is not empty
+}
+
+// The pointer, a click and a tooltip look at the lines about the pointer only: a long sheet is laid
+// out no further than asked for.
+TEST_F(OverlayInteraction, ResultsNearThePointerAreFoundWithoutLayingOutTheRestOfALongSheet) {
+    QStringList lines;
+    View::Items items;
+    for (int i = 0; i < 20000; ++i) {
+        lines << QString::number(i);
+        if (i != 1) items.emplace(i, View::ResultItem{QString::number(i), false});
+    }
+    {
+        // As a sheet is loaded: laid out lazily from its top once set up.
+        const View::LayoutHold hold(view.get());
+        view->setSheetText(lines.join(u'\n'));
+    }
+    view->setItems(items);
+    const QRectF first = *view->resultRect(0);
+    const QRectF third = *view->resultRect(2);
+    // Level with the second line, which has no result, in the results column.
+    const QPointF empty(third.center().x(), (first.center().y() + third.center().y()) / 2);
+    EXPECT_EQ(view->resultLine(empty), std::nullopt);
+    EXPECT_EQ(view->toolTipText(empty), "");
+    EXPECT_EQ(view->resultLine(third.center()), 2);
+    EXPECT_TRUE(view->toolTipText(third.center()).endsWith("line3"));
+    const QTextBlock last = view->document()->lastBlock();
+    ASSERT_TRUE(last.isValid());
+    EXPECT_EQ(last.layout()->lineCount(), 0) << "the whole sheet was laid out";
 }

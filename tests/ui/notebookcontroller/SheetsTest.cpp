@@ -4,6 +4,9 @@
 #include "ui/common/Theme.h"
 
 #include <QDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QUndoStack>
 
 using namespace VexilUI;
@@ -139,4 +142,75 @@ TEST_F(ControllerFixture, ClosingTheWindowWritesThePendingEdit) {
     controller->windowWillClose();
     EXPECT_EQ(fileText(notes->path()), QStringLiteral("9"));
     EXPECT_FALSE(controller->isHelpShown());
+}
+
+namespace {
+
+// A sheet long enough that its middle lines are coloured after the load: variables, units, summaries,
+// numbers, words, and lines that read a variable nobody has defined yet.
+QString longSheet(int lines) {
+    static const char* const kinds[] = {"a = 5", "a * 2 km in m", "b * 2",     "12 / 4",
+                                        "sum",   "a note",        "10% of 200"};
+    QStringList all;
+    for (int i = 0; i < lines; ++i)
+        all.append(QString::fromLatin1(kinds[i % 7]));
+    return all.join(u'\n');
+}
+
+// Every line's colours as its layout holds them, with the fingerprint they were set under.
+std::vector<std::pair<int, QList<QTextLayout::FormatRange>>> coloursOf(const QTextDocument* doc) {
+    std::vector<std::pair<int, QList<QTextLayout::FormatRange>>> all;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        all.emplace_back(b.userState(),
+                         b.layout() ? b.layout()->formats() : QList<QTextLayout::FormatRange>());
+    return all;
+}
+
+} // namespace
+
+TEST_F(ControllerFixture, ABigSheetsLinesEndWithTheColoursOfAWholeColouring) {
+    const QString sheet = longSheet(9000);
+    notes->textDidChange(sheet);
+    notes->flush();
+    show();
+    controller->loadNotes();
+    EXPECT_TRUE(view()->hasColoursPending()) << "the lines far from the top and the end wait";
+    // An edit meanwhile: a line near the top now defines what lines far below read.
+    view()->setSelectedRange({6, 0});
+    type("b = 4");
+    QTest::keyClick(view(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view()->hasColoursPending(); }, 30000));
+    const QString edited = text();
+    ASSERT_EQ(edited, QStringLiteral("a = 5\nb = 4\n") + sheet.mid(6));
+    const auto coloured = coloursOf(view()->document());
+
+    // The same text coloured whole at once.
+    makeController();
+    controller->setText(edited);
+    const auto whole = coloursOf(view()->document());
+    ASSERT_EQ(coloured.size(), whole.size());
+    int differing = 0;
+    for (size_t i = 0; i < whole.size(); ++i)
+        if (coloured[i] != whole[i] && ++differing <= 5) ADD_FAILURE() << "line " << i << " differs";
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(ControllerFixture, ALoadStoppedAtAnyStepLeavesTheSheetsFileAlone) {
+    const QString sheet = longSheet(700);
+    notes->textDidChange(sheet);
+    notes->flush();
+    int steps = 1;
+    for (;; ++steps) {
+        SCOPED_TRACE(steps);
+        int asked = 0;
+        if (controller->loadNotes([&] { return ++asked == steps; })) break;
+        EXPECT_EQ(asked, steps);
+        notes->flush();
+        EXPECT_EQ(notes->status().kind, NoteStore::Status::Saved);
+        EXPECT_EQ(fileText(notes->path()), sheet);
+        EXPECT_FALSE(controller->undo()->canUndo());
+    }
+    EXPECT_GT(steps, 3) << "the load gives way between its steps";
+    EXPECT_EQ(text(), sheet);
+    EXPECT_FALSE(controller->displayed().empty());
 }

@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -237,14 +238,42 @@ TEST(AppDelegateTest, ClosingTheWindowKeepsTheProgramAndShowNotebookBringsItBack
     EXPECT_TRUE(delegate.isLaunched());
 }
 
-TEST(QuitSignalsTest, TerminationSignalQuitsThroughTheEventLoop) {
+// The handlers are installed once per process: one test holds every case.
+TEST(QuitSignalsTest, TerminationSignalQuitsThroughTheEventLoopAndStopsALoad) {
     QObject context;
     int quits = 0;
     installQuitSignalHandlers(&context, [&] { ++quits; });
     ::raise(SIGTERM);
+    EXPECT_TRUE(quitSignalPending());
     EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 2000));
+    EXPECT_FALSE(quitSignalPending()) << "answered";
     ::raise(SIGHUP);
     EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 2; }, 2000));
+
+    // A signal while a big sheet loads: the load stops, the quit follows, and the sheet's file keeps
+    // every line it had.
+    QTemporaryDir data;
+    ASSERT_TRUE(QDir(data.path()).mkpath(QStringLiteral("pages")));
+    const QString path = data.filePath(QStringLiteral("pages/6F9619FF-8B86-D011-B42D-00C04FC964FF.txt"));
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i)
+        lines.append(i % 3 == 0 ? QStringLiteral("a = %1").arg(i) : QStringLiteral("a * 2 km in m"));
+    const QString sheet = lines.join(u'\n');
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(sheet.toUtf8()), sheet.toUtf8().size());
+    }
+    {
+        AppDelegate delegate(isolatedEnvironment(data.path()));
+        ::raise(SIGTERM);
+        delegate.applicationDidFinishLaunching();
+        EXPECT_NE(delegate.notebook()->textView()->canonicalText(), sheet) << "the load went on";
+        EXPECT_EQ(quits, 2) << "the quit runs from the event loop";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 3; }, 2000));
+        delegate.applicationWillTerminate();
+    }
+    EXPECT_EQ(readFile(path), sheet);
 }
 
 TEST(SingleInstanceTest, ASecondStartFindsTheFolderTakenAndReachesTheFirst) {
