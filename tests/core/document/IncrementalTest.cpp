@@ -236,7 +236,9 @@ void expectEditMatchesAFreshEvaluation(const char* before, const char* after, in
     const QList<LineOutcome> kept = incremental.evaluate(context, text);
     const QList<LineOutcome> expected = DocumentEvaluator(context).evaluate(text);
     ASSERT_EQ(kept.size(), expected.size()) << after;
-    if (fresh) EXPECT_EQ(Sheets::describe(expected[line]), QString::fromUtf8(fresh)) << after;
+    if (fresh) {
+        EXPECT_EQ(Sheets::describe(expected[line]), QString::fromUtf8(fresh)) << after;
+    }
     EXPECT_EQ(Sheets::describe(kept[line]), Sheets::describe(expected[line])) << after;
     EXPECT_TRUE(kept == expected) << after;
 }
