@@ -211,10 +211,36 @@ PagesController::PagesController(PageLibrary& library, NotebookController& noteb
 }
 
 PagesController::~PagesController() {
-    // An installed drawer belongs to the notebook's views; one never installed belongs here.
-    if (m_view && !m_view->parent()) delete m_view;
+    // An installed drawer belongs to the notebook's views; one never installed belongs here. Either way
+    // nothing in it may call back into a controller that is going.
+    QWidget* const view = m_view;
+    if (view) releaseViews(view);
+    if (view && !view->parent()) delete view;
     delete m_model;
     delete m_delegate;
+}
+
+void PagesController::releaseViews(QObject* view) {
+    // Only QObject calls here: when the view is going, its own type is gone but its children are whole.
+    QList<QObject*> parts = view->findChildren<QObject*>();
+    parts.append(view);
+    for (QObject* part : parts) {
+        part->removeEventFilter(this);
+        disconnect(part, nullptr, this, nullptr);
+    }
+    // The table's weak hold on this controller still answers while the controller is being destroyed.
+    m_table->onDelete = nullptr;
+    m_table->onDragStart = nullptr;
+    m_table->onDragEnd = nullptr;
+    m_table->onDragMove = nullptr;
+    m_table->onDrop = nullptr;
+    m_view.clear();
+    m_table = nullptr;
+    m_addButton = nullptr;
+    m_addGroupButton = nullptr;
+    m_searchField = nullptr;
+    m_noMatchesLabel = nullptr;
+    m_contextMenu = nullptr;
 }
 
 void PagesController::build() {
@@ -320,6 +346,9 @@ void PagesController::build() {
     m_noMatchesLabel->hide();
 
     m_view->installEventFilter(this);
+    // The notebook may take the view down first; its children still hold this controller's filter and
+    // slots, and they are destroyed after the view has stopped being a drawer.
+    connect(m_view, &QObject::destroyed, this, &PagesController::releaseViews);
     m_view->resize(int(width), 400);
     layoutViews();
 }
@@ -512,6 +541,8 @@ void PagesController::applyFoldersSetting() {
 }
 
 void PagesController::prefsChanged() {
+    // A controller whose views went has nothing left to lay out.
+    if (!m_view) return;
     if (!m_shownFoldersEnabled || *m_shownFoldersEnabled != foldersEnabled()) applyFoldersSetting();
 }
 

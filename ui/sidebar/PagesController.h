@@ -222,6 +222,7 @@ protected:
 
 private:
     void build();
+    void releaseViews(QObject* view);
     void startEditing(int row, const QString& id, bool isGroup);
     bool handleDragMove(QDropEvent* event);
     bool handleDrop(QDropEvent* event);

@@ -160,4 +160,23 @@ TEST_F(RowModelTest, DragShowsAnEmptyPinnedHeadingOnlyWithoutSearch) {
     EXPECT_EQ(rowTexts(), (QStringList{"A"}));
 }
 
+// The notebook may take the drawer's view down while the controller lives on: the controller lets go of
+// it then and later news from the preferences or the library touches nothing that went.
+TEST_F(RowModelTest, ControllerOutlivingItsViewLetsGoOfIt) {
+    addSheet(QStringLiteral("B"));
+    makeDrawer();
+    auto host = std::make_unique<QWidget>();
+    pages->view()->setParent(host.get());
+    host.reset();
+    EXPECT_EQ(pages->view(), nullptr);
+    EXPECT_EQ(pages->table(), nullptr);
+    EXPECT_EQ(pages->searchField(), nullptr);
+
+    setFoldersOff(true);
+    ASSERT_TRUE(library->onSaveState);
+    library->onSaveState();
+    EXPECT_EQ(rowTexts(), (QStringList{"A", "B"}));
+    pages.reset();
+}
+
 } // namespace
