@@ -45,23 +45,6 @@ QString tooLarge(qint64 maxBytes) {
     return QStringLiteral("File too large (over %1 MiB)").arg((maxBytes + MiB - 1) / MiB);
 }
 
-// Makes a folder and its missing parents; the reason when that fails.
-std::optional<QString> makeFolders(const QByteArray& dir) {
-    if (dir.isEmpty()) return std::nullopt;
-    struct stat st {};
-    if (::stat(dir.constData(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return std::nullopt;
-        return systemError(ENOTDIR);
-    }
-    if (errno != ENOENT) return systemError(errno);
-    const qsizetype slash = dir.lastIndexOf('/');
-    if (slash > 0) {
-        if (auto error = makeFolders(dir.left(slash))) return error;
-    }
-    if (::mkdir(dir.constData(), 0777) != 0 && errno != EEXIST) return systemError(errno);
-    return std::nullopt;
-}
-
 // A name beside the target that no other writer picks: the process id and a counter.
 QByteArray temporaryName(const QByteArray& target) {
     static std::atomic<unsigned> counter{0};
@@ -202,6 +185,22 @@ std::optional<QString> createNew(const QString& path, const QByteArray& bytes, i
         ::unlink(name.constData());
         return failed(code);
     }
+    return std::nullopt;
+}
+
+std::optional<QString> makeFolders(const QByteArray& dir, int mode) {
+    if (dir.isEmpty()) return std::nullopt;
+    struct stat st {};
+    if (::stat(dir.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return std::nullopt;
+        return systemError(ENOTDIR);
+    }
+    if (errno != ENOENT) return systemError(errno);
+    const qsizetype slash = dir.lastIndexOf('/');
+    if (slash > 0) {
+        if (auto error = makeFolders(dir.left(slash), mode)) return error;
+    }
+    if (::mkdir(dir.constData(), mode_t(mode)) != 0 && errno != EEXIST) return systemError(errno);
     return std::nullopt;
 }
 

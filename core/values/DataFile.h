@@ -39,6 +39,10 @@ std::optional<QString> write(const QString& path, const QByteArray& bytes, int m
 std::optional<QString> createNew(const QString& path, const QByteArray& bytes, int mode = 0666,
                                  int* errorCode = nullptr);
 
+// Makes a folder and its missing parents, each new one with mode (less the umask); the reason when that
+// fails. A folder that exists is taken as it is, a link to one included.
+std::optional<QString> makeFolders(const QByteArray& dir, int mode = 0777);
+
 // Renames whatever stands at path to path + ".unreadable-" and the UTC time (then "-2", "-3"… when that
 // name is taken), so a file that could not be used is kept, never overwritten. False when it cannot move.
 bool moveAside(const QString& path, double secondsSince1970);

@@ -61,28 +61,13 @@ const QString kNotSaved = QStringLiteral("Not saved: ");
 // Beside a recovery file: the sheet's name, when the index could not be told it.
 const QString kNameSuffix = QStringLiteral(".name");
 
-// Makes a folder and its missing parents with mode 0700; the reason when that fails. Folders that exist
-// are taken as they are, links included.
-std::optional<QString> makeFolders(const QByteArray& path) {
-    struct stat st {};
-    if (::stat(path.constData(), &st) == 0)
-        return S_ISDIR(st.st_mode) ? std::nullopt : std::optional(qt_error_string(ENOTDIR));
-    if (errno != ENOENT) return qt_error_string(errno);
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash > 0) {
-        if (auto error = makeFolders(path.left(slash))) return error;
-    }
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return qt_error_string(errno);
-    return std::nullopt;
-}
-
 // The spare recovery folder, made where it is missing: it takes text only when it is a real folder of
 // this user, never a link to somewhere else. The reason otherwise.
 std::optional<QString> preparePrivateFolder(const QString& path) {
     const QByteArray name = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     struct stat st {};
     if (::lstat(name.constData(), &st) != 0) {
-        if (auto error = makeFolders(name)) return error;
+        if (auto error = VexilCore::DataFile::makeFolders(name, 0700)) return error;
         if (::lstat(name.constData(), &st) != 0) return qt_error_string(errno);
     }
     if (S_ISLNK(st.st_mode)) return QStringLiteral("Not a regular folder (a symbolic link)");
