@@ -201,6 +201,8 @@ private:
     void showEvaluation();
     // Colours the lines the last evaluation changed (all of them when the colours are stale).
     void recolourChangedLines();
+    // Each line's highlights from the last evaluation, read when the view asks.
+    std::function<const QList<VexilCore::Highlight>*(int line)> outcomeHighlights() const;
     // Results of the lines the last evaluation changed, the caret's lines and the lines moved by it;
     // all of them when the formatting changed.
     void patchResults();

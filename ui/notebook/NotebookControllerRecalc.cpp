@@ -92,18 +92,21 @@ void NotebookController::applyHighlights() {
     m_coloursStale = false;
 }
 
+std::function<const QList<VexilCore::Highlight>*(int line)> NotebookController::outcomeHighlights() const {
+    // Read only, never detaching the list the evaluator shares.
+    return [this](int line) -> const QList<VexilCore::Highlight>* {
+        const QList<VexilCore::LineOutcome>& outcomes = m_outcomes;
+        return line < outcomes.size() ? &outcomes[line].highlights : nullptr;
+    };
+}
+
 void NotebookController::recolourChangedLines() {
     if (m_coloursStale || m_textView->hasMarkedText()) {
         applyHighlights();
         return;
     }
-    // The view may ask later, after the edit is laid out: the outcomes are read then. Read only,
-    // never detaching the list the evaluator shares.
-    m_textView->recolourLines(m_evaluator.changedLines(),
-                              [this](int line) -> const QList<VexilCore::Highlight>* {
-                                  const QList<VexilCore::LineOutcome>& outcomes = m_outcomes;
-                                  return line < outcomes.size() ? &outcomes[line].highlights : nullptr;
-                              });
+    // The view may ask later, after the edit is laid out: the outcomes are read then.
+    m_textView->recolourLines(m_evaluator.changedLines(), outcomeHighlights());
 }
 
 namespace {

@@ -46,10 +46,7 @@ bool NotebookController::loadSheet(const std::function<bool()>& stopRequested) {
         m_coloursStale = true;
     } else {
         m_coloursStale = false;
-        m_textView->colourNewText([this](int line) -> const QList<VexilCore::Highlight>* {
-            const QList<VexilCore::LineOutcome>& outcomes = m_outcomes;
-            return line < outcomes.size() ? &outcomes[line].highlights : nullptr;
-        });
+        m_textView->colourNewText(outcomeHighlights());
     }
     if (stop()) return false;
     showEvaluation();
@@ -64,8 +61,7 @@ void NotebookController::switchTo(const std::shared_ptr<NoteStore>& store) {
     m_notes = store;
     watchStore();
     m_undo->clear();
-    loadSheet({});
-    updateSaveLabel();
+    loadNotes();
     if (m_rootView && m_rootView->parentWidget()) m_textView->setFocus(Qt::OtherFocusReason);
 }
 
