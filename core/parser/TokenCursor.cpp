@@ -15,7 +15,8 @@ bool tokenMatches(const Token& tok, QStringView w) {
 
 } // namespace
 
-TokenCursor::TokenCursor(QList<Token> tokens) : t(std::move(tokens)) {
+TokenCursor::TokenCursor(QList<Token> tokens)
+    : t(std::move(tokens)), m_movesLeft(kMovesAtLeast + kMovesPerToken * t.size()) {
     roles.resize(t.size());
 }
 
@@ -105,6 +106,8 @@ void TokenCursor::markUnitTokens(int from, int to) {
 
 void TokenCursor::advance(int n) {
     Q_ASSERT(n >= 0 && p + n < t.size());
+    m_movesLeft -= n;
+    if (m_movesLeft < 0) throw TooComplex();
     p = std::clamp(p + n, 0, int(t.size()) - 1);
 }
 

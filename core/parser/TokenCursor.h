@@ -21,6 +21,13 @@ namespace VexilCore {
 // Thrown when a line turns out to have nothing to show; parseLine() makes it an absent result.
 struct NoValue {};
 
+// Thrown when reading a line has moved over its tokens far more often than any sensible line needs:
+// trials inside trials can read "root root root … 17" in ways that double with every word. It
+// passes through every trial, so the line ends with this error at once.
+struct TooComplex : CalcError {
+    TooComplex() : CalcError(QStringLiteral("Too complex to read")) {}
+};
+
 // The role given to each token of a line, where one was. Held inline: a trial copies it, and a
 // line's tokens rarely outnumber the room.
 using RoleList = QVarLengthArray<std::optional<Role>, 48>;
@@ -54,7 +61,8 @@ public:
     void markRange(int from, int to, Role role);
     // Symbols, numbers and "per" are Op, every other token Unit.
     void markUnitTokens(int from, int to);
-    // Moves the cursor; it never passes the final eof.
+    // Moves the cursor; it never passes the final eof. Throws TooComplex once the moves of the
+    // whole line pass their allowance.
     void advance(int n = 1);
 
     // A trial that commits: once the body calls commit(), a CalcError it throws propagates
@@ -85,6 +93,12 @@ public:
     QSet<QString> stopWords; // lower-case words and symbol texts at which an operand ends
 
 private:
+    // Every token may be read again a few times by the trials around it; a sensible line moves less
+    // than three times over each of its tokens.
+    static constexpr qint64 kMovesPerToken = 16;
+    static constexpr qint64 kMovesAtLeast = 1024;
+    qint64 m_movesLeft;
+
     struct TrialState {
         int p;
         RoleList roles;
@@ -121,6 +135,8 @@ template <class F> std::optional<Value> TokenCursor::trial(F&& body) {
         TrialCommit commit;
         try {
             if (auto v = body(commit)) return v;
+        } catch (const TooComplex&) {
+            throw;
         } catch (const CalcError&) {
             if (commit.committed()) throw;
         } catch (const NoValue&) {
@@ -128,6 +144,8 @@ template <class F> std::optional<Value> TokenCursor::trial(F&& body) {
     } else {
         try {
             if (auto v = body()) return v;
+        } catch (const TooComplex&) {
+            throw;
         } catch (const CalcError&) {
         } catch (const NoValue&) {
         }

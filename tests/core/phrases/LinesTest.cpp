@@ -119,4 +119,17 @@ TEST(Lines, DeeplyNestedPhrasesStop) {
     EXPECT_EQ(evalLine(QStringLiteral("sum of ").repeated(50) + QStringLiteral("1")), "= 1");
 }
 
+// Each "root" tries to read what follows as a root's degree and, when that fails, is skipped as prose:
+// the readings doubled with every word, and sixty of them kept the window busy for ages.
+TEST(Lines, PhrasesThatFailInsideEachOtherStopInsteadOfDoubling) {
+    EXPECT_EQ(evalLine(QStringLiteral("root ").repeated(60) + QStringLiteral("17")), "! Too complex to read");
+    EXPECT_EQ(
+        evalLine(QStringLiteral("cube root ") + QStringLiteral("root ").repeated(60) + QStringLiteral("8")),
+        "! Too complex to read");
+    // What reads in few ways keeps its reading, however long.
+    EXPECT_EQ(evalLine(QStringLiteral("root 2 of ").repeated(3) + QStringLiteral("256")), "= 2");
+    EXPECT_EQ(evalLine(QStringLiteral("square root of ").repeated(100) + QStringLiteral("1")), "= 1");
+    EXPECT_EQ(evalLine(QStringLiteral("root ").repeated(6) + QStringLiteral("17")), "= 17");
+}
+
 } // namespace
