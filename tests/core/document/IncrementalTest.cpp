@@ -91,7 +91,9 @@ public:
         switch (below(8)) {
         case 0: { // type a character
             static const QString keys = QStringLiteral("0123456789+-*/ =xyzans\n#:eglt");
-            text.insert(below(int(text.size()) + 1), keys[below(int(keys.size()))]);
+            // One draw a statement: the order of a call's arguments differs between compilers.
+            const int at = below(int(text.size()) + 1);
+            text.insert(at, keys[below(int(keys.size()))]);
             return;
         }
         case 1: // delete characters, line feeds included
