@@ -173,7 +173,8 @@ void ShortcutCheck::click(int resultLine, quint32 flags) {
     view->verticalScrollBar()->setValue(0);
     const std::optional<QRectF> rect = view->resultRect(resultLine);
     if (!rect) {
-        printLine(QStringLiteral("DBG no result rect for line ") + QString::number(resultLine));
+        // The step that wanted the click fails on its own check; this says why.
+        printLine(QStringLiteral("No result on line %1 to click").arg(resultLine + 1));
         return;
     }
     // The text view's coordinates are its viewport's content coordinates.
