@@ -311,7 +311,16 @@ TEST_F(Desktop, ContentSizeFlatDisabledItemsAndFixedDialogs) {
         const QString actions = x.windowProperty(id, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
         EXPECT_TRUE(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE"))) << actions.toStdString();
         EXPECT_FALSE(actions.contains(QStringLiteral("MAXIMIZE"))) << actions.toStdString();
-        EXPECT_FALSE(actions.contains(QStringLiteral("_NET_WM_ACTION_RESIZE"))) << actions.toStdString();
+        // The size is the program's to fix: the smallest and largest size it gives are one.
+        const QString hints = x.windowProperty(id, QStringLiteral("WM_NORMAL_HINTS"));
+        const QRegularExpression minimum(QStringLiteral("minimum size: (\\d+ by \\d+)"));
+        const QRegularExpression maximum(QStringLiteral("maximum size: (\\d+ by \\d+)"));
+        EXPECT_EQ(minimum.match(hints).captured(1), maximum.match(hints).captured(1)) << hints.toStdString();
+        EXPECT_FALSE(minimum.match(hints).captured(1).isEmpty()) << hints.toStdString();
+        // IceWM offers a resize to every window and then keeps to the hints; openbox and xfwm4 leave it out.
+        if (XSession::windowManager() != QLatin1String("icewm")) {
+            EXPECT_FALSE(actions.contains(QStringLiteral("_NET_WM_ACTION_RESIZE"))) << actions.toStdString();
+        }
     }
 }
 
