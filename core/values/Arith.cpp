@@ -145,7 +145,15 @@ Quantity multiply(const Quantity& l, const Quantity& r, const EvalContext& ctx) 
                     // Same kind of unit: express the right one in the left one (2 m × 30 cm = 0.6 m²).
                     const double partFactor = part.unit->factor(ctx);
                     const double targetFactor = candidate.unit->factor(ctx);
-                    value *= std::pow(partFactor / targetFactor, double(part.power));
+                    // A sheet may define a unit of size zero ("1 glass = 0 l"): nothing of another size
+                    // is expressed in it and it divides nothing, but divided by another unit it cancels.
+                    const double scale =
+                        targetFactor != 0 ? std::pow(partFactor / targetFactor, double(part.power))
+                        : part.power < 0  ? std::pow(targetFactor / partFactor, -double(part.power))
+                                          : HUGE_VAL;
+                    if ((targetFactor == 0 || partFactor == 0) && !std::isfinite(scale))
+                        throw plainError(QStringLiteral("Division by zero"));
+                    value *= scale;
                     target = &candidate;
                     break;
                 }

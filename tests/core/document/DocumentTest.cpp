@@ -200,6 +200,11 @@ TEST(DocumentPass, CustomUnits) {
         {"2 nothing in ml", "= 0 mL"},
         {"1 nothing 1 l", "! Division by zero"},
         {"3 l in nothing", "! Division by zero"},
+        {"0 l / 1 nothing", "! Division by zero"},
+        {"5 l / 1 nothing", "! Division by zero"},
+        {"1 nothing * 1 l", "! Division by zero"},
+        {"1 l * 1 nothing", "= 0 L²"},
+        {"1 nothing / 1 l", "= 0"},
         // Known units and words that may not be names are no custom units.
         {"1 km = 5", "! Unexpected '='"},
         {"1 glass =", "! Unexpected '='"},
