@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <utility>
+
 namespace VexilCore {
 
 namespace {
@@ -120,11 +122,12 @@ public:
         if (outcome.kind == LineOutcome::Kind::Blank) m_blockStart = index + 1;
         if (j >= 0) replayOld(j);
         const int source = reused ? j : kFresh;
-        for (const auto& [name, value] : trace.variables) {
+        // Read through const: a known line's trace shares its lists, which a non-const walk would copy.
+        for (const auto& [name, value] : std::as_const(trace.variables)) {
             m_liveVars.set(name, value, source);
             recheckVariable(name);
         }
-        for (const auto& [key, unit] : trace.units) {
+        for (const auto& [key, unit] : std::as_const(trace.units)) {
             m_liveUnits.set(key, unit, source);
             recheckUnit(key);
         }
