@@ -115,7 +115,8 @@ void BM_IncrementalKeystroke(benchmark::State& state) {
     incremental.evaluate(ctx, text);
     bool add = true;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(incremental.evaluate(ctx, add ? typed : text).size());
+        incremental.evaluate(ctx, add ? typed : text);
+        benchmark::DoNotOptimize(incremental.grandTotals().size());
         add = !add;
     }
     state.counters["evaluated"] = incremental.evaluatedCount();

@@ -18,8 +18,10 @@ void check(IncrementalEvaluator& incremental, EvalContext& context, const QStrin
     // Every edit runs at a later moment, as keystrokes do.
     context.now = context.now.peek() + 1;
     context.randomSeed = quint64(step);
-    const QList<LineOutcome>& kept = incremental.evaluate(context, text);
-    VEXIL_FUZZ_CHECK(kept == DocumentEvaluator(context).evaluate(text));
+    incremental.evaluate(context, text);
+    const QList<LineOutcome> fresh = DocumentEvaluator(context).evaluate(text);
+    VEXIL_FUZZ_CHECK(incremental.outcomes() == fresh);
+    VEXIL_FUZZ_CHECK(incremental.grandTotals() == DocumentEvaluator(context).grandTotals(fresh));
 }
 
 void run(const QString& input) {

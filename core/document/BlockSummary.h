@@ -24,11 +24,12 @@ public:
 
     // A blank line: the next block starts empty.
     void clear();
-    // A line joins the block: its 0-based index and outcome.
+    // A line joins the block: its 0-based index and outcome, which must stay where it is while the
+    // block lasts.
     void add(int index, const LineOutcome& outcome);
-    // The summary ("sum", "mean", "median" or "count") of the block so far; outcomes holds at
-    // least every line added. Throws CalcError as summarize does.
-    Quantity summarize(const QString& kind, const QList<LineOutcome>& outcomes);
+    // The summary ("sum", "mean", "median" or "count") of the block so far. Throws CalcError as
+    // summarize does.
+    Quantity summarize(const QString& kind);
 
 private:
     struct Fault {
@@ -38,16 +39,19 @@ private:
     // The first line in the block's order that fails every summary (an error line) or every
     // summary but a count (a value that is no quantity).
     std::optional<Fault> firstFault(bool count) const;
-    const Quantity& quantityAt(qsizetype i, const QList<LineOutcome>& outcomes) const;
     // Adds the quantities not yet in the sum.
-    void foldSum(const QList<LineOutcome>& outcomes);
-    double median(const QList<LineOutcome>& outcomes);
+    void foldSum();
+    double median();
 
     const EvalContext& m_context;
     std::optional<Fault> m_errorLine;
     std::optional<Fault> m_badValue;
     int m_valueLines = 0;
-    std::vector<int> m_quantityLines; // the block's quantity lines, in order
+    struct QuantityLine {
+        int index = 0;
+        const Quantity* quantity = nullptr;
+    };
+    std::vector<QuantityLine> m_quantityLines; // in order
 
     // The sum of the first m_summed quantities, or the failure that stopped it.
     std::optional<Quantity> m_sum;

@@ -48,13 +48,16 @@ QString customPlural(const QString& singular) {
     return singular + u's';
 }
 
-// The state of one evaluate call, carried from line to line.
+// The state of one evaluate call, carried from line to line. Without a source the pass keeps the
+// outcomes itself, ranges in the whole text; with one, the source keeps them, ranges counted from
+// each line's start, and the pass catches up on what a run of known lines wrote or started only
+// when a later line needs it.
 class Pass {
 public:
-    Pass(const DocumentEvaluator& evaluator, const QString& text, LineSource* source,
-         QList<LineOutcome> storage = {});
+    Pass(const DocumentEvaluator& evaluator, const QString& text, LineSource* source);
 
-    QList<LineOutcome> run();
+    void run();
+    QList<LineOutcome> takeOutcomes() { return std::move(m_outcomes); }
 
 private:
     struct Parsed {
@@ -63,11 +66,19 @@ private:
         QList<Assignment> assignments;
     };
 
+    const LineOutcome& outcomeAt(int index) const {
+        return m_source ? m_source->outcome(index) : m_outcomes[index];
+    }
+    void skip(const LineSource::Run& run);
+    // Puts the writes of the lines before index into the environment.
+    void catchUpWrites(int index);
+    // Feeds the lines before index to the block.
+    void catchUpBlock(int index);
+    void lineDone(int index, LineOutcome&& outcome);
     void evaluateLine(int index, TextRange range);
-    void takeKnown(const LineOutcome& known, const LineTrace& knownTrace, TextRange range);
+    void takeKnown(int index, const LineOutcome& known, const LineTrace& knownTrace);
     void setVariable(const QString& name, const Value& value);
     void setUnit(const QString& key, const UnitRef& unit);
-    void finish(LineOutcome& o);
     // Parses tokens (with their quoted tokens) in env and appends their highlights to
     // highlights; one retry with "pt" as pints on a dimension error.
     Parsed parse(const QList<Token>& tokens, qsizetype offset, QList<Highlight>& highlights);
@@ -75,7 +86,7 @@ private:
     Parsed parseOnce(const QList<Token>& tokens, qsizetype offset, QList<Highlight>& highlights,
                      bool& usedPt);
     void takeAssignments(const Parsed& parsed);
-    bool summaryRow(LineOutcome& o, const QList<Token>& tokens, qsizetype offset);
+    bool summaryRow(int index, LineOutcome& o, const QList<Token>& tokens, qsizetype offset);
     bool customUnit(LineOutcome& o, const QList<Token>& all, const QList<Token>& t, qsizetype offset);
     bool assignment(LineOutcome& o, const QList<Token>& all, const QList<Token>& t, qsizetype offset);
 
@@ -85,24 +96,27 @@ private:
     std::vector<qsizetype> m_ownStarts;               // found here when the source has none
     const std::vector<qsizetype>* m_starts = nullptr; // the source's line starts, or m_ownStarts
     LineTrace m_trace;                                // of the line being evaluated
-    QList<LineOutcome> m_outcomes;
+    QList<LineOutcome> m_outcomes;                    // without a source
     // The one environment of the sheet: its variables, custom units and ans are the sheet's own,
     // the other fields are set for each line. Nothing else holds the maps, so a definition adds
     // to them in place.
     LineEnv m_env;
     BlockSummary m_block; // the current block, as its summary rows read it
     QList<Token> m_tokenRoom;
-    int m_ansLine = -1;  // the line whose quantity is ans
-    int m_ansInEnv = -1; // the line whose quantity m_env.ans holds
+    int m_index = 0;      // the line being read
+    int m_writesFrom = 0; // the first line whose writes are not in the environment yet
+    int m_blockFrom = 0;  // the first line not fed to the block yet
+    int m_ansLine = -1;   // the line whose quantity is ans
+    int m_ansInEnv = -1;  // the line whose quantity m_env.ans holds
+    bool m_writesKept = false;
 };
 
-Pass::Pass(const DocumentEvaluator& evaluator, const QString& text, LineSource* source,
-           QList<LineOutcome> storage)
-    : m_evaluator(evaluator), m_text(text), m_source(source), m_outcomes(std::move(storage)),
-      m_env(evaluator.context), m_block(evaluator.context) {
-    m_outcomes.clear();
-    m_starts = m_source ? m_source->lineStarts() : nullptr;
-    if (!m_starts) {
+Pass::Pass(const DocumentEvaluator& evaluator, const QString& text, LineSource* source)
+    : m_evaluator(evaluator), m_text(text), m_source(source), m_env(evaluator.context),
+      m_block(evaluator.context) {
+    if (m_source) {
+        m_starts = &m_source->lineStarts();
+    } else {
         m_ownStarts = lineStartsOf(text);
         m_starts = &m_ownStarts;
     }
@@ -111,34 +125,93 @@ Pass::Pass(const DocumentEvaluator& evaluator, const QString& text, LineSource* 
     LineTrace* trace = m_source ? &m_trace : nullptr;
     if (trace) m_env.ctx.watchOutsideReads(&trace->outsideRead, &trace->datesRead);
     // Only lines above the current one are evaluated; anything else has no result.
-    const QList<LineOutcome>* done = &m_outcomes;
-    m_env.lineValue = [done, trace](int n) -> std::optional<LineResult> {
+    m_env.lineValue = [this, trace](int n) -> std::optional<LineResult> {
         if (trace) trace->linesRead.append(n);
-        if (n < 1 || n > done->size()) return std::nullopt;
-        const LineOutcome& o = (*done)[n - 1];
+        if (n < 1 || n > m_index) return std::nullopt;
+        const LineOutcome& o = outcomeAt(n - 1);
         if (o.kind == Kind::Value && o.value) return LineResult(*o.value);
         if (o.kind == Kind::Error) return LineResult(CalcError(o.message.value_or(QString())));
         return std::nullopt;
     };
 }
 
-QList<LineOutcome> Pass::run() {
-    m_outcomes.reserve(m_env.lineCount);
-    for (int index = 0; index < m_env.lineCount; ++index) {
+void Pass::run() {
+    // Room for every line at once: the block holds on to the quantities of earlier outcomes.
+    if (!m_source) m_outcomes.reserve(m_env.lineCount);
+    for (int index = 0; index < m_env.lineCount;) {
+        if (m_source) {
+            const LineSource::Run run = m_source->knownRun(index);
+            if (run.end > index) {
+                skip(run);
+                index = run.end;
+                continue;
+            }
+        }
+        m_index = index;
         const qsizetype start = (*m_starts)[size_t(index)];
         const qsizetype end =
             index + 1 < m_env.lineCount ? (*m_starts)[size_t(index) + 1] - 1 : m_text.size();
-        const TextRange range{start, end - start};
-        m_trace = LineTrace();
         const LineTrace* knownTrace = nullptr;
-        const LineOutcome* known = m_source ? m_source->known(index, range, &knownTrace) : nullptr;
-        if (known)
-            takeKnown(*known, *knownTrace, range);
-        else
-            evaluateLine(index, range);
-        if (m_source) m_source->done(index, m_outcomes.constLast(), std::move(m_trace), known != nullptr);
+        const LineOutcome* known = m_source ? m_source->known(index, &knownTrace) : nullptr;
+        if (known) {
+            takeKnown(index, *known, *knownTrace);
+        } else {
+            m_trace = LineTrace();
+            evaluateLine(index, TextRange{start, end - start});
+        }
+        ++index;
     }
-    return std::move(m_outcomes);
+}
+
+void Pass::skip(const LineSource::Run& run) {
+    if (run.lastBlank >= 0) {
+        m_block.clear();
+        m_blockFrom = run.lastBlank + 1;
+    }
+    if (run.lastQuantity >= 0) m_ansLine = run.lastQuantity;
+}
+
+void Pass::catchUpWrites(int index) {
+    if (!m_source) return;
+    // Nothing above looked at yet: an earlier pass's writes save replaying every line above.
+    if (m_writesFrom == 0 && index > 0)
+        if (const LineSource::Writes* kept = m_source->writesBefore(index)) {
+            m_env.variables = kept->variables;
+            m_env.customUnits = kept->units;
+            m_writesFrom = kept->line;
+        }
+    const LineTrace* trace = nullptr;
+    for (int line = m_source->nextWriter(m_writesFrom, index, &trace); line < index;
+         line = m_source->nextWriter(line + 1, index, &trace)) {
+        for (const auto& [name, value] : trace->variables)
+            m_env.variables.insert(name, value);
+        for (const auto& [key, unit] : trace->units)
+            m_env.customUnits.insert(key, unit);
+    }
+    m_writesFrom = index;
+}
+
+// Value and error lines join the block (a summary over an error line names it); summary rows
+// never join, and a blank line starts a new block.
+void Pass::catchUpBlock(int index) {
+    for (; m_blockFrom < index; ++m_blockFrom) {
+        const LineOutcome& o = outcomeAt(m_blockFrom);
+        if (o.kind == Kind::Blank)
+            m_block.clear();
+        else if (!o.isSummary && (o.kind == Kind::Value || o.kind == Kind::Error))
+            m_block.add(m_blockFrom, o);
+    }
+}
+
+// A quantity becomes the previous answer, noted by line and copied into the environment only when a
+// line is evaluated.
+void Pass::lineDone(int index, LineOutcome&& o) {
+    if (o.kind == Kind::Value && o.value && asQuantity(*o.value)) m_ansLine = index;
+    m_writesFrom = index + 1;
+    if (m_source)
+        m_source->evaluated(index, std::move(o), std::move(m_trace));
+    else
+        m_outcomes.append(std::move(o));
 }
 
 Pass::Parsed Pass::parseOnce(const QList<Token>& tokens, qsizetype offset, QList<Highlight>& highlights,
@@ -185,73 +258,59 @@ void Pass::setUnit(const QString& key, const UnitRef& unit) {
     if (m_source) m_trace.units.append({key, unit});
 }
 
-// A line whose inputs are unchanged: its outcome moved to where the line now is, and its writes.
-void Pass::takeKnown(const LineOutcome& known, const LineTrace& knownTrace, TextRange range) {
-    LineOutcome o = known;
-    const qsizetype delta = range.location - known.range.location;
-    if (delta != 0) {
-        o.range.location += delta;
-        for (Highlight& h : o.highlights)
-            h.range.location += delta;
-        if (o.labelRange) o.labelRange->location += delta;
-    }
+// A line whose inputs are unchanged: its outcome as it was, and its writes.
+void Pass::takeKnown(int index, const LineOutcome& known, const LineTrace& knownTrace) {
+    catchUpWrites(index);
     for (const auto& [name, value] : knownTrace.variables)
         m_env.variables.insert(name, value);
     for (const auto& [key, unit] : knownTrace.units)
         m_env.customUnits.insert(key, unit);
-    m_trace = knownTrace;
-    if (o.kind == Kind::Blank)
-        m_block.clear();
-    else
-        finish(o);
-    m_outcomes.append(std::move(o));
-}
-
-// Value and error lines join the block (a summary over an error line names it); a quantity
-// becomes the previous answer. Summary rows never join.
-void Pass::finish(LineOutcome& o) {
-    if (!o.isSummary && (o.kind == Kind::Value || o.kind == Kind::Error))
-        m_block.add(int(m_outcomes.size()), o);
-    // Noted by line, and copied into the environment only when a line is evaluated.
-    if (o.kind == Kind::Value && o.value && asQuantity(*o.value)) m_ansLine = int(m_outcomes.size());
+    m_writesFrom = index + 1;
+    if (known.kind == Kind::Value && known.value && asQuantity(*known.value)) m_ansLine = index;
+    m_source->kept(index);
 }
 
 void Pass::evaluateLine(int index, TextRange range) {
+    catchUpWrites(index);
+    if (m_source && !m_writesKept) {
+        m_source->keepWrites({index, m_env.variables, m_env.customUnits});
+        m_writesKept = true;
+    }
     if (m_ansLine != m_ansInEnv) {
-        m_env.ans = *asQuantity(*m_outcomes[m_ansLine].value);
+        m_env.ans = *asQuantity(*outcomeAt(m_ansLine).value);
         m_ansInEnv = m_ansLine;
     }
     const QStringView line = QStringView(m_text).mid(range.location, range.length);
+    // The outcome's own ranges: in the whole text, or from the line's start for a source.
+    const qsizetype base = m_source ? 0 : range.location;
     LineOutcome o;
-    o.range = range;
+    o.range = TextRange{base, range.length};
 
     if (isBlankLine(line)) {
         o.kind = Kind::Blank;
-        m_block.clear();
-        m_outcomes.append(std::move(o));
+        lineDone(index, std::move(o));
         return;
     }
     if (line.startsWith(u'#')) {
         o.kind = Kind::Heading;
-        o.highlights.append(Highlight{range, Role::Comment});
-        m_outcomes.append(std::move(o));
+        o.highlights.append(Highlight{o.range, Role::Comment});
+        lineDone(index, std::move(o));
         return;
     }
 
     if (line.size() > DocumentEvaluator::kMaxLineLength) {
         o.kind = Kind::Error;
         o.message = QStringLiteral("Line too long");
-        finish(o);
-        m_outcomes.append(std::move(o));
+        lineDone(index, std::move(o));
         return;
     }
 
     qsizetype labelLen = 0;
     if (const auto len = DocumentEvaluator::labelLength(line)) {
         labelLen = *len;
-        o.labelRange = TextRange{range.location, labelLen};
+        o.labelRange = TextRange{base, labelLen};
     }
-    const qsizetype offset = range.location + labelLen;
+    const qsizetype offset = base + labelLen;
     // Borrowed from the sheet's text, which outlives the pass: the tokens copy what they keep.
     const QStringView rest = line.mid(labelLen);
     QString lineText = QString::fromRawData(rest.data(), rest.size());
@@ -272,7 +331,7 @@ void Pass::evaluateLine(int index, TextRange range) {
             if (t.kind == TokenKind::Comment || t.kind == TokenKind::Quoted)
                 o.highlights.append(
                     Highlight{TextRange{t.range.location + offset, t.range.length}, Role::Comment});
-        m_outcomes.append(std::move(o));
+        lineDone(index, std::move(o));
         return;
     }
 
@@ -287,9 +346,9 @@ void Pass::evaluateLine(int index, TextRange range) {
     m_env.currentLine = index + 1;
     m_env.lineText = std::move(lineText);
     m_env.continuation.reset();
-    if (summaryRow(o, t, offset) || customUnit(o, tokens, t, offset) || assignment(o, tokens, t, offset)) {
-        finish(o);
-        m_outcomes.append(std::move(o));
+    if (summaryRow(index, o, t, offset) || customUnit(o, tokens, t, offset) ||
+        assignment(o, tokens, t, offset)) {
+        lineDone(index, std::move(o));
         return;
     }
 
@@ -297,8 +356,8 @@ void Pass::evaluateLine(int index, TextRange range) {
     const Token& first = t.constFirst();
     if (first.kind == TokenKind::Sym &&
         (first.text == u"+" || first.text == u"*" || first.text == u"/" || first.text == u"^") && index > 0 &&
-        m_outcomes.constLast().kind == Kind::Value && m_outcomes.constLast().value) {
-        m_env.continuation = *m_outcomes.constLast().value;
+        outcomeAt(index - 1).kind == Kind::Value && outcomeAt(index - 1).value) {
+        m_env.continuation = *outcomeAt(index - 1).value;
         Token injected;
         injected.kind = TokenKind::Injected;
         injected.range = TextRange{first.range.location, 0};
@@ -316,8 +375,7 @@ void Pass::evaluateLine(int index, TextRange range) {
         takeAssignments(parsed);
         o.kind = Kind::Value;
         o.value = std::move(parsed.value);
-        finish(o);
-        m_outcomes.append(std::move(o));
+        lineDone(index, std::move(o));
         return;
     }
 
@@ -346,11 +404,10 @@ void Pass::evaluateLine(int index, TextRange range) {
         takeAssignments(parsed);
         o.kind = hasCommentOrQuoted(tokens) ? Kind::Comment : Kind::Text;
     }
-    finish(o);
-    m_outcomes.append(std::move(o));
+    lineDone(index, std::move(o));
 }
 
-bool Pass::summaryRow(LineOutcome& o, const QList<Token>& t, qsizetype offset) {
+bool Pass::summaryRow(int index, LineOutcome& o, const QList<Token>& t, qsizetype offset) {
     if (t.front().kind != TokenKind::Word) return false;
     const auto kind = DocumentEvaluator::summaryWords().constFind(t.front().lower);
     if (kind == DocumentEvaluator::summaryWords().cend()) return false;
@@ -380,7 +437,8 @@ bool Pass::summaryRow(LineOutcome& o, const QList<Token>& t, qsizetype offset) {
 
     o.isSummary = true;
     try {
-        Quantity q = m_block.summarize(kind.value(), m_outcomes);
+        catchUpBlock(index);
+        Quantity q = m_block.summarize(kind.value());
         if (target) q = Arith::convert(q, target->first, m_env.ctx);
         o.kind = Kind::Value;
         o.value = Value(std::in_place_type<Quantity>, std::move(q));
@@ -527,12 +585,13 @@ std::vector<qsizetype> lineStartsOf(const QString& text) {
 }
 
 QList<LineOutcome> DocumentEvaluator::evaluate(const QString& text) const {
-    return Pass(*this, text, nullptr).run();
+    Pass pass(*this, text, nullptr);
+    pass.run();
+    return pass.takeOutcomes();
 }
 
-QList<LineOutcome> DocumentEvaluator::evaluate(const QString& text, LineSource* source,
-                                               QList<LineOutcome> storage) const {
-    return Pass(*this, text, source, std::move(storage)).run();
+void DocumentEvaluator::evaluate(const QString& text, LineSource& source) const {
+    Pass(*this, text, &source).run();
 }
 
 } // namespace VexilCore

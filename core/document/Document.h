@@ -30,17 +30,48 @@ struct LineTrace {
 // Where each line of text starts: 0, then one past every line feed.
 std::vector<qsizetype> lineStartsOf(const QString& text);
 
-// Lets an evaluation take the known outcome of a line whose inputs have not changed.
+// Keeps every line's outcome between evaluations, so that an evaluation need look only at lines whose
+// inputs changed. The pass reads and writes the outcomes there, each with its ranges counted from
+// its line's start, in line order.
 class LineSource {
 public:
+    // A run of lines the pass takes as they are without looking at them: they read nothing that
+    // changed. Besides where it ends, the last blank line and the last line whose value is a
+    // quantity in it (-1 for none).
+    struct Run {
+        int end = 0;
+        int lastBlank = -1;
+        int lastQuantity = -1;
+    };
+
+    // The sheet's variables and custom units before a line, as a pass had them.
+    struct Writes {
+        int line = 0;
+        QHash<QString, Value> variables;
+        QHash<QString, UnitRef> units;
+    };
+
     virtual ~LineSource() = default;
-    // The known outcome of the line at index (0-based) with this range, and its trace; null to
-    // evaluate the line. The outcome's ranges may lie elsewhere: they are moved to the line's.
-    virtual const LineOutcome* known(int index, TextRange range, const LineTrace** trace) = 0;
-    // Each line's final outcome and trace, in order; the trace is the source's to keep.
-    virtual void done(int index, const LineOutcome& outcome, LineTrace&& trace, bool reused) = 0;
-    // Where each line of the text starts, when the source has found that already; null to find it.
-    virtual const std::vector<qsizetype>* lineStarts() const { return nullptr; }
+    // Where each line of the text starts.
+    virtual const std::vector<qsizetype>& lineStarts() const = 0;
+    // The run of known lines from index on; it ends at index when the line there needs a look.
+    virtual Run knownRun(int index) = 0;
+    // The known outcome of the line at index and its trace; null to evaluate the line.
+    virtual const LineOutcome* known(int index, const LineTrace** trace) = 0;
+    // The line at index was taken as known.
+    virtual void kept(int index) = 0;
+    // The line at index was evaluated: its outcome and what it read and wrote.
+    virtual void evaluated(int index, LineOutcome&& outcome, LineTrace&& trace) = 0;
+    // The outcome of a line before the current one.
+    virtual const LineOutcome& outcome(int index) const = 0;
+    // The first line from `from` on and before `to` that wrote a variable or unit, with its
+    // trace; `to` when there is none.
+    virtual int nextWriter(int from, int to, const LineTrace** trace) const = 0;
+    // Writes an earlier pass kept that hold for the pass before line index, when it has taken
+    // every line above as known without a look; null for none.
+    virtual const Writes* writesBefore(int index) const = 0;
+    // The writes before the first line the pass evaluates, for later passes.
+    virtual void keepWrites(Writes writes) = 0;
 };
 
 // Turns a whole sheet into one outcome per line. Made afresh for every evaluation; it keeps
@@ -76,10 +107,9 @@ public:
     // One outcome per line of text (split at "\n"; a final "\n" gives a last empty line).
     // Never throws: a failing line becomes an error outcome.
     QList<LineOutcome> evaluate(const QString& text) const;
-    // The same, asking source for known lines first. The outcomes take the room of storage, which
-    // is emptied, so that a caller evaluating again and again need not allocate afresh.
-    QList<LineOutcome> evaluate(const QString& text, LineSource* source,
-                                QList<LineOutcome> storage = {}) const;
+    // The same into source, which keeps the outcomes (ranges counted from each line's start) and
+    // is asked for known lines first.
+    void evaluate(const QString& text, LineSource& source) const;
 
     // One sum per dimension of the value lines' quantities, summary rows left out, in the order
     // each dimension first occurs. A quantity that cannot be added to its group (a currency

@@ -1,7 +1,15 @@
 #include "core/document/Incremental.h"
 
-#include <QHash>
+#include "core/document/CommonText.h"
 
+#include <QHash>
+#include <QSet>
+#include <QStringTokenizer>
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <iterator>
 #include <utility>
 
 namespace VexilCore {
@@ -10,6 +18,18 @@ namespace {
 
 constexpr int kAbsent = -2;
 constexpr int kFresh = -1; // written by a line evaluated in this pass
+
+// What a line's outcome and trace say, one byte a line, so that a run of lines is passed over by
+// reading its bytes alone.
+enum LineFlag : quint8 {
+    kWrites = 1,        // wrote a variable or custom unit
+    kQuantity = 2,      // its value is a quantity, which becomes ans
+    kBlank = 4,         // ends a block
+    kSummary = 8,       // reads its block
+    kError = 16,        // an error outcome, whose message may name lines
+    kReads = 32,        // read the clock, random numbers, the date or other lines' outcomes
+    kMentionsLine = 64, // may refer to lines by number, which a move changes
+};
 
 // One map of the sheet's state (variables or custom units) with, per key, the line whose write
 // it holds: equal sources mean the same object.
@@ -30,7 +50,7 @@ bool mentions(QStringView line, QStringView word) {
 
 // Every word of a (multi-word) variable name appears somewhere in the line.
 bool mayRead(QStringView line, const QString& name) {
-    for (QStringView word : QStringView(name).split(u' ', Qt::SkipEmptyParts))
+    for (QStringView word : qTokenize(QStringView(name), u' ', Qt::SkipEmptyParts))
         if (!mentions(line, word)) return false;
     return true;
 }
@@ -63,115 +83,316 @@ bool sameValue(const std::optional<Value>& a, const std::optional<Value>& b) {
     return !a || sameValue(*a, *b);
 }
 
-} // namespace
+// Values are compared with the definitions of their custom units (sameValue), so an outcome made
+// with another definition of a unit is a changed one.
+bool sameOutcome(const LineOutcome& a, const LineOutcome& b) {
+    return a.kind == b.kind && sameValue(a.value, b.value) && a.message == b.message &&
+           a.incomplete == b.incomplete && a.isSummary == b.isSummary && a.isAssignment == b.isAssignment &&
+           a.range == b.range && a.highlights == b.highlights && a.labelRange == b.labelRange;
+}
 
-IncrementalEvaluator::Lines::Lines(const QString& all) : text(all), starts(lineStartsOf(all)) {}
+const Quantity* quantityOf(const LineOutcome& o) {
+    return o.kind == LineOutcome::Kind::Value && o.value ? asQuantity(*o.value) : nullptr;
+}
+
+// What a line adds to the grand totals.
+const Quantity* totalsPart(const LineOutcome& o) {
+    return o.isSummary ? nullptr : quantityOf(o);
+}
+
+bool sameTotalsPart(const LineOutcome& a, const LineOutcome& b) {
+    const Quantity* x = totalsPart(a);
+    const Quantity* y = totalsPart(b);
+    if (!x || !y) return x == y;
+    // To the bit: the sums must come out as a fresh fold makes them, signed zeros included.
+    return std::bit_cast<quint64>(x->value) == std::bit_cast<quint64>(y->value) && sameValue(*x, *y);
+}
+
+bool isEmpty(const LineTrace& t) {
+    return t.variables.isEmpty() && t.units.isEmpty() && !t.outsideRead && t.datesRead.isEmpty() &&
+           t.linesRead.isEmpty();
+}
+
+quint8 flagsOf(const LineOutcome& o, const LineTrace* t, QStringView line) {
+    quint8 f = 0;
+    if (t && (!t->variables.isEmpty() || !t->units.isEmpty())) f |= kWrites;
+    if (t && (t->outsideRead || !t->datesRead.isEmpty() || !t->linesRead.isEmpty())) f |= kReads;
+    if (quantityOf(o)) f |= kQuantity;
+    if (o.kind == LineOutcome::Kind::Blank) f |= kBlank;
+    if (o.isSummary) f |= kSummary;
+    if (o.kind == LineOutcome::Kind::Error) f |= kError;
+    if (mentions(line, u"line")) f |= kMentionsLine;
+    return f;
+}
+
+const LineTrace& noTrace() {
+    static const LineTrace empty;
+    return empty;
+}
+
+// Line starts of text, which an edit made from old's text: the starts before the edit and after
+// it are old's, moved; only the edited middle is searched for line feeds.
+std::vector<qsizetype> startsAfterEdit(const std::vector<qsizetype>& old, qsizetype oldSize,
+                                       const QString& text, qsizetype prefix, qsizetype suffix) {
+    const qsizetype shift = text.size() - oldSize;
+    std::vector<qsizetype> starts;
+    starts.reserve(size_t(qsizetype(old.size()) + std::max<qsizetype>(shift, 0) / 2 + 1));
+    // A start at x follows a line feed at x - 1.
+    const auto prefixEnd = std::upper_bound(old.begin(), old.end(), prefix);
+    starts.insert(starts.end(), old.begin(), prefixEnd);
+    const qsizetype middleEnd = text.size() - suffix;
+    for (qsizetype at = text.indexOf(u'\n', prefix); at >= 0 && at < middleEnd; at = text.indexOf(u'\n', at + 1))
+        starts.push_back(at + 1);
+    for (auto it = std::upper_bound(prefixEnd, old.end(), oldSize - suffix); it != old.end(); ++it)
+        starts.push_back(*it + shift);
+    return starts;
+}
+
+} // namespace
 
 QStringView IncrementalEvaluator::Lines::operator[](qsizetype i) const {
     const qsizetype end = i + 1 < size() ? starts[size_t(i + 1)] - 1 : text.size();
     return QStringView(text).mid(starts[size_t(i)], end - starts[size_t(i)]);
 }
 
-// The pass over the new text, replaying beside it what the last evaluation had at each line.
+// The pass over the new text. The edited lines' entries are taken out and empty ones put in their
+// place before it starts, so that every line's entry holds its outcome of the last evaluation (or
+// none for a new line) until the pass gives it a new one; beside the live state the walk replays
+// what the last evaluation had at each line.
 class IncrementalEvaluator::Walk : public LineSource {
 public:
-    Walk(IncrementalEvaluator& owner, const Lines& newLines, const EvalContext& context, bool contextSame)
-        : m_owner(owner), m_known(owner.m_known), m_traces(owner.m_traces), m_lines(owner.m_lines),
-          m_now(newLines), m_context(context), m_reuseAllowed(contextSame) {
+    // prefix and suffix: how many characters the new text shares with the old at either end.
+    Walk(IncrementalEvaluator& owner, Lines&& now, qsizetype prefix, qsizetype suffix, const EvalContext& context,
+         bool contextSame)
+        : m_owner(owner), m_entries(owner.m_entries), m_flags(owner.m_flags), m_lines(owner.m_lines),
+          m_now(std::move(now)), m_context(context), m_reuseAllowed(contextSame) {
         const qsizetype oldCount = m_lines.size(), newCount = m_now.size();
-        while (m_prefix < oldCount && m_prefix < newCount && m_lines[m_prefix] == m_now[m_prefix])
+        const qsizetype commonCount = std::min(oldCount, newCount);
+        if (oldCount > 0) {
+            // Lines wholly inside the characters the edit left at either end are the same, line feed
+            // included; the lines at the edges of the edit are compared.
+            const auto& starts = m_lines.starts;
+            m_prefix = int(std::min<qsizetype>(
+                std::upper_bound(starts.begin() + 1, starts.end(), prefix) - (starts.begin() + 1), commonCount));
+            m_suffix = int(
+                starts.end() - std::upper_bound(starts.begin() + 1, starts.end(), m_lines.text.size() - suffix));
+        }
+        while (m_prefix < commonCount && m_lines[m_prefix] == m_now[m_prefix])
             ++m_prefix;
-        while (m_suffix < oldCount - m_prefix && m_suffix < newCount - m_prefix &&
+        m_suffix = int(std::min<qsizetype>(m_suffix, commonCount - m_prefix));
+        while (m_suffix < commonCount - m_prefix &&
                m_lines[oldCount - 1 - m_suffix] == m_now[newCount - 1 - m_suffix])
             ++m_suffix;
         m_suffixStart = int(newCount - m_suffix);
         m_shift = int(newCount - oldCount);
-        m_deletedOld = int(oldCount - m_suffix) > m_prefix;
+        m_removedCount = int(oldCount) - m_suffix - m_prefix;
         m_countChanged = oldCount != newCount;
-        traces = std::move(owner.m_spareTraces);
-        traces.clear();
-        traces.reserve(newCount);
-        m_changedAt.assign(size_t(newCount), false);
+        spliceEntries(m_suffixStart - m_prefix);
     }
 
-    const LineOutcome* known(int index, TextRange, const LineTrace** trace) override {
+    Splice splice() const { return {m_prefix, m_removedCount, m_suffixStart - m_prefix}; }
+    Lines takeLines() { return std::move(m_now); }
+    // The first line whose part of the grand totals changed; INT_MAX when none did.
+    int firstTotalsChange() const {
+        for (const Entry& e : m_removed)
+            if (totalsPart(e.outcome)) return std::min(m_firstTotalsChange, m_prefix);
+        return m_firstTotalsChange;
+    }
+
+    QList<int> outChanged;
+
+    const std::vector<qsizetype>& lineStarts() const override { return m_now.starts; }
+
+    Run knownRun(int index) override {
+        Run run{index};
+        // A new line, or the first after the edit, where the edit's old lines leave their writes.
+        if (!m_reuseAllowed || (index >= m_prefix && index <= m_suffixStart)) return run;
+        if (m_disturbed == index - 1 || !m_changedVars.isEmpty() || !m_changedUnits.isEmpty() || ansDiffers())
+            return run;
+        const int limit = index < m_prefix ? m_prefix : int(m_entries.size());
+        const bool moved = index >= m_suffixStart && m_shift != 0;
+        const quint8 stop = kReads | (moved || m_countChanged ? kMentionsLine : 0);
+        const quint8* flags = m_flags.data();
+        int line = index;
+        for (; line < limit; ++line) {
+            const quint8 f = flags[line];
+            if ((f & stop) || ((f & kSummary) && (((f & kError) && moved) || blockDisturbed()))) break;
+            if (f & kBlank) {
+                m_blockStart = line + 1;
+                run.lastBlank = line;
+            }
+            if (f & kQuantity) run.lastQuantity = line;
+        }
+        run.end = line;
+        if (line == index) return run;
+        // Both states agree on every name here, and the lines passed over write the same on both
+        // sides: forgetting both leaves them agreeing, and a later write compares with nothing
+        // (a change) unless both sides make it.
+        m_liveVars = {};
+        m_oldVars = {};
+        m_liveUnits = {};
+        m_oldUnits = {};
+        m_replayed = std::max(m_replayed, oldIndex(line - 1) + 1);
+        if (run.lastQuantity >= 0) {
+            // Kept on both sides: the same object.
+            m_liveAnsFrom = m_oldAnsFrom = oldIndex(run.lastQuantity);
+            m_liveAns = m_oldAns = quantityOf(m_entries[size_t(run.lastQuantity)].outcome);
+        }
+        return run;
+    }
+
+    const LineOutcome* known(int index, const LineTrace** trace) override {
         const int j = oldIndex(index);
         if (j >= 0 && index == m_suffixStart) {
             // The old lines the edit replaced leave their writes in the old state first.
             for (int k = m_prefix; k < j; ++k)
                 replayOld(k);
-            if (m_deletedOld) m_disturbed = std::max(m_disturbed, index - 1);
+            if (m_removedCount > 0) m_disturbed = std::max(m_disturbed, index - 1);
         }
         m_current = j;
         if (j < 0 || !m_reuseAllowed || !canReuse(index, j)) return nullptr;
-        *trace = &m_traces[j];
-        return &m_known[j];
+        *trace = &traceAt(index);
+        return &m_entries[size_t(index)].outcome;
     }
 
-    void done(int index, const LineOutcome& outcome, LineTrace&& trace, bool reused) override {
+    void kept(int index) override {
         const int j = m_current;
-        if (!reused) {
-            ++m_owner.m_evaluated;
-            const bool same = j >= 0 && sameOutcome(outcome, m_known[j]);
-            if (!same) {
-                m_disturbed = index;
-                m_changedAt[size_t(index)] = true;
-                outChanged.append(index);
-            }
+        const Entry& e = m_entries[size_t(index)];
+        if (e.outcome.kind == LineOutcome::Kind::Blank) m_blockStart = index + 1;
+        replayOld(j);
+        if (e.trace) setLive(*e.trace, j);
+        if (const Quantity* q = quantityOf(e.outcome)) {
+            m_liveAns = q;
+            m_liveAnsFrom = j;
         }
+    }
+
+    void evaluated(int index, LineOutcome&& outcome, LineTrace&& trace) override {
+        const int j = m_current;
+        ++m_owner.m_evaluated;
+        Entry& entry = m_entries[size_t(index)];
+        // An old line's entry still holds its old outcome.
+        if (!(j >= 0 && sameOutcome(outcome, entry.outcome))) {
+            m_disturbed = index;
+            outChanged.append(index);
+        }
+        const bool totalsChanged = j >= 0 ? !sameTotalsPart(outcome, entry.outcome) : totalsPart(outcome) != nullptr;
+        if (totalsChanged) m_firstTotalsChange = std::min(m_firstTotalsChange, index);
         if (outcome.kind == LineOutcome::Kind::Blank) m_blockStart = index + 1;
         if (j >= 0) replayOld(j);
-        const int source = reused ? j : kFresh;
-        // Read through const: a known line's trace shares its lists, which a non-const walk would copy.
-        for (const auto& [name, value] : std::as_const(trace.variables)) {
-            m_liveVars.set(name, value, source);
-            recheckVariable(name);
+        setLive(trace, kFresh);
+        // The old answer must outlive the outcome it is in.
+        if (j >= 0 && m_oldAns && m_oldAns == quantityOf(entry.outcome)) {
+            m_oldAnsKept = *m_oldAns;
+            m_oldAns = &*m_oldAnsKept;
         }
-        for (const auto& [key, unit] : std::as_const(trace.units)) {
-            m_liveUnits.set(key, unit, source);
-            recheckUnit(key);
+        m_flags[size_t(index)] = flagsOf(outcome, &trace, m_now[index]);
+        entry.outcome = std::move(outcome);
+        entry.trace = isEmpty(trace) ? nullptr : std::make_unique<LineTrace>(std::move(trace));
+        if (const Quantity* q = quantityOf(entry.outcome)) {
+            m_liveAns = q;
+            m_liveAnsFrom = kFresh;
         }
-        if (outcome.kind == LineOutcome::Kind::Value && outcome.value)
-            if (const Quantity* q = asQuantity(*outcome.value)) {
-                // A known line's quantity stays readable in the known outcomes; only a new one is kept.
-                if (!reused) m_liveAns = *q;
-                m_liveAnsFrom = source;
-            }
-        traces.append(std::move(trace));
     }
 
-    const std::vector<qsizetype>* lineStarts() const override { return &m_now.starts; }
+    const LineOutcome& outcome(int index) const override { return m_entries[size_t(index)].outcome; }
 
-    QList<LineTrace> traces;
-    QList<int> outChanged;
+    int nextWriter(int from, int to, const LineTrace** trace) const override {
+        for (int line = from; line < to; ++line)
+            if (m_flags[size_t(line)] & kWrites) {
+                *trace = m_entries[size_t(line)].trace.get();
+                return line;
+            }
+        return to;
+    }
 
-    Splice splice() const {
-        return {m_prefix, int(m_lines.size()) - m_suffix - m_prefix, m_suffixStart - m_prefix};
+    const Writes* writesBefore(int index) const override {
+        const std::optional<Writes>& kept = m_owner.m_writes;
+        // Its lines above are the same and were taken as known now.
+        return kept && m_reuseAllowed && kept->line <= index && kept->line <= m_prefix ? &*kept : nullptr;
+    }
+
+    void keepWrites(Writes writes) override {
+        m_owner.m_writes = std::move(writes);
+        m_writesKept = true;
+    }
+
+    // Whether the writes kept still hold for the lines after this pass.
+    bool writesStillHold() const {
+        return m_writesKept || (m_owner.m_writes && m_owner.m_writes->line <= m_prefix);
     }
 
 private:
+    // Takes the edit's old entries out and gives its new lines empty ones.
+    void spliceEntries(int inserted) {
+        const auto at = m_entries.begin() + m_prefix;
+        m_removed.assign(std::make_move_iterator(at), std::make_move_iterator(at + m_removedCount));
+        const int common = std::min(m_removedCount, inserted);
+        for (int k = 0; k < common; ++k)
+            m_entries[size_t(m_prefix + k)] = Entry();
+        std::fill_n(m_flags.begin() + m_prefix, common, quint8(0));
+        if (m_removedCount > inserted) {
+            m_entries.erase(at + common, at + m_removedCount);
+            m_flags.erase(m_flags.begin() + m_prefix + common, m_flags.begin() + m_prefix + m_removedCount);
+        } else if (inserted > m_removedCount) {
+            std::vector<Entry> fresh(size_t(inserted - m_removedCount));
+            m_entries.insert(at + common, std::make_move_iterator(fresh.begin()),
+                             std::make_move_iterator(fresh.end()));
+            m_flags.insert(m_flags.begin() + m_prefix + common, size_t(inserted - m_removedCount), quint8(0));
+        }
+    }
+
     int oldIndex(int index) const {
         if (index < m_prefix) return index;
         if (index >= m_suffixStart) return index - m_shift;
         return -1;
     }
 
+    // An old line's entry, while the pass has not replaced it.
+    const Entry& oldEntry(int j) const {
+        if (j < m_prefix) return m_entries[size_t(j)];
+        if (j < m_prefix + m_removedCount) return m_removed[size_t(j - m_prefix)];
+        return m_entries[size_t(j + m_shift)];
+    }
+
+    const LineTrace& traceAt(int index) const {
+        const LineTrace* t = m_entries[size_t(index)].trace.get();
+        return t ? *t : noTrace();
+    }
+
+    void setLive(const LineTrace& trace, int source) {
+        for (const auto& [name, value] : trace.variables) {
+            m_liveVars.set(name, value, source);
+            recheckVariable(name);
+        }
+        for (const auto& [key, unit] : trace.units) {
+            m_liveUnits.set(key, unit, source);
+            recheckUnit(key);
+        }
+    }
+
+    // A change in the current block or of the line before it; the lines above the first taken away
+    // (-1) disturb the first block.
+    bool blockDisturbed() const { return m_disturbed >= m_blockStart - 1; }
+
+    bool lineChanged(int index) const { return std::binary_search(outChanged.cbegin(), outChanged.cend(), index); }
+
     bool canReuse(int index, int j) {
-        const LineTrace& t = m_traces[j];
-        const LineOutcome& old = m_known[j];
+        const LineTrace& t = traceAt(index);
+        const quint8 f = m_flags[size_t(index)];
         if (t.outsideRead) return false;
         for (const QTimeZone& zone : t.datesRead)
             if (!sameDate(zone)) return false;
         // A continuation reads the line above: a changed one, or none where there was one.
         if (m_disturbed == index - 1) return false;
-        // A summary reads its block, which starts after the last blank line: a change of that line too.
-        if (old.isSummary && (index != j || (m_disturbed >= 0 && m_disturbed >= m_blockStart - 1)))
-            return false;
-        const QStringView line = m_now[index];
+        // A summary reads its block, which starts after the last blank line: a change of that line
+        // too. Its value does not depend on where the block is, but an error names lines.
+        if ((f & kSummary) && (((f & kError) && index != j) || blockDisturbed())) return false;
         // With the numbering unchanged, a reference reads only the outcomes its trace names.
-        if ((index != j || m_countChanged) && mentions(line, u"line")) return false;
+        if ((index != j || m_countChanged) && (f & kMentionsLine)) return false;
         for (const int n : t.linesRead)
-            if (n >= 1 && n <= index && m_changedAt[size_t(n - 1)]) return false;
+            if (n >= 1 && n <= index && lineChanged(n - 1)) return false;
+        const QStringView line = m_now[index];
         if (ansDiffers() && mentions(line, u"ans")) return false;
         // A set emptied after use still walks all its buckets: ask its size first.
         if (!m_changedVars.isEmpty())
@@ -193,43 +414,24 @@ private:
         return same;
     }
 
-    // Values are compared with the definitions of their custom units (sameValue), so an outcome made
-    // with another definition of a unit is a changed one.
-    bool sameOutcome(const LineOutcome& a, const LineOutcome& b) const {
-        if (a.kind != b.kind || !sameValue(a.value, b.value) || a.message != b.message ||
-            a.incomplete != b.incomplete || a.isSummary != b.isSummary || a.isAssignment != b.isAssignment ||
-            a.highlights.size() != b.highlights.size() ||
-            a.labelRange.has_value() != b.labelRange.has_value())
-            return false;
-        const qsizetype delta = a.range.location - b.range.location;
-        if (a.range.length != b.range.length) return false;
-        if (a.labelRange && (a.labelRange->location - b.labelRange->location != delta ||
-                             a.labelRange->length != b.labelRange->length))
-            return false;
-        for (qsizetype k = 0; k < a.highlights.size(); ++k) {
-            const Highlight& x = a.highlights[k];
-            const Highlight& y = b.highlights[k];
-            if (x.role != y.role || x.range.length != y.range.length ||
-                x.range.location - y.range.location != delta)
-                return false;
-        }
-        return true;
-    }
-
     void replayOld(int j) {
         if (j < m_replayed) return;
         m_replayed = j + 1;
-        const LineTrace& t = m_traces[j];
-        for (const auto& [name, value] : t.variables) {
-            m_oldVars.set(name, value, j);
-            recheckVariable(name);
+        const Entry& e = oldEntry(j);
+        if (e.trace) {
+            for (const auto& [name, value] : e.trace->variables) {
+                m_oldVars.set(name, value, j);
+                recheckVariable(name);
+            }
+            for (const auto& [key, unit] : e.trace->units) {
+                m_oldUnits.set(key, unit, j);
+                recheckUnit(key);
+            }
         }
-        for (const auto& [key, unit] : t.units) {
-            m_oldUnits.set(key, unit, j);
-            recheckUnit(key);
+        if (const Quantity* q = quantityOf(e.outcome)) {
+            m_oldAns = q;
+            m_oldAnsFrom = j;
         }
-        const LineOutcome& out = m_known[j];
-        if (out.kind == LineOutcome::Kind::Value && out.value && asQuantity(*out.value)) m_oldAnsFrom = j;
     }
 
     void recheckVariable(const QString& name) {
@@ -253,18 +455,14 @@ private:
     bool ansDiffers() const {
         if (m_liveAnsFrom == m_oldAnsFrom) return false;
         if (m_liveAnsFrom == kAbsent || m_oldAnsFrom == kAbsent) return true;
-        const Quantity& live = m_liveAnsFrom == kFresh ? *m_liveAns : knownAns(m_liveAnsFrom);
-        return !sameValue(live, knownAns(m_oldAnsFrom));
+        return !sameValue(*m_liveAns, *m_oldAns);
     }
 
-    const Quantity& knownAns(int j) const { return *asQuantity(*m_known[j].value); }
-
     IncrementalEvaluator& m_owner;
-    // Read only: the window shares the outcome list, and a write access would copy all of it.
-    const QList<LineOutcome>& m_known;
-    const QList<LineTrace>& m_traces;
+    std::vector<Entry>& m_entries;
+    std::vector<quint8>& m_flags;
     const Lines& m_lines;
-    const Lines& m_now;
+    Lines m_now;
     const EvalContext& m_context;
     const bool m_reuseAllowed;
     QHash<QByteArray, bool> m_sameDate;
@@ -272,53 +470,108 @@ private:
     int m_suffix = 0;
     int m_suffixStart = 0;
     int m_shift = 0;
-    bool m_deletedOld = false;
+    int m_removedCount = 0;
     bool m_countChanged = false;
+    std::vector<Entry> m_removed; // the edit's old lines
 
     int m_current = -1;
     int m_replayed = 0;
+    bool m_writesKept = false;
     // The last line whose outcome is new or changed; -1 once the lines above the first are taken away.
     int m_disturbed = -2;
-    std::vector<bool> m_changedAt; // by line: its outcome is new or changed
     int m_blockStart = 0;
+    int m_firstTotalsChange = INT_MAX;
     Sourced<Value> m_liveVars, m_oldVars;
     Sourced<UnitRef> m_liveUnits, m_oldUnits;
     QSet<QString> m_changedVars, m_changedUnits;
-    std::optional<Quantity> m_liveAns; // when a line evaluated in this pass wrote it
+    const Quantity* m_liveAns = nullptr;
+    const Quantity* m_oldAns = nullptr;
+    std::optional<Quantity> m_oldAnsKept; // an old answer whose line was evaluated again
     int m_liveAnsFrom = kAbsent, m_oldAnsFrom = kAbsent;
 };
 
-const QList<LineOutcome>& IncrementalEvaluator::evaluate(const EvalContext& context, const QString& text) {
-    Lines newLines(text);
+IncrementalEvaluator::IncrementalEvaluator() = default;
+IncrementalEvaluator::~IncrementalEvaluator() = default;
+
+void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& text) {
     const bool contextSame = m_lastContext && m_lastContext->sameInputs(context);
+    Lines now;
+    now.text = text;
+    qsizetype prefix = 0, suffix = 0;
+    if (m_lines.starts.empty()) {
+        now.starts = lineStartsOf(text);
+    } else {
+        prefix = commonPrefixLength(m_lines.text, text);
+        suffix = commonSuffixLength(m_lines.text, text, std::min(m_lines.text.size(), text.size()) - prefix);
+        now.starts = startsAfterEdit(m_lines.starts, m_lines.text.size(), text, prefix, suffix);
+    }
     m_evaluated = 0;
-    Walk walk(*this, newLines, context, contextSame);
-    // The lists of two evaluations ago lend their room, unless the window still shares them.
-    QList<LineOutcome> room;
-    if (m_spareOutcomes.isDetached()) room = std::move(m_spareOutcomes);
-    QList<LineOutcome> next = DocumentEvaluator(context).evaluate(text, &walk, std::move(room));
-    m_moved = newLines.size() != m_lines.size();
+    Walk walk(*this, std::move(now), prefix, suffix, context, contextSame);
+    DocumentEvaluator(context).evaluate(text, walk);
+    m_moved = walk.lineStarts().size() != m_lines.starts.size();
     m_edit = walk.splice();
     m_changed = std::move(walk.outChanged);
-    m_spareTraces = std::exchange(m_traces, std::move(walk.traces));
-    m_spareOutcomes = std::exchange(m_known, std::move(next));
-    m_lines = std::move(newLines);
+    m_lines = walk.takeLines();
+    if (!walk.writesStillHold()) m_writes.reset();
+    const bool firstOrNewRates = !contextSame;
     m_lastContext = context;
     m_lastContext->watchOutsideReads(nullptr, nullptr);
-    return m_known;
+    updateTotals(firstOrNewRates ? 0 : walk.firstTotalsChange());
+}
+
+void IncrementalEvaluator::updateTotals(int from) {
+    // A mark stands for the lines before it: the edit moves the marks after it, and those inside it go.
+    const int first = m_edit.first, removedEnd = m_edit.first + m_edit.removed;
+    std::erase_if(m_totalsMarks, [&](const TotalsMark& m) { return m.line > first && m.line < removedEnd; });
+    for (TotalsMark& mark : m_totalsMarks)
+        if (mark.line >= removedEnd && mark.line > first) mark.line += m_edit.inserted - m_edit.removed;
+    if (from == INT_MAX) return;
+    std::erase_if(m_totalsMarks, [from](const TotalsMark& m) { return m.line > from; });
+    constexpr int kMarkEvery = 256;
+    TotalsFold fold(*m_lastContext);
+    int line = 0;
+    if (!m_totalsMarks.empty()) {
+        fold.restore(m_totalsMarks.back().state);
+        line = m_totalsMarks.back().line;
+    }
+    for (const int end = lineCount(); line < end; ++line) {
+        if (line % kMarkEvery == 0 && (m_totalsMarks.empty() || m_totalsMarks.back().line < line))
+            m_totalsMarks.push_back({line, fold.state()});
+        fold.add(m_entries[size_t(line)].outcome);
+    }
+    m_totals = fold.totals();
+}
+
+LineOutcome IncrementalEvaluator::outcome(int line) const {
+    LineOutcome o = at(line);
+    const qsizetype start = lineStart(line);
+    o.range.location += start;
+    if (o.labelRange) o.labelRange->location += start;
+    for (Highlight& h : o.highlights)
+        h.range.location += start;
+    return o;
+}
+
+QList<LineOutcome> IncrementalEvaluator::outcomes() const {
+    QList<LineOutcome> all;
+    all.reserve(lineCount());
+    for (int line = 0; line < lineCount(); ++line)
+        all.append(outcome(line));
+    return all;
 }
 
 void IncrementalEvaluator::clear() {
     m_lastContext.reset();
     m_lines = Lines();
-    m_known.clear();
-    m_traces.clear();
-    m_spareOutcomes.clear();
-    m_spareTraces.clear();
+    m_entries.clear();
+    m_flags.clear();
     m_changed.clear();
     m_moved = false;
     m_edit = {};
     m_evaluated = 0;
+    m_totals.clear();
+    m_totalsMarks.clear();
+    m_writes.reset();
 }
 
 } // namespace VexilCore

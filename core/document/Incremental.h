@@ -1,10 +1,11 @@
 #pragma once
 
 #include "core/document/Document.h"
+#include "core/document/Totals.h"
 
-#include <QSet>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace VexilCore {
@@ -13,15 +14,33 @@ namespace VexilCore {
 // would, while re-evaluating only the lines whose inputs may have changed. Per line it keeps the
 // outcome with what the line wrote; a line is evaluated again when its text is new, when a
 // variable, custom unit or ans it may read differs from the last evaluation, when the line above
-// changed (a continuation reads it), when it is a summary whose block changed or moved, when it
-// read a line whose outcome changed, when it may refer to lines and the numbering changed, when
-// it read the date and the date has changed, and always when it read the clock or random numbers.
-// Rates are part of the context: when they change, every line is evaluated again.
+// changed (a continuation reads it), when it is a summary whose block changed or an error summary
+// that moved, when it read a line whose outcome changed, when it may refer to lines and the
+// numbering changed, when it read the date and the date has changed, and always when it read the
+// clock or random numbers. Rates are part of the context: when they change, every line is
+// evaluated again.
+//
+// The outcomes stay where they are from one evaluation to the next, their ranges counted from
+// their line's start, so that lines an edit moves cost nothing; runs of lines that read nothing
+// that changed are passed over by a byte of flags each.
 class IncrementalEvaluator {
 public:
-    const QList<LineOutcome>& evaluate(const EvalContext& context, const QString& text);
+    IncrementalEvaluator();
+    ~IncrementalEvaluator();
+    IncrementalEvaluator(const IncrementalEvaluator&) = delete;
+    IncrementalEvaluator& operator=(const IncrementalEvaluator&) = delete;
 
-    const QList<LineOutcome>& outcomes() const { return m_known; }
+    void evaluate(const EvalContext& context, const QString& text);
+
+    int lineCount() const { return int(m_entries.size()); }
+    // A line's outcome with its ranges counted from the line's start.
+    const LineOutcome& at(int line) const { return m_entries[size_t(line)].outcome; }
+    qsizetype lineStart(int line) const { return m_lines.starts[size_t(line)]; }
+    // A line's outcome as DocumentEvaluator gives it, ranges in the whole text.
+    LineOutcome outcome(int line) const;
+    QList<LineOutcome> outcomes() const;
+    // The grand totals of the outcomes, as DocumentEvaluator::grandTotals gives them.
+    const QList<Quantity>& grandTotals() const { return m_totals; }
     // The context of the last evaluation; only after one.
     const EvalContext& context() const { return *m_lastContext; }
     // Lines (0-based, in the last text) whose outcome differs from the one before at that line,
@@ -48,22 +67,34 @@ private:
         QString text;
         std::vector<qsizetype> starts; // none before the first evaluation
 
-        Lines() = default;
-        explicit Lines(const QString& all);
         qsizetype size() const { return qsizetype(starts.size()); }
         QStringView operator[](qsizetype i) const;
     };
+    struct Entry {
+        LineOutcome outcome;
+        std::unique_ptr<LineTrace> trace; // none when the line wrote and read nothing that matters
+    };
+    // The grand totals' fold as it stood before a line.
+    struct TotalsMark {
+        int line = 0;
+        TotalsFold::State state;
+    };
+
+    // Sums the grand totals again from line `from`; the marks from before the edit follow it first.
+    void updateTotals(int from);
 
     std::optional<EvalContext> m_lastContext;
     Lines m_lines;
-    QList<LineOutcome> m_known;
-    QList<LineTrace> m_traces;
-    QList<LineOutcome> m_spareOutcomes; // emptied and filled again by the next evaluation
-    QList<LineTrace> m_spareTraces;
+    std::vector<Entry> m_entries;
+    std::vector<quint8> m_flags; // by line: what its outcome and trace say, as the walk reads it
     QList<int> m_changed;
     bool m_moved = false;
     Splice m_edit;
     int m_evaluated = 0;
+    QList<Quantity> m_totals;
+    std::vector<TotalsMark> m_totalsMarks;
+    // What the sheet had written before the first line the last passes evaluated.
+    std::optional<LineSource::Writes> m_writes;
 };
 
 } // namespace VexilCore

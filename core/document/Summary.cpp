@@ -1,5 +1,6 @@
 #include "core/document/BlockSummary.h"
 #include "core/document/Document.h"
+#include "core/document/Totals.h"
 
 #include "core/values/Arith.h"
 #include "core/values/CalcError.h"
@@ -139,7 +140,7 @@ void BlockSummary::add(int index, const LineOutcome& o) {
     ++m_valueLines;
     switch (kindOf(*o.value)) {
     case ValueKind::Quantity:
-        m_quantityLines.push_back(index);
+        m_quantityLines.push_back({index, &std::get<Quantity>(*o.value)});
         break;
     case ValueKind::Bool:
     case ValueKind::Text:
@@ -164,28 +165,24 @@ std::optional<BlockSummary::Fault> BlockSummary::firstFault(bool count) const {
     return m_errorLine;
 }
 
-const Quantity& BlockSummary::quantityAt(qsizetype i, const QList<LineOutcome>& outcomes) const {
-    return std::get<Quantity>(*outcomes[m_quantityLines[size_t(i)]].value);
-}
-
-void BlockSummary::foldSum(const QList<LineOutcome>& outcomes) {
+void BlockSummary::foldSum() {
     const auto total = qsizetype(m_quantityLines.size());
     if (m_sumFault || m_summed == total) return;
     if (!m_sum) {
-        m_sum = sumStart(quantityAt(0, outcomes));
+        m_sum = sumStart(*m_quantityLines.front().quantity);
         m_summed = 1;
     }
     for (; m_summed < total; ++m_summed) {
         try {
-            m_sum = Arith::add(*m_sum, quantityAt(m_summed, outcomes), m_context);
+            m_sum = Arith::add(*m_sum, *m_quantityLines[size_t(m_summed)].quantity, m_context);
         } catch (const CalcError& e) {
-            m_sumFault = lineError(m_quantityLines[size_t(m_summed)], e);
+            m_sumFault = lineError(m_quantityLines[size_t(m_summed)].index, e);
             return;
         }
     }
 }
 
-double BlockSummary::median(const QList<LineOutcome>& outcomes) {
+double BlockSummary::median() {
     // The values are taken in the sum's unit: when that changed, they are ranked afresh.
     if (!m_rankUnit || !(*m_rankUnit == m_sum->unit)) {
         m_rankUnit = m_sum->unit;
@@ -196,13 +193,13 @@ double BlockSummary::median(const QList<LineOutcome>& outcomes) {
     }
     const auto total = qsizetype(m_quantityLines.size());
     for (; !m_rankFault && m_ranked < total; ++m_ranked) {
-        const Quantity& q = quantityAt(m_ranked, outcomes);
+        const Quantity& q = *m_quantityLines[size_t(m_ranked)].quantity;
         double value = q.value;
         if (!q.unit.isNone() && !(q.unit == *m_rankUnit)) {
             try {
                 value = Arith::convert(q, *m_rankUnit, m_context).value;
             } catch (const CalcError& e) {
-                m_rankFault = lineError(m_quantityLines[size_t(m_ranked)], e);
+                m_rankFault = lineError(m_quantityLines[size_t(m_ranked)].index, e);
                 break;
             }
         }
@@ -222,51 +219,66 @@ double BlockSummary::median(const QList<LineOutcome>& outcomes) {
     return m_lower.size() > m_upper.size() ? m_lower.top() : (m_lower.top() + m_upper.top()) / 2;
 }
 
-Quantity BlockSummary::summarize(const QString& kind, const QList<LineOutcome>& outcomes) {
+Quantity BlockSummary::summarize(const QString& kind) {
     const bool count = kind == u"count";
     if (const std::optional<Fault> fault = firstFault(count)) throw fault->error;
     if (count) return Quantity(m_valueLines, CompoundUnit::none());
     if (m_quantityLines.empty()) throw CalcError(QStringLiteral("Nothing to calculate"));
-    foldSum(outcomes);
+    foldSum();
     if (m_sumFault) throw *m_sumFault;
     const Quantity& sum = *m_sum;
     if (kind == u"sum") return sum;
     if (kind == u"mean") return Quantity(sum.value / double(m_quantityLines.size()), sum.unit, sum.style);
-    return Quantity(median(outcomes), sum.unit);
+    return Quantity(median(), sum.unit);
+}
+
+void TotalsFold::add(const LineOutcome& o) {
+    if (o.kind != LineOutcome::Kind::Value || o.isSummary || !o.value) return;
+    const Quantity* q = asQuantity(*o.value);
+    if (!q) return;
+    if (!m_lastUnit || !(q->unit == *m_lastUnit)) {
+        const Dimension dim = q->unit.dim();
+        const auto group =
+            std::find_if(m_groups.cbegin(), m_groups.cend(), [&](const auto& g) { return g.first == dim; });
+        m_lastUnit = &q->unit;
+        m_lastGroup = group - m_groups.cbegin();
+        if (group == m_groups.cend()) {
+            m_groups.append({dim, sumStart(*q)});
+            return;
+        }
+    }
+    Quantity& sum = m_groups[m_lastGroup].second;
+    // In one unit, addition adds the values and keeps the unit.
+    if (q->unit == sum.unit) {
+        sum.value += q->value;
+        return;
+    }
+    try {
+        sum = Arith::add(sum, *q, *m_context);
+    } catch (const CalcError&) {
+        // A currency without a rate leaves its line out rather than losing the whole total.
+    }
+}
+
+QList<Quantity> TotalsFold::totals() const {
+    QList<Quantity> totals;
+    totals.reserve(m_groups.size());
+    for (const auto& [dim, total] : m_groups)
+        totals.append(total);
+    return totals;
+}
+
+void TotalsFold::restore(State state) {
+    m_groups = std::move(state);
+    m_lastUnit = nullptr;
+    m_lastGroup = -1;
 }
 
 QList<Quantity> DocumentEvaluator::grandTotals(const QList<LineOutcome>& outcomes) const {
-    QList<std::pair<Dimension, Quantity>> groups;
-    // Runs of lines in one unit are common: their group is known without working out the dimension.
-    const CompoundUnit* lastUnit = nullptr;
-    qsizetype lastGroup = -1;
-    for (const LineOutcome& o : outcomes) {
-        if (o.kind != LineOutcome::Kind::Value || o.isSummary || !o.value) continue;
-        const Quantity* q = asQuantity(*o.value);
-        if (!q) continue;
-        if (!lastUnit || !(q->unit == *lastUnit)) {
-            const Dimension dim = q->unit.dim();
-            const auto group =
-                std::find_if(groups.cbegin(), groups.cend(), [&](const auto& g) { return g.first == dim; });
-            lastUnit = &q->unit;
-            lastGroup = group - groups.cbegin();
-            if (group == groups.cend()) {
-                groups.append({dim, sumStart(*q)});
-                continue;
-            }
-        }
-        try {
-            Quantity& sum = groups[lastGroup].second;
-            sum = Arith::add(sum, *q, context);
-        } catch (const CalcError&) {
-            // A currency without a rate leaves its line out rather than losing the whole total.
-        }
-    }
-    QList<Quantity> totals;
-    totals.reserve(groups.size());
-    for (auto& [dim, total] : groups)
-        totals.append(std::move(total));
-    return totals;
+    TotalsFold fold(context);
+    for (const LineOutcome& o : outcomes)
+        fold.add(o);
+    return fold.totals();
 }
 
 } // namespace VexilCore

@@ -98,7 +98,8 @@ public:
     Preferences& prefs() const { return *m_prefs; }
     const std::shared_ptr<NoteStore>& notes() const { return m_notes; }
     VexilCore::RatesService& rates() const { return *m_rates; }
-    const QList<VexilCore::LineOutcome>& outcomes() const { return m_outcomes; }
+    // Every line's outcome of the last evaluation, ranges in the whole text: made afresh on each call.
+    QList<VexilCore::LineOutcome> outcomes() const { return m_evaluator.outcomes(); }
     const std::map<int, QString>& displayed() const { return m_displayed; }
     const QString& totalText() const { return m_totalText; }
 
@@ -201,7 +202,8 @@ private:
     void showEvaluation();
     // Colours the lines the last evaluation changed (all of them when the colours are stale).
     void recolourChangedLines();
-    // Each line's highlights from the last evaluation, read when the view asks.
+    // Each line's highlights from the last evaluation (ranges from the line's start), read when the
+    // view asks.
     std::function<const QList<VexilCore::Highlight>*(int line)> outcomeHighlights() const;
     // Results of the lines the last evaluation changed, the caret's lines and the lines moved by it;
     // all of them when the formatting changed.
@@ -258,7 +260,6 @@ private:
     bool m_reduceTransparency = false;
     QPointer<HelpPopover> m_helpPopover;
 
-    QList<VexilCore::LineOutcome> m_outcomes;
     // Keeps each line's outcome between keystrokes so an edit re-evaluates only what it can change.
     VexilCore::IncrementalEvaluator m_evaluator;
     std::map<int, QString> m_displayed;

@@ -106,7 +106,8 @@ void NotebookController::insertLineReference() {
 }
 
 void NotebookController::insertReference(int line) {
-    if (line < 0 || line >= m_outcomes.size() || m_outcomes[line].kind != VexilCore::LineOutcome::Kind::Value)
+    if (line < 0 || line >= m_evaluator.lineCount() ||
+        m_evaluator.at(line).kind != VexilCore::LineOutcome::Kind::Value)
         return;
     const VexilCore::ReferenceInsertion::Edit edit =
         VexilCore::ReferenceInsertion::edit(m_textView->canonicalText(), m_textView->selectedRange(), line);
@@ -157,11 +158,12 @@ std::optional<QString> NotebookController::allResultsText() const {
     const QString text = m_textView->canonicalText();
     QStringList entries;
     bool found = false;
-    for (qsizetype i = 0; i < m_outcomes.size(); ++i) {
-        const VexilCore::LineOutcome& outcome = m_outcomes[i];
-        if (outcome.range.location < 0 || outcome.range.end() > text.size()) continue;
-        const QString line = trimSpacesAndTabs(text.mid(outcome.range.location, outcome.range.length));
-        const auto shown = m_displayed.find(int(i));
+    for (int i = 0; i < m_evaluator.lineCount(); ++i) {
+        const VexilCore::LineOutcome& outcome = m_evaluator.at(i);
+        const TextRange range{m_evaluator.lineStart(i) + outcome.range.location, outcome.range.length};
+        if (range.location < 0 || range.end() > text.size()) continue;
+        const QString line = trimSpacesAndTabs(text.mid(range.location, range.length));
+        const auto shown = m_displayed.find(i);
         if (outcome.kind == VexilCore::LineOutcome::Kind::Value && shown != m_displayed.end() &&
             !shown->second.startsWith(warningPrefix)) {
             entries << line + QStringLiteral(" = ") + shown->second;

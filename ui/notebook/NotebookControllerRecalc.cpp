@@ -60,7 +60,7 @@ void NotebookController::recalc() {
 }
 
 void NotebookController::evaluate(const QString& text) {
-    m_outcomes = m_evaluator.evaluate(context(), text);
+    m_evaluator.evaluate(context(), text);
     recolourChangedLines();
 }
 
@@ -76,7 +76,7 @@ void NotebookController::showEvaluation() {
         refreshResults();
     else
         patchResults();
-    updateTotal(VexilCore::DocumentEvaluator(m_evaluator.context()).grandTotals(m_outcomes));
+    updateTotal(m_evaluator.grandTotals());
 }
 
 void NotebookController::applyHighlights() {
@@ -86,17 +86,20 @@ void NotebookController::applyHighlights() {
         return;
     }
     std::vector<VexilCore::Highlight> highlights;
-    for (const VexilCore::LineOutcome& outcome : m_outcomes)
-        highlights.insert(highlights.end(), outcome.highlights.cbegin(), outcome.highlights.cend());
+    for (int line = 0; line < m_evaluator.lineCount(); ++line) {
+        const qsizetype start = m_evaluator.lineStart(line);
+        for (VexilCore::Highlight h : m_evaluator.at(line).highlights) {
+            h.range.location += start;
+            highlights.push_back(h);
+        }
+    }
     m_textView->setHighlights(highlights);
     m_coloursStale = false;
 }
 
 std::function<const QList<VexilCore::Highlight>*(int line)> NotebookController::outcomeHighlights() const {
-    // Read only, never detaching the list the evaluator shares.
     return [this](int line) -> const QList<VexilCore::Highlight>* {
-        const QList<VexilCore::LineOutcome>& outcomes = m_outcomes;
-        return line < outcomes.size() ? &outcomes[line].highlights : nullptr;
+        return line < m_evaluator.lineCount() ? &m_evaluator.at(line).highlights : nullptr;
     };
 }
 
@@ -138,9 +141,9 @@ void NotebookController::refreshResults() {
     const int caret = caretLine();
     NotebookTextView::Items items;
     std::map<int, QString> displayed;
-    for (int line = 0; line < int(m_outcomes.size()); ++line)
+    for (int line = 0; line < m_evaluator.lineCount(); ++line)
         if (std::optional<NotebookTextView::ResultItem> item =
-                resultItem(m_outcomes.at(line), line == caret, fmt)) {
+                resultItem(m_evaluator.at(line), line == caret, fmt)) {
             displayed.emplace_hint(displayed.end(), line, displayedText(*item));
             items.emplace_hint(items.end(), line, std::move(*item));
         }
@@ -183,9 +186,8 @@ void NotebookController::showResults(const QList<int>& changed, std::initializer
     std::vector<std::pair<int, std::optional<NotebookTextView::ResultItem>>> patch;
     patch.reserve(lines.size());
     for (const int line : lines) {
-        if (line < 0 || line >= m_outcomes.size()) continue;
-        std::optional<NotebookTextView::ResultItem> item =
-            resultItem(m_outcomes.at(line), line == caret, fmt);
+        if (line < 0 || line >= m_evaluator.lineCount()) continue;
+        std::optional<NotebookTextView::ResultItem> item = resultItem(m_evaluator.at(line), line == caret, fmt);
         if (item)
             m_displayed.insert_or_assign(line, displayedText(*item));
         else

@@ -39,7 +39,7 @@ bool NotebookController::loadSheet(const std::function<bool()>& stopRequested) {
     // Every result is new: made in one pass, not patched line by line.
     m_resultsPending = false;
     m_resultsStale = true;
-    m_outcomes = m_evaluator.evaluate(context(), m_textView->canonicalText());
+    m_evaluator.evaluate(context(), m_textView->canonicalText());
     if (stop()) return false;
     // A new text has no colours yet; the lines off screen get theirs between events.
     if (m_textView->hasMarkedText()) {

@@ -432,7 +432,7 @@ void NotebookTextView::recolourLines(const QList<int>& lines, const HighlightsOf
         ranges.clear();
         if (const QList<VexilCore::Highlight>* highlights = highlightsOf(n))
             for (const VexilCore::Highlight& h : *highlights)
-                if (h.range.end() <= length) appendRange(ranges, h, blockStart, block.length());
+                if (blockStart + h.range.end() <= length) appendRange(ranges, h, 0, block.length());
         if (colourBlock(block, ranges)) dirty.add(n, blockStart, block.length());
     }
 }
@@ -493,7 +493,7 @@ void NotebookTextView::colourPendingSlice() {
             ranges.clear();
             if (const QList<VexilCore::Highlight>* highlights = m_pendingColours->highlightsOf(n))
                 for (const VexilCore::Highlight& h : *highlights)
-                    if (h.range.end() <= length) appendRange(ranges, h, blockStart, block.length());
+                    if (blockStart + h.range.end() <= length) appendRange(ranges, h, 0, block.length());
             if (colourBlock(block, ranges)) dirty.add(n, blockStart, block.length());
             blockStart += block.length();
             block = block.next();

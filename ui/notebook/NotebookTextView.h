@@ -134,7 +134,7 @@ public:
     // Colours the text: every line plain, then each highlight by its role; a highlight reaching past the
     // text is skipped. Only lines whose colours change are touched.
     void setHighlights(const std::vector<VexilCore::Highlight>& highlights);
-    // The highlights of one line (ranges in the whole text), or none for a line without.
+    // The highlights of one line (ranges from the line's start), or none for a line without.
     using HighlightsOf = std::function<const QList<VexilCore::Highlight>*(int line)>;
     // Colours again the given lines and every line edited since the last colouring, the others keep
     // theirs: what setHighlights would give when only those lines' highlights changed.

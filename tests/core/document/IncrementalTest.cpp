@@ -166,7 +166,7 @@ LineOutcome shifted(LineOutcome outcome, qsizetype delta) {
 // before, at the place the edit moved it to.
 void expectChangesReported(const QList<LineOutcome>& before, const IncrementalEvaluator& incremental,
                            int step) {
-    const QList<LineOutcome>& now = incremental.outcomes();
+    const QList<LineOutcome> now = incremental.outcomes();
     const IncrementalEvaluator::Splice& splice = incremental.splice();
     ASSERT_EQ(before.size() - splice.removed + splice.inserted, now.size()) << "edit " << step;
     const QSet<int> changed(incremental.changedLines().cbegin(), incremental.changedLines().cend());
@@ -195,9 +195,14 @@ TEST(Incremental, RandomEditsMatchAFreshEvaluationAfterEveryEdit) {
             context.randomSeed = quint64(step) * 7919;
             if (step % 97 == 0) context.rates->rates.insert(QStringLiteral("EUR"), 0.8 + step / 1000.0);
             const QList<LineOutcome> before = incremental.outcomes();
-            const QList<LineOutcome> kept = incremental.evaluate(context, text);
-            expectSame(kept, DocumentEvaluator(context).evaluate(text), text, step);
+            incremental.evaluate(context, text);
+            const QList<LineOutcome> kept = incremental.outcomes();
+            const QList<LineOutcome> fresh = DocumentEvaluator(context).evaluate(text);
+            expectSame(kept, fresh, text, step);
             if (HasFatalFailure()) return;
+            ASSERT_TRUE(incremental.grandTotals() == DocumentEvaluator(context).grandTotals(fresh))
+                << "edit " << step << "\n"
+                << text.toStdString();
             expectChangesReported(before, incremental, step);
             if (HasFatalFailure()) return;
             evaluatedLines += incremental.evaluatedCount();
@@ -235,7 +240,8 @@ void expectEditMatchesAFreshEvaluation(const char* before, const char* after, in
     IncrementalEvaluator incremental;
     incremental.evaluate(context, QString::fromUtf8(before));
     const QString text = QString::fromUtf8(after);
-    const QList<LineOutcome> kept = incremental.evaluate(context, text);
+    incremental.evaluate(context, text);
+    const QList<LineOutcome> kept = incremental.outcomes();
     const QList<LineOutcome> expected = DocumentEvaluator(context).evaluate(text);
     ASSERT_EQ(kept.size(), expected.size()) << after;
     if (fresh) {
@@ -308,7 +314,8 @@ TEST(Incremental, LinesReadingTheDateAreEvaluatedWhenItChanges) {
     } steps[] = {{1, 0}, {3, 2}, {9, 1}, {1, 0}}; // a changed line has the one below it evaluated too
     for (const auto& step : steps) {
         context.now = context.now.peek() + step.hours * 3600;
-        const QList<LineOutcome> kept = incremental.evaluate(context, text);
+        incremental.evaluate(context, text);
+        const QList<LineOutcome> kept = incremental.outcomes();
         EXPECT_EQ(incremental.evaluatedCount(), step.evaluated) << context.now.peek();
         EXPECT_TRUE(kept == DocumentEvaluator(context).evaluate(text)) << context.now.peek();
     }
@@ -321,7 +328,8 @@ TEST(Incremental, LinesReadingTheClockOrRandomNumbersAreAlwaysEvaluated) {
     incremental.evaluate(context, text);
     context.now = context.now.peek() + 3600;
     context.randomSeed = 99;
-    const QList<LineOutcome> kept = incremental.evaluate(context, text);
+    incremental.evaluate(context, text);
+    const QList<LineOutcome> kept = incremental.outcomes();
     EXPECT_EQ(incremental.evaluatedCount(), 2);
     EXPECT_TRUE(kept == DocumentEvaluator(context).evaluate(text));
 }
