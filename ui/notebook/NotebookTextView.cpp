@@ -169,12 +169,6 @@ void NotebookTextView::moveCaretToEnd() {
     moveCursor(QTextCursor::End);
 }
 
-QString NotebookTextView::canonicalText() const {
-    QString text = document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    return text;
-}
-
 bool NotebookTextView::isEmptyText() const {
     return document()->characterCount() <= 1;
 }
@@ -524,8 +518,32 @@ std::pair<int, int> NotebookTextView::EditSpan::lines(const QTextDocument* doc) 
             doc->findBlock(std::clamp(to, 0, last)).blockNumber()};
 }
 
+bool NotebookTextView::followText(int position, int removed, int added) {
+    const QTextDocument* doc = document();
+    const qsizetype length = doc->characterCount() - 1; // without the document's own last separator
+    const qsizetype from = std::clamp<qsizetype>(position, 0, m_text.size());
+    const qsizetype gone = std::clamp<qsizetype>(removed, 0, m_text.size() - from);
+    QString now;
+    if (const qsizetype end = std::clamp<qsizetype>(position + added, from, length); end > from) {
+        QTextCursor cursor(document());
+        cursor.setPosition(int(from));
+        cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+        now = cursor.selectedText();
+        now.replace(QChar::ParagraphSeparator, u'\n');
+    }
+    if (QStringView(m_text).mid(from, gone) == now) return false;
+    m_text.replace(from, gone, now);
+    // A change reported otherwise than it was made: the whole text, once.
+    if (m_text.size() != length) {
+        m_text = doc->toRawText();
+        m_text.replace(QChar::ParagraphSeparator, u'\n');
+    }
+    return true;
+}
+
 void NotebookTextView::noteEdit(int position, int removed, int added) {
-    if (m_colouring) return;
+    // Colouring changes formats only.
+    if (m_colouring || !followText(position, removed, added)) return;
     ++m_editCount;
     m_uncoloured.note(position, removed, added);
     m_undirected.note(position, removed, added);

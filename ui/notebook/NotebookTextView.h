@@ -117,8 +117,9 @@ public:
     bool isCaretMovePending() const { return m_caretToEnd; }
     // Counts the changes of the text, so that a reader can tell its copy is current.
     quint64 editCount() const { return m_editCount; }
-    // The text with "\n" between lines (the editor's own separators mapped back).
-    QString canonicalText() const;
+    // The text with "\n" between lines (the editor's own separators mapped back), kept by every
+    // change of the text rather than read out of the editor.
+    const QString& canonicalText() const { return m_text; }
     bool isEmptyText() const;
     int lineCount() const { return m_lineCount; }
     // Replaces a range without reporting an edit; the caller then runs didChangeText().
@@ -270,8 +271,11 @@ private:
         // The first and last line (block number) of the span, clamped to the text.
         std::pair<int, int> lines(const QTextDocument* doc) const;
     };
-    // Keeps the span of text edited since the last colouring.
+    // Keeps the text and the span of text edited since the last colouring; a change of formats
+    // alone is no edit.
     void noteEdit(int position, int removed, int added);
+    // Takes a change of the document into the kept text; answers whether the text changed.
+    bool followText(int position, int removed, int added);
     // Lines lay out left to right unless their first strong character reads right to left: every
     // line says so in its own format, so that Qt need not work it out from the text again each time
     // it moves the line. Looks at the lines edited since the last call, or at all of them (of a new
@@ -359,6 +363,7 @@ private:
     void moveCaretToEnd();
     QSizeF m_heldPageSize; // the page size a hold put aside
     quint64 m_editCount = 0;
+    QString m_text; // the document's text, "\n" between lines
     // The text edited since the last colouring, and since directions were last followed.
     EditSpan m_uncoloured;
     EditSpan m_undirected;

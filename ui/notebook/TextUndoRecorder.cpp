@@ -1,5 +1,7 @@
 #include "ui/notebook/TextUndoRecorder.h"
 
+#include "core/document/CommonText.h"
+
 #include <QElapsedTimer>
 #include <QUndoStack>
 
@@ -9,15 +11,10 @@ namespace VexilUI {
 
 TextEdit diffTexts(const QString& before, const QString& after) {
     const qsizetype shorter = std::min(before.size(), after.size());
-    qsizetype prefix = 0;
-    while (prefix < shorter && before[prefix] == after[prefix])
-        ++prefix;
+    qsizetype prefix = VexilCore::commonPrefixLength(before, after);
     // Never split a surrogate pair.
     if (prefix > 0 && prefix < shorter && before[prefix - 1].isHighSurrogate()) --prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix &&
-           before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
-        ++suffix;
+    qsizetype suffix = VexilCore::commonSuffixLength(before, after, shorter - prefix);
     if (suffix > 0 && before[before.size() - suffix].isLowSurrogate()) --suffix;
     return {prefix, before.mid(prefix, before.size() - prefix - suffix),
             after.mid(prefix, after.size() - prefix - suffix)};

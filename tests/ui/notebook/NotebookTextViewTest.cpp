@@ -13,6 +13,7 @@
 #include <QTextFrame>
 
 #include <cmath>
+#include <random>
 
 using namespace VexilUI;
 using VexilCore::TextRange;
@@ -256,6 +257,73 @@ TEST_F(NotebookTextViewTest, ProgrammaticReplaceReportsOnlyThroughDidChangeText)
     EXPECT_EQ(view->lineCount(), 3);
     view->setSelectedRange({2, 100});
     EXPECT_EQ(view->selectedRange(), (TextRange{2, 14}));
+}
+
+// The text the view keeps from the changes the editor reports is the editor's own, whichever way
+// it changes; a change of formats alone counts as no edit.
+TEST_F(NotebookTextViewTest, TheTextKeptAlongEveryChangeIsTheEditorsOwn) {
+    const auto editorsText = [this] {
+        QString text = view->document()->toRawText();
+        text.replace(QChar::ParagraphSeparator, u'\n');
+        return text;
+    };
+    std::mt19937 rng(33);
+    const auto below = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, std::max(n, 1) - 1)(rng)); };
+    const QStringList typed = {"1 + 2", "x", "line1 * 3", " "};
+    const QStringList pieces = typed + QStringList{"\n", "\u05E9\u05DC\u05D5\u05DD", "\U0001F600", ""};
+    view->setSheetText("rent = 1200\nrent * 12\n\n\u0645\u0631\u062D\u0628\u0627 5");
+    view->setFocus();
+    for (int step = 0; step < 400; ++step) {
+        const int length = view->document()->characterCount() - 1;
+        const quint64 edits = view->editCount();
+        bool textMayChange = true;
+        switch (below(9)) {
+        case 0:
+            view->setSelectedRange({below(length + 1), below(4)});
+            QTest::keyClicks(view.get(), typed[below(int(typed.size()))]);
+            break;
+        case 1:
+            view->setSelectedRange({below(length + 1), 0});
+            QTest::keyClick(view.get(), below(2) ? Qt::Key_Backspace : Qt::Key_Delete);
+            break;
+        case 2:
+            view->setSelectedRange({below(length + 1), 0});
+            QTest::keyClick(view.get(), Qt::Key_Return);
+            break;
+        case 3: {
+            QMimeData data;
+            data.setText(pieces[below(int(pieces.size()))] + "\r\n" + pieces[below(int(pieces.size()))]);
+            view->setSelectedRange({below(length + 1), below(6)});
+            view->insertFromMimeData(&data);
+            break;
+        }
+        case 4:
+            view->replaceCharacters({below(length + 1), below(8)}, pieces[below(int(pieces.size()))]);
+            view->didChangeText();
+            break;
+        case 5:
+            if (below(10) == 0) view->setSheetText(QString("a\r\nb\u2029c\n").repeated(below(4)));
+            else textMayChange = false;
+            break;
+        case 6:
+            view->setFontSize(12 + below(20));
+            textMayChange = false;
+            break;
+        case 7:
+            view->setHighlights({{{below(length + 1), below(5)}, VexilCore::Role::Number}});
+            textMayChange = false;
+            break;
+        default:
+            view->resize(400 + below(400), 300 + below(300));
+            view->layoutContainer();
+            textMayChange = false;
+            break;
+        }
+        ASSERT_EQ(view->canonicalText(), editorsText()) << "step " << step;
+        if (!textMayChange) {
+            ASSERT_EQ(view->editCount(), edits) << "step " << step;
+        }
+    }
 }
 
 TEST_F(NotebookTextViewTest, FontSizeChangeKeepsTextAndAppliesSpacing) {
