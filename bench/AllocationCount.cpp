@@ -104,4 +104,8 @@ std::size_t Counting::peakBytes() const {
     return std::size_t(peak);
 }
 
+std::int64_t Counting::liveBytes() const {
+    return live;
+}
+
 } // namespace BenchAlloc

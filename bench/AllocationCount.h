@@ -19,6 +19,8 @@ public:
     std::uint64_t allocations() const;
     // The most bytes in use at once beyond those in use at the start.
     std::size_t peakBytes() const;
+    // The bytes in use now beyond those in use at the start (less those given back meanwhile).
+    std::int64_t liveBytes() const;
 };
 
 } // namespace BenchAlloc

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -121,7 +122,67 @@ void BM_IncrementalKeystroke(benchmark::State& state) {
     }
     state.counters["evaluated"] = incremental.evaluatedCount();
 }
-BENCHMARK(BM_IncrementalKeystroke)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IncrementalKeystroke)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// What the engine keeps between keystrokes: the heap an incremental evaluator holds after a sheet
+// and one edit of it, per line (the text itself is the caller's).
+void BM_IncrementalMemory(benchmark::State& state) {
+    const int lines = int(state.range(0));
+    const QString text = sheet(lines);
+    QString typed = text;
+    typed.insert(text.indexOf(u'\n', text.size() / 2), u'5');
+    const EvalContext ctx = context();
+    double bytes = 0;
+    for (auto _ : state) {
+        const BenchAlloc::Counting counting;
+        auto incremental = std::make_unique<IncrementalEvaluator>();
+        incremental->evaluate(ctx, text);
+        incremental->evaluate(ctx, typed);
+        bytes = double(counting.liveBytes());
+        state.PauseTiming();
+        incremental.reset();
+        state.ResumeTiming();
+    }
+    state.counters["bytes_per_line"] = bytes / lines;
+}
+BENCHMARK(BM_IncrementalMemory)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A sheet whose first line defines a variable that every other line below reads.
+QString readBelowSheet(int lines) {
+    QStringList out{QStringLiteral("rate = 3")};
+    for (int i = 1; i < lines; ++i)
+        out << (i % 2 ? QStringLiteral("rate * %1 + 1").arg(i) : QStringLiteral("12 km in m"));
+    return out.join(u'\n');
+}
+
+// The variable's definition edited, then put back: every reader is evaluated again, which must cost
+// no more than evaluating the whole sheet afresh (BM_EvaluateVariableReadBelow).
+void BM_EditVariableReadBelow(benchmark::State& state) {
+    const QString text = readBelowSheet(int(state.range(0)));
+    QString typed = text;
+    typed.insert(text.indexOf(u'\n'), u'5');
+    const EvalContext ctx = context();
+    IncrementalEvaluator incremental;
+    incremental.evaluate(ctx, text);
+    bool add = true;
+    for (auto _ : state) {
+        incremental.evaluate(ctx, add ? typed : text);
+        benchmark::DoNotOptimize(incremental.grandTotals().size());
+        add = !add;
+    }
+    state.counters["evaluated"] = incremental.evaluatedCount();
+}
+BENCHMARK(BM_EditVariableReadBelow)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_EvaluateVariableReadBelow(benchmark::State& state) {
+    const QString text = readBelowSheet(int(state.range(0)));
+    const EvalContext ctx = context();
+    for (auto _ : state) {
+        const DocumentEvaluator evaluator(ctx);
+        benchmark::DoNotOptimize(evaluator.grandTotals(evaluator.evaluate(text)).size());
+    }
+}
+BENCHMARK(BM_EvaluateVariableReadBelow)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 void BM_EvaluateAndFormat(benchmark::State& state) {
     evaluateAndFormat(state, sheet(int(state.range(0))));

@@ -1,5 +1,6 @@
-// One keystroke on a long sheet: the edit, re-evaluation, colouring, results and a synchronous
-// repaint of the editor with its overlay; and a sheet's start to its first frame.
+// One keystroke on a long sheet, with the caret and the view at its top, middle or end: the edit,
+// re-evaluation, colouring, results and a synchronous repaint of the editor with its overlay; and a
+// sheet's start to its first frame.
 #include "bench/ui/BenchSheets.h"
 #include "core/rates/RatesService.h"
 #include "ui/notebook/HelpContent.h"
@@ -81,7 +82,25 @@ void BM_OpenToFirstFrame(benchmark::State& state, QString (*make)(int)) {
     state.counters["lines"] = double(state.range(0));
 }
 
-void BM_KeystrokeOn(benchmark::State& state, QString (*make)(int)) {
+// Where the caret is, and the view with it: at the top of the sheet, in its middle, or at its end
+// (where a sheet opens).
+enum class Caret { Top, Middle, End };
+
+// The caret at the end of a line whose text is the pattern's fifth ("12 * 3.5" on sheetOf's sheets),
+// near the place asked; on another sheet, the end of the line there.
+int caretLine(int lines, Caret where) {
+    switch (where) {
+    case Caret::Top:
+        return std::min(4, lines - 1);
+    case Caret::Middle:
+        return lines / 2 + 4 - (lines / 2) % 14;
+    case Caret::End:
+        return lines < 5 ? lines - 1 : lines - 1 - (lines - 1 - 4) % 14;
+    }
+    return 0;
+}
+
+void BM_KeystrokeOn(benchmark::State& state, QString (*make)(int), Caret where) {
     Harness h;
     NotebookController& controller = *h.controller;
     QWidget& window = h.window;
@@ -95,8 +114,7 @@ void BM_KeystrokeOn(benchmark::State& state, QString (*make)(int)) {
     controller.setText(make(lines));
     // A sheet open for a while is laid out to its end: keystrokes are timed on that.
     view->document()->documentLayout()->documentSize();
-    // The caret in the middle of the sheet, at the end of a line.
-    const QTextBlock block = view->document()->findBlockByNumber(lines / 2 + 4 - (lines / 2) % 14);
+    const QTextBlock block = view->document()->findBlockByNumber(caretLine(lines, where));
     view->setSelectedRange({block.position() + block.length() - 1, 0});
     view->viewport()->repaint();
 
@@ -113,7 +131,12 @@ void BM_KeystrokeOn(benchmark::State& state, QString (*make)(int)) {
 }
 
 void BM_KeystrokeOnMixedSheet(benchmark::State& state) {
-    BM_KeystrokeOn(state, mixedSheetOf);
+    BM_KeystrokeOn(state, mixedSheetOf, Caret::Middle);
+}
+
+// The end of the last line, where the caret of a sheet just opened is.
+void BM_KeystrokeOnMixedSheetAtEnd(benchmark::State& state) {
+    BM_KeystrokeOn(state, mixedSheetOf, Caret::End);
 }
 
 void BM_OpenMixedSheet(benchmark::State& state) {
@@ -146,13 +169,24 @@ void BM_KeystrokeOnLongLine(benchmark::State& state) {
 }
 
 void BM_KeystrokeOnSheet(benchmark::State& state) {
-    BM_KeystrokeOn(state, sheetOf);
+    BM_KeystrokeOn(state, sheetOf, Caret::Middle);
+}
+
+void BM_KeystrokeOnSheetViewAtTop(benchmark::State& state) {
+    BM_KeystrokeOn(state, sheetOf, Caret::Top);
+}
+
+void BM_KeystrokeOnSheetViewAtEnd(benchmark::State& state) {
+    BM_KeystrokeOn(state, sheetOf, Caret::End);
 }
 
 } // namespace
 
-BENCHMARK(BM_KeystrokeOnSheet)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeOnSheet)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeOnSheetViewAtTop)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeOnSheetViewAtEnd)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeOnMixedSheet)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeOnMixedSheetAtEnd)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenMixedSheet)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_KeystrokeOnLongLine)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_OpenLongLine)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);

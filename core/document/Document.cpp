@@ -76,7 +76,7 @@ private:
     void catchUpBlock(int index);
     void lineDone(int index, LineOutcome&& outcome);
     void evaluateLine(int index, TextRange range);
-    void takeKnown(int index, const LineOutcome& known, const LineTrace& knownTrace);
+    void takeKnown(int index, const LineOutcome& known);
     void setVariable(const QString& name, const Value& value);
     void setUnit(const QString& key, const UnitRef& unit);
     // Parses tokens (with their quoted tokens) in env and appends their highlights to
@@ -151,10 +151,9 @@ void Pass::run() {
         const qsizetype start = (*m_starts)[size_t(index)];
         const qsizetype end =
             index + 1 < m_env.lineCount ? (*m_starts)[size_t(index) + 1] - 1 : m_text.size();
-        const LineTrace* knownTrace = nullptr;
-        const LineOutcome* known = m_source ? m_source->known(index, &knownTrace) : nullptr;
+        const LineOutcome* known = m_source ? m_source->known(index) : nullptr;
         if (known) {
-            takeKnown(index, *known, *knownTrace);
+            takeKnown(index, *known);
         } else {
             m_trace = LineTrace();
             evaluateLine(index, TextRange{start, end - start});
@@ -173,7 +172,7 @@ void Pass::skip(const LineSource::Run& run) {
 
 void Pass::catchUpWrites(int index) {
     if (!m_source) return;
-    // Nothing above looked at yet: an earlier pass's writes save replaying every line above.
+    // Nothing above evaluated yet: an earlier pass's writes save replaying every line above.
     if (m_writesFrom == 0 && index > 0)
         if (const LineSource::Writes* kept = m_source->writesBefore(index)) {
             m_env.variables = kept->variables;
@@ -258,14 +257,9 @@ void Pass::setUnit(const QString& key, const UnitRef& unit) {
     if (m_source) m_trace.units.append({key, unit});
 }
 
-// A line whose inputs are unchanged: its outcome as it was, and its writes.
-void Pass::takeKnown(int index, const LineOutcome& known, const LineTrace& knownTrace) {
-    catchUpWrites(index);
-    for (const auto& [name, value] : knownTrace.variables)
-        m_env.variables.insert(name, value);
-    for (const auto& [key, unit] : knownTrace.units)
-        m_env.customUnits.insert(key, unit);
-    m_writesFrom = index + 1;
+// A line whose inputs are unchanged: its outcome as it was. Its writes reach the environment
+// with those of the lines before it, when a line is evaluated.
+void Pass::takeKnown(int index, const LineOutcome& known) {
     if (known.kind == Kind::Value && known.value && asQuantity(*known.value)) m_ansLine = index;
     m_source->kept(index);
 }

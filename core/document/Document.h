@@ -56,8 +56,8 @@ public:
     virtual const std::vector<qsizetype>& lineStarts() const = 0;
     // The run of known lines from index on; it ends at index when the line there needs a look.
     virtual Run knownRun(int index) = 0;
-    // The known outcome of the line at index and its trace; null to evaluate the line.
-    virtual const LineOutcome* known(int index, const LineTrace** trace) = 0;
+    // The known outcome of the line at index; null to evaluate the line.
+    virtual const LineOutcome* known(int index) = 0;
     // The line at index was taken as known.
     virtual void kept(int index) = 0;
     // The line at index was evaluated: its outcome and what it read and wrote.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -27,8 +28,9 @@ enum LineFlag : quint8 {
     kBlank = 4,         // ends a block
     kSummary = 8,       // reads its block
     kError = 16,        // an error outcome, whose message may name lines
-    kReads = 32,        // read the clock, random numbers, the date or other lines' outcomes
+    kOutside = 32,      // read the clock or random numbers: evaluated every time
     kMentionsLine = 64, // may refer to lines by number, which a move changes
+    kRereads = 128,     // read the date somewhere or other lines' outcomes
 };
 
 // One map of the sheet's state (variables or custom units) with, per key, the line whose write
@@ -44,8 +46,32 @@ template <class V> struct Sourced {
     int source(const QString& key) const { return from.value(key, kAbsent); }
 };
 
+char16_t lowered(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x80) return u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
+    return c.toLower().unicode();
+}
+
+// The word appears in the line, letters compared in lower case one by one: wherever the parser
+// reads a name, a word it lower-cases or a unit key in the line, this finds it.
 bool mentions(QStringView line, QStringView word) {
-    return line.contains(word, Qt::CaseInsensitive);
+    if (word.isEmpty()) return true;
+    const char16_t first = lowered(word[0]);
+    for (qsizetype i = 0; i + word.size() <= line.size(); ++i) {
+        if (lowered(line[i]) != first) continue;
+        qsizetype k = 1;
+        while (k < word.size() && lowered(line[i + k]) == lowered(word[k]))
+            ++k;
+        if (k == word.size()) return true;
+    }
+    return false;
+}
+
+// A line that may carry on from the line above: only one opening with an operator does.
+bool mayContinue(QStringView line) {
+    for (const QChar c : line)
+        if (c == u'+' || c == u'*' || c == u'/' || c == u'^') return true;
+    return false;
 }
 
 // Every word of a (multi-word) variable name appears somewhere in the line.
@@ -108,6 +134,33 @@ bool sameTotalsPart(const LineOutcome& a, const LineOutcome& b) {
     return std::bit_cast<quint64>(x->value) == std::bit_cast<quint64>(y->value) && sameValue(*x, *y);
 }
 
+// The first line from `from` on and before `to` whose flags have any of mask, or `to`: eight
+// lines at a time.
+int firstFlagged(const quint8* flags, int from, int to, quint8 mask) {
+    const quint64 wide = 0x0101010101010101ull * mask;
+    int line = from;
+    for (quint64 word = 0; line + 8 <= to; line += 8) {
+        std::memcpy(&word, flags + line, sizeof word);
+        if (word & wide) break;
+    }
+    while (line < to && !(flags[line] & mask))
+        ++line;
+    return line;
+}
+
+// The last line from `from` on and before `to` whose flags have any of mask, or -1.
+int lastFlagged(const quint8* flags, int from, int to, quint8 mask) {
+    const quint64 wide = 0x0101010101010101ull * mask;
+    int end = to;
+    for (quint64 word = 0; end - 8 >= from; end -= 8) {
+        std::memcpy(&word, flags + end - 8, sizeof word);
+        if (word & wide) break;
+    }
+    for (int line = end - 1; line >= from; --line)
+        if (flags[line] & mask) return line;
+    return -1;
+}
+
 bool isEmpty(const LineTrace& t) {
     return t.variables.isEmpty() && t.units.isEmpty() && !t.outsideRead && t.datesRead.isEmpty() &&
            t.linesRead.isEmpty();
@@ -116,7 +169,8 @@ bool isEmpty(const LineTrace& t) {
 quint8 flagsOf(const LineOutcome& o, const LineTrace* t, QStringView line) {
     quint8 f = 0;
     if (t && (!t->variables.isEmpty() || !t->units.isEmpty())) f |= kWrites;
-    if (t && (t->outsideRead || !t->datesRead.isEmpty() || !t->linesRead.isEmpty())) f |= kReads;
+    if (t && t->outsideRead) f |= kOutside;
+    if (t && (!t->datesRead.isEmpty() || !t->linesRead.isEmpty())) f |= kRereads;
     if (quantityOf(o)) f |= kQuantity;
     if (o.kind == LineOutcome::Kind::Blank) f |= kBlank;
     if (o.isSummary) f |= kSummary;
@@ -188,6 +242,9 @@ public:
         m_removedCount = int(oldCount) - m_suffix - m_prefix;
         m_countChanged = oldCount != newCount;
         spliceEntries(m_suffixStart - m_prefix);
+        if (m_reuseAllowed)
+            for (const QTimeZone& zone : m_owner.m_zonesRead)
+                if (!sameDate(zone)) m_datesChanged = true;
     }
 
     Splice splice() const { return {m_prefix, m_removedCount, m_suffixStart - m_prefix}; }
@@ -211,20 +268,38 @@ public:
             return run;
         const int limit = index < m_prefix ? m_prefix : int(m_entries.size());
         const bool moved = index >= m_suffixStart && m_shift != 0;
-        const quint8 stop = kReads | (moved || m_countChanged ? kMentionsLine : 0);
+        const quint8 stop = kOutside | (moved || m_countChanged ? kMentionsLine : 0) |
+                            (m_datesChanged || !outChanged.isEmpty() ? kRereads : 0);
         const quint8* flags = m_flags.data();
         int line = index;
-        for (; line < limit; ++line) {
-            const quint8 f = flags[line];
-            if ((f & stop) || ((f & kSummary) && (((f & kError) && moved) || blockDisturbed()))) break;
-            if (f & kBlank) {
-                m_blockStart = line + 1;
-                run.lastBlank = line;
+        // While the current block holds a change its summary rows read it, up to a blank line.
+        if (blockDisturbed()) {
+            line = firstFlagged(flags, line, limit, stop | kSummary | kBlank);
+            if (line == limit || !(flags[line] & kBlank) || (flags[line] & stop)) {
+                run.end = line;
+                return line == index ? run : passOver(run, index);
             }
-            if (f & kQuantity) run.lastQuantity = line;
+            ++line;
+        }
+        // Past the block, only an error summary that moved names lines that moved.
+        const quint8 mask = stop | (moved ? kSummary : 0);
+        for (line = firstFlagged(flags, line, limit, mask); line < limit && !(flags[line] & stop) &&
+                                                            (flags[line] & kError) == 0;
+             line = firstFlagged(flags, line + 1, limit, mask)) {
         }
         run.end = line;
-        if (line == index) return run;
+        return line == index ? run : passOver(run, index);
+    }
+
+    // The bookkeeping of a run of lines passed over, found by its flags.
+    Run passOver(Run run, int index) {
+        const quint8* flags = m_flags.data();
+        const int line = run.end;
+        if (const int blank = lastFlagged(flags, index, line, kBlank); blank >= 0) {
+            m_blockStart = blank + 1;
+            run.lastBlank = blank;
+        }
+        run.lastQuantity = lastFlagged(flags, index, line, kQuantity);
         // Both states agree on every name here, and the lines passed over write the same on both
         // sides: forgetting both leaves them agreeing, and a later write compares with nothing
         // (a change) unless both sides make it.
@@ -241,7 +316,7 @@ public:
         return run;
     }
 
-    const LineOutcome* known(int index, const LineTrace** trace) override {
+    const LineOutcome* known(int index) override {
         const int j = oldIndex(index);
         if (j >= 0 && index == m_suffixStart) {
             // The old lines the edit replaced leave their writes in the old state first.
@@ -251,7 +326,6 @@ public:
         }
         m_current = j;
         if (j < 0 || !m_reuseAllowed || !canReuse(index, j)) return nullptr;
-        *trace = &traceAt(index);
         return &m_entries[size_t(index)].outcome;
     }
 
@@ -287,6 +361,8 @@ public:
             m_oldAns = &*m_oldAnsKept;
         }
         m_flags[size_t(index)] = flagsOf(outcome, &trace, m_now[index]);
+        for (const QTimeZone& zone : std::as_const(trace.datesRead))
+            if (!m_owner.m_zonesRead.contains(zone)) m_owner.m_zonesRead.append(zone);
         entry.outcome = std::move(outcome);
         entry.trace = isEmpty(trace) ? nullptr : std::make_unique<LineTrace>(std::move(trace));
         if (const Quantity* q = quantityOf(entry.outcome)) {
@@ -384,7 +460,8 @@ private:
         for (const QTimeZone& zone : t.datesRead)
             if (!sameDate(zone)) return false;
         // A continuation reads the line above: a changed one, or none where there was one.
-        if (m_disturbed == index - 1) return false;
+        const QStringView line = m_now[index];
+        if (m_disturbed == index - 1 && mayContinue(line)) return false;
         // A summary reads its block, which starts after the last blank line: a change of that line
         // too. Its value does not depend on where the block is, but an error names lines.
         if ((f & kSummary) && (((f & kError) && index != j) || blockDisturbed())) return false;
@@ -392,7 +469,6 @@ private:
         if ((index != j || m_countChanged) && (f & kMentionsLine)) return false;
         for (const int n : t.linesRead)
             if (n >= 1 && n <= index && lineChanged(n - 1)) return false;
-        const QStringView line = m_now[index];
         if (ansDiffers() && mentions(line, u"ans")) return false;
         // A set emptied after use still walks all its buckets: ask its size first.
         if (!m_changedVars.isEmpty())
@@ -472,6 +548,7 @@ private:
     int m_shift = 0;
     int m_removedCount = 0;
     bool m_countChanged = false;
+    bool m_datesChanged = false; // in a zone some line read the date in
     std::vector<Entry> m_removed; // the edit's old lines
 
     int m_current = -1;
@@ -520,11 +597,12 @@ void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& t
 }
 
 void IncrementalEvaluator::updateTotals(int from) {
-    // A mark stands for the lines before it: the edit moves the marks after it, and those inside it go.
+    // A mark stands for the lines before it: the edit moves the marks after it, and those that hold
+    // lines it took away go.
     const int first = m_edit.first, removedEnd = m_edit.first + m_edit.removed;
-    std::erase_if(m_totalsMarks, [&](const TotalsMark& m) { return m.line > first && m.line < removedEnd; });
+    std::erase_if(m_totalsMarks, [&](const TotalsMark& m) { return m.line > first && m.line <= removedEnd; });
     for (TotalsMark& mark : m_totalsMarks)
-        if (mark.line >= removedEnd && mark.line > first) mark.line += m_edit.inserted - m_edit.removed;
+        if (mark.line > first) mark.line += m_edit.inserted - m_edit.removed;
     if (from == INT_MAX) return;
     std::erase_if(m_totalsMarks, [from](const TotalsMark& m) { return m.line > from; });
     constexpr int kMarkEvery = 256;
@@ -572,6 +650,7 @@ void IncrementalEvaluator::clear() {
     m_totals.clear();
     m_totalsMarks.clear();
     m_writes.reset();
+    m_zonesRead.clear();
 }
 
 } // namespace VexilCore

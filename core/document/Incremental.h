@@ -95,6 +95,8 @@ private:
     std::vector<TotalsMark> m_totalsMarks;
     // What the sheet had written before the first line the last passes evaluated.
     std::optional<LineSource::Writes> m_writes;
+    QList<QTimeZone> m_zonesRead; // every zone a line has read the date in
+
 };
 
 } // namespace VexilCore

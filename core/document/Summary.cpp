@@ -232,22 +232,48 @@ Quantity BlockSummary::summarize(const QString& kind) {
     return Quantity(median(), sum.unit);
 }
 
+namespace {
+
+// Made of the very same definitions, so of one dimension: two definitions of a custom unit share
+// a name, and compare equal, but may differ in dimension.
+bool sameDefinitions(const CompoundUnit& a, const CompoundUnit& b) {
+    if (a.parts.size() != b.parts.size()) return false;
+    for (qsizetype k = 0; k < a.parts.size(); ++k)
+        if (a.parts[k].unit != b.parts[k].unit || a.parts[k].power != b.parts[k].power) return false;
+    return true;
+}
+
+} // namespace
+
+// The group of q's dimension; -1 when there is none yet.
+qsizetype TotalsFold::groupOf(const Quantity& q) {
+    // Runs of lines in one unit are common: the unit met last first.
+    if (const Seen& last = m_seen[m_lastSeen]; last.unit && sameDefinitions(q.unit, *last.unit)) return last.group;
+    for (size_t k = 0; k < m_seen.size(); ++k)
+        if (m_seen[k].unit && sameDefinitions(q.unit, *m_seen[k].unit)) {
+            m_lastSeen = k;
+            return m_seen[k].group;
+        }
+    const Dimension dim = q.unit.dim();
+    const auto group =
+        std::find_if(m_groups.cbegin(), m_groups.cend(), [&](const auto& g) { return g.first == dim; });
+    if (group == m_groups.cend()) return -1;
+    m_seen[m_nextSeen] = {&q.unit, group - m_groups.cbegin()};
+    m_lastSeen = m_nextSeen;
+    m_nextSeen = (m_nextSeen + 1) % m_seen.size();
+    return group - m_groups.cbegin();
+}
+
 void TotalsFold::add(const LineOutcome& o) {
     if (o.kind != LineOutcome::Kind::Value || o.isSummary || !o.value) return;
     const Quantity* q = asQuantity(*o.value);
     if (!q) return;
-    if (!m_lastUnit || !(q->unit == *m_lastUnit)) {
-        const Dimension dim = q->unit.dim();
-        const auto group =
-            std::find_if(m_groups.cbegin(), m_groups.cend(), [&](const auto& g) { return g.first == dim; });
-        m_lastUnit = &q->unit;
-        m_lastGroup = group - m_groups.cbegin();
-        if (group == m_groups.cend()) {
-            m_groups.append({dim, sumStart(*q)});
-            return;
-        }
+    const qsizetype group = groupOf(*q);
+    if (group < 0) {
+        m_groups.append({q->unit.dim(), sumStart(*q)});
+        return;
     }
-    Quantity& sum = m_groups[m_lastGroup].second;
+    Quantity& sum = m_groups[group].second;
     // In one unit, addition adds the values and keeps the unit.
     if (q->unit == sum.unit) {
         sum.value += q->value;
@@ -270,8 +296,7 @@ QList<Quantity> TotalsFold::totals() const {
 
 void TotalsFold::restore(State state) {
     m_groups = std::move(state);
-    m_lastUnit = nullptr;
-    m_lastGroup = -1;
+    m_seen = {};
 }
 
 QList<Quantity> DocumentEvaluator::grandTotals(const QList<LineOutcome>& outcomes) const {

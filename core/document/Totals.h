@@ -6,6 +6,8 @@
 
 #include <QList>
 
+#include <array>
+
 namespace VexilCore {
 
 // The grand totals as a fold over the outcomes in line order: one sum per dimension of the value
@@ -24,11 +26,18 @@ public:
     void restore(State state);
 
 private:
+    qsizetype groupOf(const Quantity& q);
+
     const EvalContext* m_context;
     State m_groups;
-    // Runs of lines in one unit are common: their group is known without working out the dimension.
-    const CompoundUnit* m_lastUnit = nullptr;
-    qsizetype m_lastGroup = -1;
+    // The groups of the units met last: a unit seen again is placed without working out its dimension.
+    struct Seen {
+        const CompoundUnit* unit = nullptr;
+        qsizetype group = -1;
+    };
+    std::array<Seen, 8> m_seen;
+    size_t m_nextSeen = 0;
+    size_t m_lastSeen = 0;
 };
 
 } // namespace VexilCore

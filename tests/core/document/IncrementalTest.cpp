@@ -73,9 +73,18 @@ const QStringList& vocabulary() {
 // The first lines of the vocabulary define or redefine a variable or unit.
 constexpr int kDefinitions = 15;
 
+// Lines that read nothing an edit elsewhere changes: long runs of them are passed over.
+const QStringList& quietLines() {
+    static const QStringList lines = {
+        "12 * 3", "Rent for the flat", "4 km + 3 m", "7", "3 EUR", "// note", "# Costs", "2 ^ 10",
+    };
+    return lines;
+}
+
 class Editor {
 public:
-    explicit Editor(quint32 seed) : m_rng(seed) {}
+    // quiet: the share of the lines picked that are quiet ones.
+    explicit Editor(quint32 seed, double quiet = 0) : m_rng(seed), m_quiet(quiet) {}
 
     QString sheet(int lines) {
         QStringList out;
@@ -138,9 +147,14 @@ public:
     int below(int n) { return int(std::uniform_int_distribution<int>(0, std::max(n, 1) - 1)(m_rng)); }
 
 private:
-    QString pick() { return vocabulary()[below(int(vocabulary().size()))]; }
+    QString pick() {
+        if (m_quiet > 0 && std::uniform_real_distribution<double>(0, 1)(m_rng) < m_quiet)
+            return quietLines()[below(int(quietLines().size()))];
+        return vocabulary()[below(int(vocabulary().size()))];
+    }
 
     std::mt19937 m_rng;
+    double m_quiet;
 };
 
 // Any difference between the kept and the fresh outcomes, named by line.
@@ -181,36 +195,73 @@ void expectChangesReported(const QList<LineOutcome>& before, const IncrementalEv
     }
 }
 
+// Small sheets dense with lines that read and write, and long ones of mostly quiet lines between
+// them, whose runs the evaluation passes over.
 TEST(Incremental, RandomEditsMatchAFreshEvaluationAfterEveryEdit) {
-    Editor editor(20240604);
-    EvalContext context = Sheets::context();
-    int evaluatedLines = 0, sheetLines = 0;
-    for (int sheet = 0; sheet < 6; ++sheet) {
-        IncrementalEvaluator incremental;
-        QString text = editor.sheet(10 + 15 * sheet);
-        for (int step = 0; step < 600; ++step) {
-            editor.edit(text);
-            // The clock moves and random numbers draw afresh; now and then the rates change.
-            context.now = context.now.peek() + (step % 50 == 0 ? 7 * 3600 : 61);
-            context.randomSeed = quint64(step) * 7919;
-            if (step % 97 == 0) context.rates->rates.insert(QStringLiteral("EUR"), 0.8 + step / 1000.0);
-            const QList<LineOutcome> before = incremental.outcomes();
-            incremental.evaluate(context, text);
-            const QList<LineOutcome> kept = incremental.outcomes();
-            const QList<LineOutcome> fresh = DocumentEvaluator(context).evaluate(text);
-            expectSame(kept, fresh, text, step);
-            if (HasFatalFailure()) return;
-            ASSERT_TRUE(incremental.grandTotals() == DocumentEvaluator(context).grandTotals(fresh))
-                << "edit " << step << "\n"
-                << text.toStdString();
-            expectChangesReported(before, incremental, step);
-            if (HasFatalFailure()) return;
-            evaluatedLines += incremental.evaluatedCount();
-            sheetLines += int(kept.size());
+    const struct {
+        int sheets, firstLines, moreLines, steps;
+        double quiet;
+    } kinds[] = {{6, 10, 15, 600, 0}, {3, 300, 200, 300, 0.9}};
+    for (const auto& kind : kinds) {
+        Editor editor(20240604, kind.quiet);
+        EvalContext context = Sheets::context();
+        int evaluatedLines = 0, sheetLines = 0;
+        for (int sheet = 0; sheet < kind.sheets; ++sheet) {
+            IncrementalEvaluator incremental;
+            QString text = editor.sheet(kind.firstLines + kind.moreLines * sheet);
+            for (int step = 0; step < kind.steps; ++step) {
+                editor.edit(text);
+                // The clock moves and random numbers draw afresh; now and then the rates change.
+                context.now = context.now.peek() + (step % 50 == 0 ? 7 * 3600 : 61);
+                context.randomSeed = quint64(step) * 7919;
+                if (step % 97 == 0) context.rates->rates.insert(QStringLiteral("EUR"), 0.8 + step / 1000.0);
+                const QList<LineOutcome> before = incremental.outcomes();
+                incremental.evaluate(context, text);
+                const QList<LineOutcome> kept = incremental.outcomes();
+                const QList<LineOutcome> fresh = DocumentEvaluator(context).evaluate(text);
+                expectSame(kept, fresh, text, step);
+                if (HasFatalFailure()) return;
+                ASSERT_TRUE(incremental.grandTotals() == DocumentEvaluator(context).grandTotals(fresh))
+                    << "edit " << step << "\n"
+                    << text.toStdString();
+                expectChangesReported(before, incremental, step);
+                if (HasFatalFailure()) return;
+                evaluatedLines += incremental.evaluatedCount();
+                sheetLines += int(kept.size());
+            }
         }
+        // Most lines are taken as they were.
+        EXPECT_LT(evaluatedLines, sheetLines / 2);
     }
-    // Most lines are taken as they were.
-    EXPECT_LT(evaluatedLines, sheetLines / 2);
+}
+
+// The grand totals are summed again from the first line whose part changed, from a sum kept every
+// few hundred lines: edits on either side of those places, each compared with a fresh sum to the bit.
+TEST(Incremental, GrandTotalsFollowEveryEdit) {
+    QStringList lines;
+    for (int i = 0; i < 700; ++i)
+        lines << (i % 7 == 3 ? QStringLiteral("%1.1 km").arg(i) : QStringLiteral("0.%1").arg(i + 1));
+    const EvalContext context = Sheets::context();
+    IncrementalEvaluator incremental;
+    incremental.evaluate(context, lines.join(u'\n'));
+    const struct {
+        int at;
+        int removed;
+        QStringList inserted;
+    } edits[] = {
+        {255, 1, {}}, {256, 1, {}}, {254, 2, {}},          {256, 0, {"7"}}, {256, 0, {""}},
+        {100, 1, {"0.3"}}, {600, 0, {"2 mi", "x"}}, {0, 1, {}}, {511, 3, {"1", "2"}}, {699, 0, {"5 kg"}},
+    };
+    for (const auto& edit : edits) {
+        const int at = std::min(edit.at, int(lines.size()));
+        lines.remove(at, std::min(edit.removed, int(lines.size()) - at));
+        for (qsizetype k = 0; k < edit.inserted.size(); ++k)
+            lines.insert(at + k, edit.inserted[k]);
+        const QString text = lines.join(u'\n');
+        incremental.evaluate(context, text);
+        const DocumentEvaluator fresh(context);
+        EXPECT_TRUE(incremental.grandTotals() == fresh.grandTotals(fresh.evaluate(text))) << at;
+    }
 }
 
 TEST(Incremental, AKeystrokeInABigSheetEvaluatesAFewLines) {
@@ -270,6 +321,13 @@ TEST(Incremental, ReadersOfWhatChangedAreEvaluatedAgain) {
         {"4\n5\nline1 + line2", "4\n6\nline1 + line2", 2},
         {"4\n5\nline2", "3\n4\n5\nline2", 3},
         {"3\n/", "/", 0},
+        // A line taken away above a block, and blocks that moved: an error summary names lines.
+        {"+ 3\nrent = 900\ntotal", "rent = 900\ntotal", 1},
+        {"4\n12 +\ntotal", "1\n\n4\n12 +\ntotal", 4},
+        {"4\n5\ntotal", "1\n\n4\n5\ntotal", 4},
+        // Past a run of lines that read nothing that changed.
+        {"x = 1\n7\n8\n9\n\n10\nx + 1", "x = 2\n7\n8\n9\n\n10\nx + 1", 6},
+        {"x = 1\n7\n8\nline2\n9\nx", "x = 1\n6\n8\nline2\n9\nx", 3},
     };
     for (const Case& c : cases)
         expectEditMatchesAFreshEvaluation(c.before, c.after, c.line);
