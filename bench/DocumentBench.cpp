@@ -124,28 +124,46 @@ void BM_IncrementalKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_IncrementalKeystroke)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
-// What the engine keeps between keystrokes: the heap an incremental evaluator holds after a sheet
-// and one edit of it, per line (the text itself is the caller's).
-void BM_IncrementalMemory(benchmark::State& state) {
-    const int lines = int(state.range(0));
-    const QString text = sheet(lines);
+// Short lines without a blank one, the sheet a big file of figures makes: one block with a summary
+// every few lines.
+QString shortLines(int lines) {
+    static const QStringList pattern = {"a = 5", "a * 2", "3 + 4", "sum", "12 / 4", "note", "7 km", "avg"};
+    return repeated(pattern, lines);
+}
+
+// What the engine keeps between keystrokes: the heap an incremental evaluator holds per line once a
+// sheet is evaluated (as it opens), and after one edit (as it is typed into); the text itself is the
+// caller's.
+void incrementalMemory(benchmark::State& state, const QString& text) {
+    const double lines = double(text.count(u'\n') + 1);
     QString typed = text;
     typed.insert(text.indexOf(u'\n', text.size() / 2), u'5');
     const EvalContext ctx = context();
-    double bytes = 0;
+    double opened = 0, typedInto = 0;
     for (auto _ : state) {
         const BenchAlloc::Counting counting;
         auto incremental = std::make_unique<IncrementalEvaluator>();
         incremental->evaluate(ctx, text);
+        opened = double(counting.liveBytes());
         incremental->evaluate(ctx, typed);
-        bytes = double(counting.liveBytes());
+        typedInto = double(counting.liveBytes());
         state.PauseTiming();
         incremental.reset();
         state.ResumeTiming();
     }
-    state.counters["bytes_per_line"] = bytes / lines;
+    state.counters["opened_bytes_per_line"] = opened / lines;
+    state.counters["typed_bytes_per_line"] = typedInto / lines;
+}
+
+void BM_IncrementalMemory(benchmark::State& state) {
+    incrementalMemory(state, sheet(int(state.range(0))));
 }
 BENCHMARK(BM_IncrementalMemory)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_IncrementalMemoryShortLines(benchmark::State& state) {
+    incrementalMemory(state, shortLines(int(state.range(0))));
+}
+BENCHMARK(BM_IncrementalMemoryShortLines)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A sheet whose first line defines a variable that every other line below reads.
 QString readBelowSheet(int lines) {

@@ -363,8 +363,9 @@ public:
         m_flags[size_t(index)] = flagsOf(outcome, &trace, m_now[index]);
         for (const QTimeZone& zone : std::as_const(trace.datesRead))
             if (!m_owner.m_zonesRead.contains(zone)) m_owner.m_zonesRead.append(zone);
+        outcome.highlights = m_owner.shared(std::move(outcome.highlights));
         entry.outcome = std::move(outcome);
-        entry.trace = isEmpty(trace) ? nullptr : std::make_unique<LineTrace>(std::move(trace));
+        entry.trace = m_owner.shared(std::move(trace));
         if (const Quantity* q = quantityOf(entry.outcome)) {
             m_liveAns = q;
             m_liveAnsFrom = kFresh;
@@ -620,6 +621,56 @@ void IncrementalEvaluator::updateTotals(int from) {
     m_totals = fold.totals();
 }
 
+QList<Highlight> IncrementalEvaluator::shared(QList<Highlight> highlights) {
+    if (highlights.isEmpty()) return highlights;
+    size_t hash = size_t(highlights.size());
+    for (const Highlight& h : std::as_const(highlights))
+        hash = (hash * 31 + size_t(h.range.location)) * 31 + size_t(h.range.length) * 8 + size_t(h.role);
+    for (const RecentHighlights& recent : m_recentHighlights)
+        if (recent.hash == hash && recent.list == highlights) return recent.list;
+    highlights.squeeze();
+    m_recentHighlights[m_nextRecent] = {hash, highlights};
+    m_nextRecent = (m_nextRecent + 1) % m_recentHighlights.size();
+    return highlights;
+}
+
+namespace {
+
+// The very same writes and reads: values to the bit and units by definition, so that a line given
+// the other's trace writes exactly what it wrote.
+bool identical(const LineTrace& a, const LineTrace& b) {
+    if (a.outsideRead != b.outsideRead || a.datesRead != b.datesRead || a.linesRead != b.linesRead ||
+        a.variables.size() != b.variables.size() || a.units.size() != b.units.size())
+        return false;
+    for (qsizetype k = 0; k < a.units.size(); ++k)
+        if (a.units[k].first != b.units[k].first || a.units[k].second != b.units[k].second) return false;
+    for (qsizetype k = 0; k < a.variables.size(); ++k) {
+        const Quantity* x = asQuantity(a.variables[k].second);
+        const Quantity* y = asQuantity(b.variables[k].second);
+        // Plain quantities only: others are not worth comparing to the bit.
+        if (a.variables[k].first != b.variables[k].first || !x || !y || x->terms || y->terms ||
+            std::bit_cast<quint64>(x->value) != std::bit_cast<quint64>(y->value) || !(x->style == y->style) ||
+            x->unit.parts.size() != y->unit.parts.size())
+            return false;
+        for (qsizetype p = 0; p < x->unit.parts.size(); ++p)
+            if (x->unit.parts[p].unit != y->unit.parts[p].unit || x->unit.parts[p].power != y->unit.parts[p].power)
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<const LineTrace> IncrementalEvaluator::shared(LineTrace&& trace) {
+    if (isEmpty(trace)) return nullptr;
+    for (const std::shared_ptr<const LineTrace>& recent : m_recentTraces)
+        if (recent && identical(*recent, trace)) return recent;
+    auto kept = std::make_shared<const LineTrace>(std::move(trace));
+    m_recentTraces[m_nextTrace] = kept;
+    m_nextTrace = (m_nextTrace + 1) % m_recentTraces.size();
+    return kept;
+}
+
 LineOutcome IncrementalEvaluator::outcome(int line) const {
     LineOutcome o = at(line);
     const qsizetype start = lineStart(line);
@@ -651,6 +702,8 @@ void IncrementalEvaluator::clear() {
     m_totalsMarks.clear();
     m_writes.reset();
     m_zonesRead.clear();
+    m_recentHighlights = {};
+    m_recentTraces = {};
 }
 
 } // namespace VexilCore

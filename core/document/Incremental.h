@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -72,7 +73,8 @@ private:
     };
     struct Entry {
         LineOutcome outcome;
-        std::unique_ptr<LineTrace> trace; // none when the line wrote and read nothing that matters
+        // None when the line wrote and read nothing that matters; shared by lines that did the same.
+        std::shared_ptr<const LineTrace> trace;
     };
     // The grand totals' fold as it stood before a line.
     struct TotalsMark {
@@ -82,6 +84,11 @@ private:
 
     // Sums the grand totals again from line `from`; the marks from before the edit follow it first.
     void updateTotals(int from);
+    // A line's highlights, sharing the room of an equal list met lately: lines of one shape have
+    // equal ones, counted from their starts.
+    QList<Highlight> shared(QList<Highlight> highlights);
+    // A line's trace, shared with an identical one met lately; none for an empty one.
+    std::shared_ptr<const LineTrace> shared(LineTrace&& trace);
 
     std::optional<EvalContext> m_lastContext;
     Lines m_lines;
@@ -96,6 +103,14 @@ private:
     // What the sheet had written before the first line the last passes evaluated.
     std::optional<LineSource::Writes> m_writes;
     QList<QTimeZone> m_zonesRead; // every zone a line has read the date in
+    struct RecentHighlights {
+        size_t hash = 0;
+        QList<Highlight> list;
+    };
+    std::array<RecentHighlights, 64> m_recentHighlights;
+    size_t m_nextRecent = 0;
+    std::array<std::shared_ptr<const LineTrace>, 16> m_recentTraces;
+    size_t m_nextTrace = 0;
 
 };
 

@@ -16,15 +16,16 @@ namespace VexilCore {
 struct LineOutcome {
     enum class Kind : quint8 { Blank, Heading, Comment, Text, Value, Error };
 
-    Kind kind = Kind::Blank;
+    // The small fields last, together: a sheet keeps one outcome a line.
     std::optional<VexilCore::Value> value; // only for Value
     std::optional<QString> message;        // only for Error
-    bool incomplete = false;               // the error means the line looks unfinished
-    bool isSummary = false;
-    bool isAssignment = false; // assigns a variable or defines a custom unit
-    TextRange range;           // the line without its line break
+    TextRange range;                       // the line without its line break
     QList<Highlight> highlights;
     std::optional<TextRange> labelRange;
+    Kind kind = Kind::Blank;
+    bool incomplete = false; // the error means the line looks unfinished
+    bool isSummary = false;
+    bool isAssignment = false; // assigns a variable or defines a custom unit
 
     bool isValue() const { return kind == Kind::Value; }
     bool operator==(const LineOutcome&) const = default;
