@@ -43,6 +43,12 @@ bool PagesTable::isDeleteKey(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 void PagesTable::keyPressEvent(QKeyEvent* event) {
+    // A key the name field passed on (it leaves Return to its parent) belongs to the edit, which the field
+    // ends itself; taking the focus away from it first would end it twice.
+    if (state() == EditingState) {
+        event->accept();
+        return;
+    }
     if (onDelete && isDeleteKey(event->key(), event->modifiers())) {
         onDelete();
         event->accept();

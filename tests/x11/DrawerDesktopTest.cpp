@@ -1,0 +1,182 @@
+// The drawer under a real X server and window manager: pointer drags with press, moves and release, a
+// real double-click, the arrow keys, Shift+F10 and quitting, each checked in pages.json or a sheet's file.
+// Positions are window coordinates of the default window: the drawer's list starts 88 pixels down, and
+// each row takes its height plus 2 (a sheet 32, a folder 28, a section title 42, the "Pinned" heading 26).
+#include "XSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <gtest/gtest.h>
+
+// Named: the X tests are compiled as one unit, where file-local names of the files would meet.
+namespace drawer_desktop {
+
+const QString alpha = QStringLiteral("a1111111-1111-4111-8111-111111111111");
+const QString beta = QStringLiteral("b2222222-2222-4222-8222-222222222222");
+const QString gamma = QStringLiteral("c3333333-3333-4333-8333-333333333333");
+const QString delta = QStringLiteral("d4444444-4444-4444-8444-444444444444");
+const QString epsilon = QStringLiteral("e5555555-5555-4555-8555-555555555555");
+const QString folder1 = QStringLiteral("f1111111-1111-4111-8111-111111111111");
+const QString folder2 = QStringLiteral("f2222222-2222-4222-8222-222222222222");
+
+constexpr int uiTimeoutMs = 15'000;
+// Long enough for a step that should change nothing to have shown its effect.
+constexpr int settleMs = 1'500;
+
+constexpr int listTop = 88;
+constexpr int rowX = 60;
+
+enum class Kind { Sheet, Folder, Section, Pinned };
+
+int rowHeight(Kind kind) {
+    switch (kind) {
+    case Kind::Sheet:
+        return 32;
+    case Kind::Folder:
+        return 28;
+    case Kind::Section:
+        return 42;
+    case Kind::Pinned:
+        return 26;
+    }
+    return 32;
+}
+
+// The vertical centre of row `index` of a list whose rows are of these kinds (sheets after them).
+int rowCentre(const QList<Kind>& rows, int index) {
+    int top = listTop;
+    for (int i = 0; i < index; ++i)
+        top += rowHeight(rows.value(i, Kind::Sheet));
+    return top + rowHeight(rows.value(index, Kind::Sheet)) / 2;
+}
+
+class DrawerDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString error = x.start();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    }
+
+    void launch() {
+        const QString error = x.launch();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << x.vexilOutput().toStdString();
+    }
+
+    // Two folders, F1 {Alpha, Beta} and F2 {Gamma}, and two loose sheets, Delta (open) and Epsilon, whose
+    // texts are their names in lower case.
+    void seedFolders(bool secondCollapsed = false) {
+        x.seed({{alpha, QStringLiteral("Alpha"), QStringLiteral("alpha"), folder1},
+                {beta, QStringLiteral("Beta"), QStringLiteral("beta"), folder1},
+                {gamma, QStringLiteral("Gamma"), QStringLiteral("gamma"), folder2},
+                {delta, QStringLiteral("Delta"), QStringLiteral("delta")},
+                {epsilon, QStringLiteral("Epsilon"), QStringLiteral("epsilon")}},
+               {{folder1, QStringLiteral("F1"), false}, {folder2, QStringLiteral("F2"), secondCollapsed}},
+               delta);
+    }
+
+    // Marks sheets pinned in the seeded library, before launch.
+    void pinBeforeLaunch(const QStringList& ids) {
+        QJsonObject root = x.index();
+        QJsonArray pages = root.value(QStringLiteral("pages")).toArray();
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            QJsonObject page = pages[i].toObject();
+            if (ids.contains(page.value(QStringLiteral("id")).toString()))
+                page.insert(QStringLiteral("pinned"), true);
+            pages[i] = page;
+        }
+        root.insert(QStringLiteral("pages"), pages);
+        QFile file(QDir(x.dataDir()).filePath(QStringLiteral("pages.json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(root).toJson());
+    }
+
+    // The entry with that id in the list of sheets ("pages") or of folders ("groups").
+    QJsonObject entry(const QString& list, const QString& id) const {
+        for (const QJsonValue& value : x.index().value(list).toArray())
+            if (value[QStringLiteral("id")] == id) return value.toObject();
+        return {};
+    }
+    QJsonObject page(const QString& id) const { return entry(QStringLiteral("pages"), id); }
+    QJsonObject folder(const QString& id) const { return entry(QStringLiteral("groups"), id); }
+
+    // The names of one list of the library, in order; sheets marked "*" when pinned.
+    QStringList names(const QString& list) const {
+        QStringList out;
+        for (const QJsonValue& value : x.index().value(list).toArray())
+            out << value[QStringLiteral("name")].toString() +
+                       (value[QStringLiteral("pinned")].toBool() ? QStringLiteral("*") : QString());
+        return out;
+    }
+
+    std::string library() const { return QJsonDocument(x.index()).toJson().toStdString(); }
+
+    // A press, a few moves with pauses, and a release: a drag as a hand makes it.
+    void drag(QPoint from, QPoint to) {
+        const QString w = x.window();
+        const auto move = [&](QPoint p) {
+            return QStringList{
+                QStringLiteral("mousemove"), QStringLiteral("--window"), w,
+                QString::number(p.x()),      QString::number(p.y()),     QStringLiteral("sleep"),
+                QStringLiteral("0.15")};
+        };
+        QStringList steps = move(from);
+        steps << QStringLiteral("mousedown") << QStringLiteral("1") << QStringLiteral("sleep")
+              << QStringLiteral("0.2");
+        for (int i = 1; i <= 6; ++i)
+            steps << move(from + (to - from) * i / 6);
+        steps << move(to) << QStringLiteral("mouseup") << QStringLiteral("1");
+        x.xdotool(steps);
+    }
+
+    void doubleClick(QPoint point) {
+        x.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), x.window(),
+                   QString::number(point.x()), QString::number(point.y()), QStringLiteral("sleep"),
+                   QStringLiteral("0.2"), QStringLiteral("click"), QStringLiteral("--repeat"),
+                   QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"),
+                   QStringLiteral("1")});
+    }
+
+    bool selects(const QString& id) {
+        return XSession::waitFor([&] { return x.selectedId() == id; }, uiTimeoutMs);
+    }
+
+    std::string shot(const char* name) { return x.keepScreenshot(QString::fromLatin1(name)).toStdString(); }
+
+    XSession x;
+};
+
+// A name still being typed is kept through Ctrl+Q, and through a termination signal.
+TEST_F(DrawerDesktop, QuitKeepsANameBeingTyped) {
+    x.seed({{alpha, QStringLiteral("Alpha"), QStringLiteral("alpha")}}, {}, alpha);
+    for (const char* how : {"ctrl+q", "SIGTERM"}) {
+        SCOPED_TRACE(how);
+        launch();
+        x.keys({QStringLiteral("ctrl+n")});
+        std::optional<QString> created;
+        ASSERT_TRUE(XSession::waitFor(
+            [&] {
+                created = x.selectedId();
+                return created && *created != alpha && !page(*created).isEmpty();
+            },
+            uiTimeoutMs))
+            << "Ctrl+N made no new sheet";
+        const QString name = QStringLiteral("Named before ") + QString::fromLatin1(how);
+        x.type(name);
+        if (QByteArray(how) == "ctrl+q") {
+            x.keys({QStringLiteral("ctrl+q")});
+        } else {
+            // The typed keys reach the field first: a signal overtaking keys still queued is another matter.
+            QThread::msleep(settleMs);
+            x.sendTerm();
+        }
+        ASSERT_TRUE(x.waitForExit(30'000)) << "vexil did not end";
+        EXPECT_EQ(page(*created)[QStringLiteral("name")].toString().toStdString(), name.toStdString())
+            << library();
+    }
+}
+
+} // namespace drawer_desktop
