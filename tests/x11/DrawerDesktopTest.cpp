@@ -149,6 +149,105 @@ protected:
     XSession x;
 };
 
+// A folder is dragged by its own row, whatever sheet is open; dropped where folders may not go it
+// changes nothing.
+TEST_F(DrawerDesktop, FoldersMoveByDraggingTheirRows) {
+    seedFolders();
+    launch();
+    // Folders, F1, Alpha, Beta, F2, Gamma, Sheets, Delta (open), Epsilon.
+    const QList<Kind> rows{Kind::Section, Kind::Folder,  Kind::Sheet, Kind::Sheet, Kind::Folder,
+                           Kind::Sheet,   Kind::Section, Kind::Sheet, Kind::Sheet};
+    drag({rowX, rowCentre(rows, 4)}, {rowX, rowCentre(rows, 1) - 10});
+    const bool moved = XSession::waitFor(
+        [&] {
+            return names(QStringLiteral("groups")) == QStringList{QStringLiteral("F2"), QStringLiteral("F1")};
+        },
+        uiTimeoutMs);
+    EXPECT_TRUE(moved) << "F2 dragged above F1 (" << shot("folder-above") << "):\n" << library();
+    EXPECT_EQ(names(QStringLiteral("pages")).join(u' ').toStdString(), "Alpha Beta Gamma Delta Epsilon");
+    EXPECT_EQ(x.selectedId().value_or("<none>").toStdString(), delta.toStdString());
+
+    // Pinned, Epsilon, Folders, F2, Gamma, F1, Alpha, Beta, Sheets, Delta: F1 dragged onto the heading.
+    x.sendTerm();
+    ASSERT_TRUE(x.waitForExit(30'000));
+    pinBeforeLaunch({epsilon});
+    launch();
+    const QList<Kind> pinned{Kind::Pinned, Kind::Sheet, Kind::Section, Kind::Folder,  Kind::Sheet,
+                             Kind::Folder, Kind::Sheet, Kind::Sheet,   Kind::Section, Kind::Sheet};
+    const QStringList sheetsBefore = names(QStringLiteral("pages"));
+    drag({rowX, rowCentre(pinned, 5)}, {rowX, rowCentre(pinned, 0)});
+    QThread::msleep(settleMs);
+    EXPECT_EQ(names(QStringLiteral("groups")).join(u' ').toStdString(), "F2 F1")
+        << "a folder dropped on the pinned block (" << shot("folder-on-pinned") << ")";
+    EXPECT_EQ(names(QStringLiteral("pages")), sheetsBefore) << library();
+
+    // With the open sheet inside a collapsed folder no row is selected; a folder still drags.
+    x.click({rowX, rowCentre(pinned, 3)}); // collapses F2, which holds no open sheet
+    ASSERT_TRUE(XSession::waitFor([&] { return folder(folder2)[QStringLiteral("collapsed")].toBool(); },
+                                  uiTimeoutMs));
+    // Pinned, Epsilon, Folders, F2 (collapsed), F1, Alpha, Beta, Sheets, Delta: F1 to the top of the folders.
+    const QList<Kind> collapsed{Kind::Pinned, Kind::Sheet, Kind::Section, Kind::Folder, Kind::Folder,
+                                Kind::Sheet,  Kind::Sheet, Kind::Section, Kind::Sheet};
+    drag({rowX, rowCentre(collapsed, 4)}, {rowX, rowCentre(collapsed, 3) - 8});
+    EXPECT_TRUE(XSession::waitFor(
+        [&] {
+            return names(QStringLiteral("groups")) == QStringList{QStringLiteral("F1"), QStringLiteral("F2")};
+        },
+        uiTimeoutMs))
+        << "F1 dragged above F2 (" << shot("folder-above-collapsed") << "):\n"
+        << library();
+}
+
+// Dragging a sheet that is not open still moves that sheet, and a folder drag shows no "Pinned" heading.
+TEST_F(DrawerDesktop, ASheetDragCarriesThePressedSheet) {
+    seedFolders();
+    launch();
+    const QList<Kind> rows{Kind::Section, Kind::Folder,  Kind::Sheet, Kind::Sheet, Kind::Folder,
+                           Kind::Sheet,   Kind::Section, Kind::Sheet, Kind::Sheet};
+    // Once a sheet drags, the empty "Pinned" heading above everything offers a place to pin it.
+    QList<Kind> dragging = rows;
+    dragging.prepend(Kind::Pinned);
+    // Epsilon onto F2's row: filed into F2.
+    drag({rowX, rowCentre(rows, 8)}, {rowX, rowCentre(dragging, 5)});
+    EXPECT_TRUE(
+        XSession::waitFor([&] { return page(epsilon)[QStringLiteral("group")] == folder2; }, uiTimeoutMs))
+        << "Epsilon dropped on F2 (" << shot("sheet-on-folder") << "):\n"
+        << library();
+    EXPECT_FALSE(page(delta).contains(QStringLiteral("group"))) << library();
+}
+
+// A double-click on a folder row opens its name for editing and leaves the folder as it was.
+TEST_F(DrawerDesktop, DoubleClickOnAFolderRenamesIt) {
+    seedFolders(true);
+    launch();
+    // Folders, F1, Alpha, Beta, F2 (collapsed), Sheets, Delta.
+    const QList<Kind> rows{Kind::Section, Kind::Folder, Kind::Sheet, Kind::Sheet, Kind::Folder};
+    doubleClick({rowX, rowCentre(rows, 1)});
+    x.type(QStringLiteral("Renamed one"));
+    x.keys({QStringLiteral("Return")});
+    EXPECT_TRUE(XSession::waitFor(
+        [&] { return folder(folder1)[QStringLiteral("name")] == QStringLiteral("Renamed one"); },
+        uiTimeoutMs))
+        << "expanded folder (" << shot("expanded-folder") << "):\n"
+        << library();
+    EXPECT_FALSE(folder(folder1)[QStringLiteral("collapsed")].toBool()) << library();
+
+    doubleClick({rowX, rowCentre(rows, 4)});
+    x.type(QStringLiteral("Renamed two"));
+    x.keys({QStringLiteral("Return")});
+    EXPECT_TRUE(XSession::waitFor(
+        [&] { return folder(folder2)[QStringLiteral("name")] == QStringLiteral("Renamed two"); },
+        uiTimeoutMs))
+        << "collapsed folder (" << shot("collapsed-folder") << "):\n"
+        << library();
+    EXPECT_TRUE(folder(folder2)[QStringLiteral("collapsed")].toBool()) << library();
+    // Return ends the edit in the sheet.
+    x.type(QStringLiteral("!"));
+    EXPECT_TRUE(
+        XSession::waitFor([&] { return x.sheetText(delta) == QStringLiteral("delta!"); }, uiTimeoutMs))
+        << x.sheetText(delta).value_or("<none>").toStdString();
+}
+
 // A name still being typed is kept through Ctrl+Q, and through a termination signal.
 TEST_F(DrawerDesktop, QuitKeepsANameBeingTyped) {
     x.seed({{alpha, QStringLiteral("Alpha"), QStringLiteral("alpha")}}, {}, alpha);
@@ -177,6 +276,79 @@ TEST_F(DrawerDesktop, QuitKeepsANameBeingTyped) {
         EXPECT_EQ(page(*created)[QStringLiteral("name")].toString().toStdString(), name.toStdString())
             << library();
     }
+}
+
+// Up and Down step over the section titles; Up from the first row goes back to the search field.
+TEST_F(DrawerDesktop, ArrowsSkipTheHeadingsAndUpLeavesForTheSearch) {
+    x.seed({{alpha, QStringLiteral("Alpha"), QStringLiteral("alpha"), folder1},
+            {beta, QStringLiteral("Beta"), QStringLiteral("beta"), folder1},
+            {delta, QStringLiteral("Delta"), QStringLiteral("delta zeta")},
+            {epsilon, QStringLiteral("Epsilon"), QStringLiteral("epsilon zeta")}},
+           {{folder1, QStringLiteral("F1"), false}}, delta);
+    launch();
+    // Folders, F1, Alpha, Beta, Sheets, Delta (open), Epsilon.
+    x.keys({QStringLiteral("ctrl+alt+f"), QStringLiteral("Down"), QStringLiteral("Up")});
+    ASSERT_TRUE(selects(beta)) << "Up from Delta did not show Beta (" << shot("up-over-sheets") << ")";
+    x.keys({QStringLiteral("Down")});
+    ASSERT_TRUE(selects(delta)) << "Down from Beta did not show Delta (" << shot("down-over-sheets") << ")";
+    x.keys({QStringLiteral("Up"), QStringLiteral("Up")});
+    ASSERT_TRUE(selects(alpha)) << "two Ups did not show Alpha";
+    // On to F1 (a folder shows nothing), then out of the list into the search field.
+    x.keys({QStringLiteral("Up"), QStringLiteral("Up")});
+    x.type(QStringLiteral("zeta"));
+    // Delta and Epsilon hold "zeta": Down enters the list at Delta, the next Down shows Epsilon.
+    x.keys({QStringLiteral("Down"), QStringLiteral("Down")});
+    EXPECT_TRUE(selects(epsilon)) << "the search did not take \"zeta\" (" << shot("up-to-search") << ")";
+}
+
+// A click on the open sheet's row sends the keys on into that sheet.
+TEST_F(DrawerDesktop, ClickOnTheOpenSheetsRowTypesIntoIt) {
+    x.seed({{alpha, QStringLiteral("Alpha"), QStringLiteral("alpha")},
+            {beta, QStringLiteral("Beta"), QStringLiteral("beta")}},
+           {}, alpha);
+    launch();
+    x.click({rowX, rowCentre({}, 0)});
+    x.type(QStringLiteral("x"));
+    x.keys({QStringLiteral("ctrl+End")});
+    x.type(QStringLiteral("y"));
+    EXPECT_TRUE(
+        XSession::waitFor([&] { return x.sheetText(alpha) == QStringLiteral("alphaxy"); }, uiTimeoutMs))
+        << x.sheetText(alpha).value_or("<none>").toStdString() << " (" << shot("open-row") << ")";
+    EXPECT_EQ(x.selectedId().value_or("<none>").toStdString(), alpha.toStdString());
+}
+
+// Shift+F10 opens the focused row's menu, as the Menu key does: a sheet's starts with "Pin", a folder's
+// with "Rename Folder".
+TEST_F(DrawerDesktop, ShiftF10OpensTheFocusedRowsMenu) {
+    x.seed({{alpha, QStringLiteral("Alpha"), QStringLiteral("alpha"), folder1},
+            {delta, QStringLiteral("Delta"), QStringLiteral("delta")},
+            {epsilon, QStringLiteral("Epsilon"), QStringLiteral("epsilon")}},
+           {{folder1, QStringLiteral("F1"), false}}, delta);
+    launch();
+    // Folders, F1, Alpha, Sheets, Delta (open), Epsilon.
+    x.keys({QStringLiteral("ctrl+alt+f"), QStringLiteral("Down"), QStringLiteral("Down")});
+    ASSERT_TRUE(selects(epsilon));
+    x.keys({QStringLiteral("shift+F10")});
+    ASSERT_TRUE(XSession::waitFor([this] { return x.openMenus().size() == 1; }, uiTimeoutMs))
+        << "Shift+F10 opened no menu (" << shot("no-sheet-menu") << ")";
+    x.keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    EXPECT_TRUE(
+        XSession::waitFor([&] { return page(epsilon)[QStringLiteral("pinned")].toBool(); }, uiTimeoutMs))
+        << library();
+    EXPECT_FALSE(page(delta)[QStringLiteral("pinned")].toBool()) << library();
+
+    // The folder's row, reached from the search field with the keys alone.
+    x.keys({QStringLiteral("ctrl+alt+f"), QStringLiteral("Down")});
+    // Pinned, Epsilon (open), Folders, F1, Alpha, Sheets, Delta: Down from Epsilon reaches F1.
+    x.keys({QStringLiteral("Down"), QStringLiteral("shift+F10")});
+    ASSERT_TRUE(XSession::waitFor([this] { return x.openMenus().size() == 1; }, uiTimeoutMs))
+        << "Shift+F10 opened no menu on the folder (" << shot("no-folder-menu") << ")";
+    x.keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    x.type(QStringLiteral("Keys"));
+    x.keys({QStringLiteral("Return")});
+    EXPECT_TRUE(XSession::waitFor(
+        [&] { return folder(folder1)[QStringLiteral("name")] == QStringLiteral("Keys"); }, uiTimeoutMs))
+        << library();
 }
 
 } // namespace drawer_desktop

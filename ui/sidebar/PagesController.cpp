@@ -319,6 +319,14 @@ void PagesController::build() {
     m_table->onEnterSheet = [weak] {
         if (weak) weak->notebook.textView()->setFocus(Qt::TabFocusReason);
     };
+    m_table->onUpFromTop = [weak] {
+        if (weak) weak->m_searchField->setFocus(Qt::OtherFocusReason);
+    };
+    m_table->isHeading = [weak](int row) {
+        if (!weak || row < 0 || row >= weak->m_rows.size()) return false;
+        const Row& r = weak->m_rows[row];
+        return r.isSection() || r.isPinnedHeader();
+    };
     m_table->onDragStart = [weak](const QModelIndexList& indexes) {
         if (!weak) return;
         QList<int> rows;
@@ -586,7 +594,13 @@ void PagesController::focusSearch() {
 }
 
 void PagesController::rowClicked(int row) {
-    if (!m_query.isEmpty() || row < 0 || row >= m_rows.size()) return;
+    if (row < 0 || row >= m_rows.size()) return;
+    // A click on a sheet goes on into it: the press has opened it, or it was open already.
+    if (m_rows[row].page()) {
+        notebook.textView()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (!m_query.isEmpty()) return;
     if (const auto g = m_rows[row].group()) toggleGroup(g->id);
 }
 

@@ -138,6 +138,32 @@ TEST_F(SidebarCommandsTest, FolderRowsCannotBeSelected) {
     EXPECT_EQ(library->selectedID(), id("A"));
 }
 
+// The keys step over the section titles, Home, End and Page Up as Up and Down do; a folder row takes the
+// focus without opening anything, and Up from the first row goes back to the search field.
+TEST_F(SidebarCommandsTest, KeysStepOverTheHeadings) {
+    addSheet(QStringLiteral("B"));
+    addFolder(QStringLiteral("F"), {QStringLiteral("B")});
+    library->select(id("A"));
+    makeDrawer();
+    ASSERT_EQ(rowTexts(), (QStringList{"#Folders", "-F", "B", "#Sheets", "A"}));
+    pages->view()->show();
+    pages->view()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pages->view()));
+    auto* table = pages->table();
+    table->setFocus();
+    const auto current = [&] { return table->currentIndex().row(); };
+    for (const auto& [key, row] :
+         {std::pair{Qt::Key_Home, 1}, std::pair{Qt::Key_End, 4}, std::pair{Qt::Key_Up, 2},
+          std::pair{Qt::Key_PageUp, 1}, std::pair{Qt::Key_Down, 2}, std::pair{Qt::Key_Down, 4}}) {
+        QTest::keyClick(table, key);
+        EXPECT_EQ(current(), row) << QKeySequence(key).toString().toStdString();
+    }
+    QTest::keyClick(table, Qt::Key_Home);
+    QTest::keyClick(table, Qt::Key_Up);
+    EXPECT_TRUE(pages->searchField()->hasFocus());
+    EXPECT_EQ(library->selectedID(), id("A"));
+}
+
 TEST_F(SidebarCommandsTest, NewPageJoinsTheOpenFolderAndStartsRenaming) {
     addFolder(QStringLiteral("F"), {QStringLiteral("A")});
     library->select(id("A"));
