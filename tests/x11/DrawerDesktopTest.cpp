@@ -2,7 +2,7 @@
 // real double-click, the arrow keys, Shift+F10 and quitting, each checked in pages.json or a sheet's file.
 // Positions are window coordinates of the default window: the drawer's list starts 88 pixels down, and
 // each row takes its height plus 2 (a sheet 32, a folder 28, a section title 42, the "Pinned" heading 26).
-#include "XSession.h"
+#include "DesktopFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +30,8 @@ constexpr int settleMs = 1'500;
 constexpr int listTop = 88;
 constexpr int rowX = 60;
 
-enum class Kind { Sheet, Folder, Section, Pinned };
+// A folder row is taller while it is collapsed over the open sheet, which it names on a second line.
+enum class Kind { Sheet, Folder, FolderWithOpenSheet, Section, Pinned };
 
 int rowHeight(Kind kind) {
     switch (kind) {
@@ -38,6 +39,8 @@ int rowHeight(Kind kind) {
         return 32;
     case Kind::Folder:
         return 28;
+    case Kind::FolderWithOpenSheet:
+        return 52;
     case Kind::Section:
         return 42;
     case Kind::Pinned:
@@ -54,28 +57,18 @@ int rowCentre(const QList<Kind>& rows, int index) {
     return top + rowHeight(rows.value(index, Kind::Sheet)) / 2;
 }
 
-class DrawerDesktop : public ::testing::Test {
+class DrawerDesktop : public DesktopFixture {
 protected:
-    void SetUp() override {
-        const QString error = x.start();
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    }
-
-    void launch() {
-        const QString error = x.launch();
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << x.vexilOutput().toStdString();
-    }
-
-    // Two folders, F1 {Alpha, Beta} and F2 {Gamma}, and two loose sheets, Delta (open) and Epsilon, whose
-    // texts are their names in lower case.
-    void seedFolders(bool secondCollapsed = false) {
+    // Two folders, F1 {Alpha, Beta} and F2 {Gamma}, and two loose sheets, Delta and Epsilon, whose texts
+    // are their names in lower case; Delta is open unless told.
+    void seedFolders(bool secondCollapsed = false, const QString& open = delta) {
         x.seed({{alpha, QStringLiteral("Alpha"), QStringLiteral("alpha"), folder1},
                 {beta, QStringLiteral("Beta"), QStringLiteral("beta"), folder1},
                 {gamma, QStringLiteral("Gamma"), QStringLiteral("gamma"), folder2},
                 {delta, QStringLiteral("Delta"), QStringLiteral("delta")},
                 {epsilon, QStringLiteral("Epsilon"), QStringLiteral("epsilon")}},
                {{folder1, QStringLiteral("F1"), false}, {folder2, QStringLiteral("F2"), secondCollapsed}},
-               delta);
+               open);
     }
 
     // Marks sheets pinned in the seeded library, before launch.
@@ -145,8 +138,6 @@ protected:
     }
 
     std::string shot(const char* name) { return x.keepScreenshot(QString::fromLatin1(name)).toStdString(); }
-
-    XSession x;
 };
 
 // A folder is dragged by its own row, whatever sheet is open; dropped where folders may not go it
@@ -216,36 +207,38 @@ TEST_F(DrawerDesktop, ASheetDragCarriesThePressedSheet) {
     EXPECT_FALSE(page(delta).contains(QStringLiteral("group"))) << library();
 }
 
-// A double-click on a folder row opens its name for editing and leaves the folder as it was.
+// A double-click on a folder row opens its name for editing and leaves the folder as it was, also where
+// the first click changed the rows under the pointer (a collapsed folder holding the open sheet shows
+// that sheet on a second line, which the opened folder's first sheet takes).
 TEST_F(DrawerDesktop, DoubleClickOnAFolderRenamesIt) {
-    seedFolders(true);
+    seedFolders(true, gamma);
     launch();
-    // Folders, F1, Alpha, Beta, F2 (collapsed), Sheets, Delta.
-    const QList<Kind> rows{Kind::Section, Kind::Folder, Kind::Sheet, Kind::Sheet, Kind::Folder};
-    doubleClick({rowX, rowCentre(rows, 1)});
-    x.type(QStringLiteral("Renamed one"));
-    x.keys({QStringLiteral("Return")});
-    EXPECT_TRUE(XSession::waitFor(
-        [&] { return folder(folder1)[QStringLiteral("name")] == QStringLiteral("Renamed one"); },
-        uiTimeoutMs))
-        << "expanded folder (" << shot("expanded-folder") << "):\n"
-        << library();
-    EXPECT_FALSE(folder(folder1)[QStringLiteral("collapsed")].toBool()) << library();
-
-    doubleClick({rowX, rowCentre(rows, 4)});
-    x.type(QStringLiteral("Renamed two"));
-    x.keys({QStringLiteral("Return")});
-    EXPECT_TRUE(XSession::waitFor(
-        [&] { return folder(folder2)[QStringLiteral("name")] == QStringLiteral("Renamed two"); },
-        uiTimeoutMs))
-        << "collapsed folder (" << shot("collapsed-folder") << "):\n"
-        << library();
-    EXPECT_TRUE(folder(folder2)[QStringLiteral("collapsed")].toBool()) << library();
+    // Folders, F1, Alpha, Beta, F2 (collapsed, holding the open Gamma), Sheets, Delta, Epsilon.
+    const QList<Kind> rows{Kind::Section, Kind::Folder, Kind::Sheet, Kind::Sheet, Kind::FolderWithOpenSheet};
+    struct Case {
+        QString id;
+        int y;
+        QString name;
+        bool collapsed;
+    };
+    for (const Case& c : {Case{folder1, rowCentre(rows, 1), QStringLiteral("Renamed one"), false},
+                          Case{folder2, rowCentre(rows, 4) + 12, QStringLiteral("Renamed two"), true}}) {
+        SCOPED_TRACE(c.name.toStdString());
+        doubleClick({rowX, c.y});
+        x.type(c.name);
+        x.keys({QStringLiteral("Return")});
+        EXPECT_TRUE(
+            XSession::waitFor([&] { return folder(c.id)[QStringLiteral("name")] == c.name; }, uiTimeoutMs))
+            << shot("double-click") << "\n"
+            << library();
+        EXPECT_EQ(folder(c.id)[QStringLiteral("collapsed")].toBool(), c.collapsed) << library();
+    }
     // Return ends the edit in the sheet.
     x.type(QStringLiteral("!"));
     EXPECT_TRUE(
-        XSession::waitFor([&] { return x.sheetText(delta) == QStringLiteral("delta!"); }, uiTimeoutMs))
-        << x.sheetText(delta).value_or("<none>").toStdString();
+        XSession::waitFor([&] { return x.sheetText(gamma) == QStringLiteral("gamma!"); }, uiTimeoutMs))
+        << x.sheetText(gamma).value_or("<none>").toStdString();
+    EXPECT_EQ(x.selectedId().value_or("<none>").toStdString(), gamma.toStdString());
 }
 
 // A name still being typed is kept through Ctrl+Q, and through a termination signal.
