@@ -3,7 +3,7 @@
 // a line move undone, and the Settings and About windows. Positions are window coordinates of the
 // default 749-wide window at the default text size with the drawer open; each step checks its effect in
 // a sheet's file or on the screen.
-#include "XSession.h"
+#include "DesktopFixture.h"
 
 #include <QImage>
 #include <QRect>
@@ -13,7 +13,7 @@
 #include <cstdlib>
 
 // Named, so that the tests of the other files built in the same unit keep their own names.
-namespace keyboard {
+namespace keyboard_desktop {
 namespace {
 
 const QString sheet1 = QStringLiteral("51111111-1111-4111-8111-111111111111");
@@ -31,16 +31,10 @@ constexpr int stripMiddle = 14, aboutFromRight = 49;
 // The menus' highlight (the palette's).
 constexpr QRgb highlight = 0x4D6FA8;
 
-class KeyboardDesktop : public ::testing::Test {
+class KeyboardDesktop : public DesktopFixture {
 protected:
-    void SetUp() override {
-        const QString error = x.start();
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    }
-
     void launch() {
-        const QString error = x.launch();
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << x.vexilOutput().toStdString();
+        ASSERT_NO_FATAL_FAILURE(DesktopFixture::launch());
         // Away from the window: a pointer over a menu as it opens would choose its item.
         x.xdotool({QStringLiteral("mousemove"), QStringLiteral("2"), QStringLiteral("2")});
     }
@@ -117,8 +111,6 @@ protected:
     bool dialogIsGone(const QString& title) {
         return XSession::waitFor([&] { return x.windowsNamed(title).isEmpty(); }, uiTimeoutMs);
     }
-
-    XSession x;
 };
 
 // The share of pixels of a rectangle that only darkened as under the game's dimming (black at 0.42).
@@ -267,4 +259,4 @@ TEST_F(KeyboardDesktop, EscapeClosesTheDialogsAndArrowsStepASettingsField) {
 }
 
 } // namespace
-} // namespace keyboard
+} // namespace keyboard_desktop
