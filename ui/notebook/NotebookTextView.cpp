@@ -1,5 +1,6 @@
 #include "ui/notebook/NotebookTextView.h"
 
+#include "ui/common/KeyNames.h"
 #include "ui/common/Theme.h"
 #include "ui/notebook/Pasteboard.h"
 #include "ui/notebook/TextViewGeometry.h"
@@ -822,7 +823,7 @@ void NotebookTextView::keyPressEvent(QKeyEvent* event) {
         emit undoRequested();
     } else if (event == QKeySequence::Redo) {
         emit redoRequested();
-    } else if (isCaretMenuKey(event)) {
+    } else if (isMenuShortcut(event)) {
         showCaretMenu();
     } else {
         QTextEdit::keyPressEvent(event);
@@ -831,13 +832,9 @@ void NotebookTextView::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
-bool NotebookTextView::isCaretMenuKey(const QKeyEvent* event) {
-    return event->key() == Qt::Key_F10 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
-}
-
 bool NotebookTextView::event(QEvent* event) {
     // Shift+F10 opens the editor's menu even where the window holds a shortcut on it.
-    if (event->type() == QEvent::ShortcutOverride && isCaretMenuKey(static_cast<QKeyEvent*>(event))) {
+    if (event->type() == QEvent::ShortcutOverride && isMenuShortcut(static_cast<QKeyEvent*>(event))) {
         event->accept();
         return true;
     }

@@ -21,7 +21,6 @@
 #include <optional>
 #include <vector>
 
-class QKeyEvent;
 class QMenu;
 class QPainter;
 
@@ -264,7 +263,6 @@ private:
     std::unique_ptr<QMenu> makeContextMenu(const QPoint& viewportPos, std::optional<int> resultLine);
     // Opens the caret's menu just below the caret.
     void showCaretMenu();
-    static bool isCaretMenuKey(const QKeyEvent* event);
     class Programmatic;
     void configure();
     void updateGutter();
