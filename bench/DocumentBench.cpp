@@ -104,11 +104,9 @@ void evaluateAndFormat(benchmark::State& state, const QString& text) {
     state.counters["peak_MB"] = double(counting.peakBytes()) / (1024.0 * 1024.0);
 }
 
-// The engine's part of one keystroke: a digit typed at the end of a line in the middle of the
-// sheet, then deleted, each evaluated against the outcomes kept from the edit before.
-void BM_IncrementalKeystroke(benchmark::State& state) {
-    const QString text = sheet(int(state.range(0)));
-    const qsizetype at = text.indexOf(u'\n', text.size() / 2);
+// A digit typed at position at, then deleted, each evaluated (with the grand totals) against the
+// outcomes kept from the edit before.
+void typeAndDelete(benchmark::State& state, const QString& text, qsizetype at) {
     QString typed = text;
     typed.insert(at, u'5');
     const EvalContext ctx = context();
@@ -121,6 +119,12 @@ void BM_IncrementalKeystroke(benchmark::State& state) {
         add = !add;
     }
     state.counters["evaluated"] = incremental.evaluatedCount();
+}
+
+// The engine's part of one keystroke: a digit typed at the end of a line in the middle of the sheet.
+void BM_IncrementalKeystroke(benchmark::State& state) {
+    const QString text = sheet(int(state.range(0)));
+    typeAndDelete(state, text, text.indexOf(u'\n', text.size() / 2));
 }
 BENCHMARK(BM_IncrementalKeystroke)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
@@ -177,18 +181,7 @@ QString readBelowSheet(int lines) {
 // no more than evaluating the whole sheet afresh (BM_EvaluateVariableReadBelow).
 void BM_EditVariableReadBelow(benchmark::State& state) {
     const QString text = readBelowSheet(int(state.range(0)));
-    QString typed = text;
-    typed.insert(text.indexOf(u'\n'), u'5');
-    const EvalContext ctx = context();
-    IncrementalEvaluator incremental;
-    incremental.evaluate(ctx, text);
-    bool add = true;
-    for (auto _ : state) {
-        incremental.evaluate(ctx, add ? typed : text);
-        benchmark::DoNotOptimize(incremental.grandTotals().size());
-        add = !add;
-    }
-    state.counters["evaluated"] = incremental.evaluatedCount();
+    typeAndDelete(state, text, text.indexOf(u'\n'));
 }
 BENCHMARK(BM_EditVariableReadBelow)->Arg(50000)->Unit(benchmark::kMillisecond);
 

@@ -195,7 +195,8 @@ std::vector<qsizetype> startsAfterEdit(const std::vector<qsizetype>& old, qsizet
     const auto prefixEnd = std::upper_bound(old.begin(), old.end(), prefix);
     starts.insert(starts.end(), old.begin(), prefixEnd);
     const qsizetype middleEnd = text.size() - suffix;
-    for (qsizetype at = text.indexOf(u'\n', prefix); at >= 0 && at < middleEnd; at = text.indexOf(u'\n', at + 1))
+    for (qsizetype at = text.indexOf(u'\n', prefix); at >= 0 && at < middleEnd;
+         at = text.indexOf(u'\n', at + 1))
         starts.push_back(at + 1);
     for (auto it = std::upper_bound(prefixEnd, old.end(), oldSize - suffix); it != old.end(); ++it)
         starts.push_back(*it + shift);
@@ -216,8 +217,8 @@ QStringView IncrementalEvaluator::Lines::operator[](qsizetype i) const {
 class IncrementalEvaluator::Walk : public LineSource {
 public:
     // prefix and suffix: how many characters the new text shares with the old at either end.
-    Walk(IncrementalEvaluator& owner, Lines&& now, qsizetype prefix, qsizetype suffix, const EvalContext& context,
-         bool contextSame)
+    Walk(IncrementalEvaluator& owner, Lines&& now, qsizetype prefix, qsizetype suffix,
+         const EvalContext& context, bool contextSame)
         : m_owner(owner), m_entries(owner.m_entries), m_flags(owner.m_flags), m_lines(owner.m_lines),
           m_now(std::move(now)), m_context(context), m_reuseAllowed(contextSame) {
         const qsizetype oldCount = m_lines.size(), newCount = m_now.size();
@@ -226,10 +227,11 @@ public:
             // Lines wholly inside the characters the edit left at either end are the same, line feed
             // included; the lines at the edges of the edit are compared.
             const auto& starts = m_lines.starts;
-            m_prefix = int(std::min<qsizetype>(
-                std::upper_bound(starts.begin() + 1, starts.end(), prefix) - (starts.begin() + 1), commonCount));
-            m_suffix = int(
-                starts.end() - std::upper_bound(starts.begin() + 1, starts.end(), m_lines.text.size() - suffix));
+            m_prefix = int(std::min<qsizetype>(std::upper_bound(starts.begin() + 1, starts.end(), prefix) -
+                                                   (starts.begin() + 1),
+                                               commonCount));
+            m_suffix = int(starts.end() -
+                           std::upper_bound(starts.begin() + 1, starts.end(), m_lines.text.size() - suffix));
         }
         while (m_prefix < commonCount && m_lines[m_prefix] == m_now[m_prefix])
             ++m_prefix;
@@ -283,8 +285,8 @@ public:
         }
         // Past the block, only an error summary that moved names lines that moved.
         const quint8 mask = stop | (moved ? kSummary : 0);
-        for (line = firstFlagged(flags, line, limit, mask); line < limit && !(flags[line] & stop) &&
-                                                            (flags[line] & kError) == 0;
+        for (line = firstFlagged(flags, line, limit, mask);
+             line < limit && !(flags[line] & stop) && (flags[line] & kError) == 0;
              line = firstFlagged(flags, line + 1, limit, mask)) {
         }
         run.end = line;
@@ -350,7 +352,8 @@ public:
             m_disturbed = index;
             outChanged.append(index);
         }
-        const bool totalsChanged = j >= 0 ? !sameTotalsPart(outcome, entry.outcome) : totalsPart(outcome) != nullptr;
+        const bool totalsChanged =
+            j >= 0 ? !sameTotalsPart(outcome, entry.outcome) : totalsPart(outcome) != nullptr;
         if (totalsChanged) m_firstTotalsChange = std::min(m_firstTotalsChange, index);
         if (outcome.kind == LineOutcome::Kind::Blank) m_blockStart = index + 1;
         if (j >= 0) replayOld(j);
@@ -452,7 +455,9 @@ private:
     // (-1) disturb the first block.
     bool blockDisturbed() const { return m_disturbed >= m_blockStart - 1; }
 
-    bool lineChanged(int index) const { return std::binary_search(outChanged.cbegin(), outChanged.cend(), index); }
+    bool lineChanged(int index) const {
+        return std::binary_search(outChanged.cbegin(), outChanged.cend(), index);
+    }
 
     bool canReuse(int index, int j) {
         const LineTrace& t = traceAt(index);
@@ -549,7 +554,7 @@ private:
     int m_shift = 0;
     int m_removedCount = 0;
     bool m_countChanged = false;
-    bool m_datesChanged = false; // in a zone some line read the date in
+    bool m_datesChanged = false;  // in a zone some line read the date in
     std::vector<Entry> m_removed; // the edit's old lines
 
     int m_current = -1;
@@ -653,7 +658,8 @@ bool identical(const LineTrace& a, const LineTrace& b) {
             x->unit.parts.size() != y->unit.parts.size())
             return false;
         for (qsizetype p = 0; p < x->unit.parts.size(); ++p)
-            if (x->unit.parts[p].unit != y->unit.parts[p].unit || x->unit.parts[p].power != y->unit.parts[p].power)
+            if (x->unit.parts[p].unit != y->unit.parts[p].unit ||
+                x->unit.parts[p].power != y->unit.parts[p].power)
                 return false;
     }
     return true;

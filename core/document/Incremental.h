@@ -15,8 +15,8 @@ namespace VexilCore {
 // would, while re-evaluating only the lines whose inputs may have changed. Per line it keeps the
 // outcome with what the line wrote; a line is evaluated again when its text is new, when a
 // variable, custom unit or ans it may read differs from the last evaluation, when the line above
-// changed (a continuation reads it), when it is a summary whose block changed or an error summary
-// that moved, when it read a line whose outcome changed, when it may refer to lines and the
+// changed and it holds an operator (a continuation reads that line), when it is a summary whose
+// block changed or an error summary that moved, when it read a line whose outcome changed, when it may refer to lines and the
 // numbering changed, when it read the date and the date has changed, and always when it read the
 // clock or random numbers. Rates are part of the context: when they change, every line is
 // evaluated again.
@@ -42,8 +42,6 @@ public:
     QList<LineOutcome> outcomes() const;
     // The grand totals of the outcomes, as DocumentEvaluator::grandTotals gives them.
     const QList<Quantity>& grandTotals() const { return m_totals; }
-    // The context of the last evaluation; only after one.
-    const EvalContext& context() const { return *m_lastContext; }
     // Lines (0-based, in the last text) whose outcome differs from the one before at that line,
     // and whether the last evaluation moved lines (so every line's place is new).
     const QList<int>& changedLines() const { return m_changed; }
@@ -111,7 +109,6 @@ private:
     size_t m_nextRecent = 0;
     std::array<std::shared_ptr<const LineTrace>, 16> m_recentTraces;
     size_t m_nextTrace = 0;
-
 };
 
 } // namespace VexilCore

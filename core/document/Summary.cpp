@@ -248,7 +248,8 @@ bool sameDefinitions(const CompoundUnit& a, const CompoundUnit& b) {
 // The group of q's dimension; -1 when there is none yet.
 qsizetype TotalsFold::groupOf(const Quantity& q) {
     // Runs of lines in one unit are common: the unit met last first.
-    if (const Seen& last = m_seen[m_lastSeen]; last.unit && sameDefinitions(q.unit, *last.unit)) return last.group;
+    if (const Seen& last = m_seen[m_lastSeen]; last.unit && sameDefinitions(q.unit, *last.unit))
+        return last.group;
     for (size_t k = 0; k < m_seen.size(); ++k)
         if (m_seen[k].unit && sameDefinitions(q.unit, *m_seen[k].unit)) {
             m_lastSeen = k;

@@ -187,7 +187,8 @@ void NotebookController::showResults(const QList<int>& changed, std::initializer
     patch.reserve(lines.size());
     for (const int line : lines) {
         if (line < 0 || line >= m_evaluator.lineCount()) continue;
-        std::optional<NotebookTextView::ResultItem> item = resultItem(m_evaluator.at(line), line == caret, fmt);
+        std::optional<NotebookTextView::ResultItem> item =
+            resultItem(m_evaluator.at(line), line == caret, fmt);
         if (item)
             m_displayed.insert_or_assign(line, displayedText(*item));
         else

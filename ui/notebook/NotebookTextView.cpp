@@ -198,10 +198,9 @@ void NotebookTextView::didChangeText() {
         recolourLines(later.lines, later.highlightsOf);
     }
     followDirections(false);
-    // Typing makes a word longer only in the caret's line. The raw text will do for a whole look:
-    // its line separators count as blanks.
+    // Typing makes a word longer only in the caret's line; a whole look reads the text kept.
     if (wordWrapMode() == QTextOption::WrapAnywhere)
-        followLongWords(document()->toRawText(), true);
+        followLongWords(m_text, true);
     else
         followLongWords(textCursor().block().text(), false);
     layoutContainer();
@@ -599,7 +598,7 @@ void NotebookTextView::followDirections(bool all) {
     const QScopedValueRollback<bool> formatting(m_colouring, true);
     // Every line of a new text reads left to right already: only a text with a letter of a right to
     // left script has lines to look at.
-    if (all && !readsRightToLeftAnywhere(doc->toRawText())) {
+    if (all && !readsRightToLeftAnywhere(m_text)) {
         m_undirected.clear();
         return;
     }

@@ -268,7 +268,9 @@ TEST_F(NotebookTextViewTest, TheTextKeptAlongEveryChangeIsTheEditorsOwn) {
         return text;
     };
     std::mt19937 rng(33);
-    const auto below = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, std::max(n, 1) - 1)(rng)); };
+    const auto below = [&rng](int n) {
+        return int(std::uniform_int_distribution<int>(0, std::max(n, 1) - 1)(rng));
+    };
     const QStringList typed = {"1 + 2", "x", "line1 * 3", " "};
     const QStringList pieces = typed + QStringList{"\n", "\u05E9\u05DC\u05D5\u05DD", "\U0001F600", ""};
     view->setSheetText("rent = 1200\nrent * 12\n\n\u0645\u0631\u062D\u0628\u0627 5");
@@ -302,8 +304,10 @@ TEST_F(NotebookTextViewTest, TheTextKeptAlongEveryChangeIsTheEditorsOwn) {
             view->didChangeText();
             break;
         case 5:
-            if (below(10) == 0) view->setSheetText(QString("a\r\nb\u2029c\n").repeated(below(4)));
-            else textMayChange = false;
+            if (below(10) == 0)
+                view->setSheetText(QString("a\r\nb\u2029c\n").repeated(below(4)));
+            else
+                textMayChange = false;
             break;
         case 6:
             view->setFontSize(12 + below(20));
