@@ -634,7 +634,8 @@ void NotebookTextView::setFontSize(qreal size) {
     m_editorFont = Theme::editorFont(size);
     m_smallFont = Theme::smallFont(size);
     m_digitAdvance = advance(QStringLiteral("8"), m_smallFont);
-    m_sizeCache.clear();
+    for (auto& cache : m_sizeCaches)
+        cache.clear();
     for (auto& cache : m_staticTexts)
         cache.clear();
     {

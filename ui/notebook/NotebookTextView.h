@@ -165,6 +165,8 @@ public:
     qreal resultsLeft() const;
     qreal containerWidth() const;
     std::vector<LineMetric> lineMetrics() const;
+    // Counts the lines whose place has been taken, so that a reader can tell how far a query looked.
+    quint64 linesMeasured() const { return m_linesMeasured; }
     ResultLayout resultLayout(const ResultItem& item, const LineMetric& metric) const;
     QString truncate(const QString& text, const QFont& font, qreal width) const;
     QSizeF measure(const QString& text, const QFont& font) const;
@@ -301,7 +303,7 @@ private:
     // The metrics of the lines whose first rows reach from top to bottom (view coordinates), with
     // one line more above: what the pointer at a place can touch, found without walking the text.
     std::vector<LineMetric> metricsAround(qreal top, qreal bottom) const;
-    // The line whose rows hold y, or the first line when none does (y above the text).
+    // The last line that starts at or above y (the first line when y is above the text).
     QTextBlock blockAt(qreal y) const;
     // How far above and below a point its result or tooltip may start.
     static constexpr qreal kNearPoint = 2;
@@ -320,7 +322,8 @@ private:
     qreal m_digitAdvance = 10;
     qreal m_gutterWidth = 40;
     int m_lineCount = 1;
-    mutable QHash<QString, QSizeF> m_sizeCache;
+    mutable quint64 m_linesMeasured = 0;
+    mutable std::array<QHash<QString, QSizeF>, 2> m_sizeCaches;       // in the editor's font, the small one
     mutable std::array<QHash<QString, QStaticText>, 2> m_staticTexts; // in the editor's font, the small one
     const QStaticText& staticText(const QString& text, bool small) const;
     std::optional<qreal> m_resultsFraction;
