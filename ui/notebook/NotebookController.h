@@ -253,6 +253,9 @@ private:
     std::unique_ptr<TextUndoRecorder> m_recorder;
     QString m_pendingActionName;
     QString m_trouble; // shown by the save label while set
+    // Set while the sheet shown is too tall for the text layout: only its first lines are shown,
+    // read-only, and the save label says so.
+    QString m_tooTall;
     quint64 m_troubleShown = 0;
     quint64 m_recordedEdits = 0; // the editor's edit count when the undo recorder last saw the text
     bool m_reduceTransparency = false;

@@ -60,7 +60,7 @@ void NotebookTextView::setResultsWidth(qreal width) {
 
 void NotebookTextView::activateResult(int line, PillFeedback kind) {
     // A reference goes in at the caret: where it belongs, however far the layout has got.
-    if (m_caretToEnd) moveCaretToEnd();
+    if (m_caretToEnd && !moveCaretToEnd()) return;
     showPillFeedback(kind, line);
     if (kind == PillFeedback::Copied) {
         if (onResultCopy) onResultCopy(line);

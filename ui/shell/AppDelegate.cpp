@@ -78,8 +78,11 @@ void AppDelegate::applicationDidFinishLaunching() {
     installMenu();
     accessibilityChanged();
 
-    // A quit signal during a big sheet's load is answered once the load gives way.
+    // A quit signal during a big sheet's load is answered once the load gives way, and one while the
+    // caret waits for a long text's layout once the layout does. Work left for between events waits
+    // too once the quit is on its way: the event loop may still hand it a turn before it ends.
     m_notebook->loadNotes(quitSignalPending);
+    m_notebook->textView()->stopWaiting = [this] { return quitSignalPending() || m_quitApproved; };
 
     m_rates->loadCache();
     if (m_env.fetcher) m_rates->refresh();
