@@ -1,7 +1,7 @@
 // The real program on a real X server with a real window manager, driven by X key and mouse events.
 // Positions are window coordinates of the default 749-wide window at the default text size with the
 // drawer open; each step checks its effect on disk, so a position that misses fails loudly.
-#include "XSession.h"
+#include "DesktopFixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -48,18 +48,8 @@ constexpr QRect sheetArea{250, 110, 450, 300};
 // The gutter's line numbers lie in this band.
 constexpr int gutterLeft = 203, gutterRight = 237, contentTop = 50, contentBottom = 480;
 
-class Desktop : public ::testing::Test {
+class Desktop : public DesktopFixture {
 protected:
-    void SetUp() override {
-        const QString error = x.start();
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    }
-
-    void launch() {
-        const QString error = x.launch();
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << x.vexilOutput().toStdString();
-    }
-
     // Waits until the sheet's file holds exactly the text; the message shows what it holds instead.
     void expectSheet(const QString& id, const QString& expected, const char* what) {
         const bool saved = XSession::waitFor([&] { return x.sheetText(id) == expected; }, saveTimeoutMs);
@@ -139,8 +129,6 @@ protected:
             }
         return double(changed) / double(qint64(r.width()) * r.height());
     }
-
-    XSession x;
 };
 
 TEST_F(Desktop, ReturnOnEmptyLinesKeepsEveryLineFeedAndThePitch) {
@@ -506,9 +494,9 @@ TEST_F(Desktop, EditMenuFromTheKeyboardUndoesInTheSheet) {
     launch();
     x.type(QStringLiteral("0"));
     expectSheet(sheet1, QStringLiteral("1 + 10"), "typed");
-    // Alt, then Down opens the first menu; Right twice goes on to Edit, whose first item is Undo.
-    x.keys({QStringLiteral("alt")});
-    x.keys({QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Right")});
+    // F10 opens the first menu; Right twice goes on to Edit, whose first item is Undo.
+    x.keys({QStringLiteral("F10")});
+    x.keys({QStringLiteral("Right"), QStringLiteral("Right")});
     ASSERT_TRUE(XSession::waitFor([this] { return x.openMenus().size() == 1; }, uiTimeoutMs))
         << "no menu open (" << x.keepScreenshot("no-menu").toStdString() << ")";
     x.keys({QStringLiteral("Return")});

@@ -252,7 +252,8 @@ private:
     QUndoStack* m_undo = nullptr;
     std::unique_ptr<TextUndoRecorder> m_recorder;
     QString m_pendingActionName;
-    QString m_trouble; // shown by the save label while set
+    std::optional<EditSelections> m_pendingSelections; // of the command making the edit under way
+    QString m_trouble;                                 // shown by the save label while set
     // Set while the sheet shown is too tall for the text layout: only its first lines are shown,
     // read-only, and the save label says so.
     QString m_tooTall;
