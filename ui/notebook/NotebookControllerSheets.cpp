@@ -53,7 +53,7 @@ bool NotebookController::loadSheet(const std::function<bool()>& stopRequested) {
     m_tooTall.clear();
     if (shown < lines) {
         m_tooTall =
-            QStringLiteral("Read-only: this sheet's %1 lines are too many to show; the first %2 are shown")
+            QStringLiteral("%1 lines, too many to edit: read-only, showing the first %2")
                 .arg(lines)
                 .arg(shown);
         text.truncate(endOfLines(text, shown));

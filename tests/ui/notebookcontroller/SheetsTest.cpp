@@ -250,7 +250,7 @@ TEST_F(ControllerFixture, ASheetTooTallToShowOpensReadOnlyWithTheLinesThatFit) {
     ASSERT_GT(shown, count / 2);
     EXPECT_EQ(text(), sheet.left(2 * shown - 1));
     const QString reason =
-        QStringLiteral("Read-only: this sheet's %1 lines are too many to show; the first %2 are shown")
+        QStringLiteral("%1 lines, too many to edit: read-only, showing the first %2")
             .arg(count)
             .arg(shown);
     EXPECT_EQ(controller->saveLabel()->text(), reason);
