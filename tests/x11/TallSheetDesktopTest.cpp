@@ -52,13 +52,13 @@ std::string nameOf(const ::testing::TestParamInfo<TallSheet>& info) {
 // down to the caret.
 INSTANTIATE_TEST_SUITE_P(
     Sheets, TallSheetDesktop,
-    ::testing::Values(TallSheet{"1.5 million short lines", QStringLiteral("7\n").repeated(1'500'000)},
-                      TallSheet{"800,000 lines that wrap",
-                                QStringLiteral("the price of 12 apples at 0.35 each plus 7% tax is about\n")
-                                    .repeated(800'000)},
-                      TallSheet{"5 MB of short lines, which fit",
-                                QStringLiteral("a = 5\na * 2\n3 + 4\nsum\n12 / 4\nnote\n7 km\navg\n")
-                                    .repeated(120'000)}),
+    ::testing::Values(
+        TallSheet{"1.5 million short lines", QStringLiteral("7\n").repeated(1'500'000)},
+        TallSheet{
+            "800,000 lines that wrap",
+            QStringLiteral("the price of 12 apples at 0.35 each plus 7% tax is about\n").repeated(800'000)},
+        TallSheet{"5 MB of short lines, which fit",
+                  QStringLiteral("a = 5\na * 2\n3 + 4\nsum\n12 / 4\nnote\n7 km\navg\n").repeated(120'000)}),
     nameOf);
 
 } // namespace

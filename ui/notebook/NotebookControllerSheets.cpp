@@ -52,10 +52,9 @@ bool NotebookController::loadSheet(const std::function<bool()>& stopRequested) {
     const qsizetype lines = text.count(u'\n') + 1;
     m_tooTall.clear();
     if (shown < lines) {
-        m_tooTall =
-            QStringLiteral("%1 lines, too many to edit: read-only, showing the first %2")
-                .arg(lines)
-                .arg(shown);
+        m_tooTall = QStringLiteral("%1 lines, too many to edit: read-only, showing the first %2")
+                        .arg(lines)
+                        .arg(shown);
         text.truncate(endOfLines(text, shown));
     }
     replaceSheetText(text);

@@ -250,9 +250,7 @@ TEST_F(ControllerFixture, ASheetTooTallToShowOpensReadOnlyWithTheLinesThatFit) {
     ASSERT_GT(shown, count / 2);
     EXPECT_EQ(text(), sheet.left(2 * shown - 1));
     const QString reason =
-        QStringLiteral("%1 lines, too many to edit: read-only, showing the first %2")
-            .arg(count)
-            .arg(shown);
+        QStringLiteral("%1 lines, too many to edit: read-only, showing the first %2").arg(count).arg(shown);
     EXPECT_EQ(controller->saveLabel()->text(), reason);
     EXPECT_EQ(controller->saveLabel()->toolTip(), reason);
     EXPECT_TRUE(view()->isReadOnly());
