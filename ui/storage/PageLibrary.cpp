@@ -11,9 +11,6 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace VexilUI {
 
@@ -60,21 +57,6 @@ std::optional<QString> recoveredSheetId(const QString& fileName) {
 const QString kNotSaved = QStringLiteral("Not saved: ");
 // Beside a recovery file: the sheet's name, when the index could not be told it.
 const QString kNameSuffix = QStringLiteral(".name");
-
-// The spare recovery folder, made where it is missing: it takes text only when it is a real folder of
-// this user, never a link to somewhere else. The reason otherwise.
-std::optional<QString> preparePrivateFolder(const QString& path) {
-    const QByteArray name = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    struct stat st {};
-    if (::lstat(name.constData(), &st) != 0) {
-        if (auto error = VexilCore::DataFile::makeFolders(name, 0700)) return error;
-        if (::lstat(name.constData(), &st) != 0) return qt_error_string(errno);
-    }
-    if (S_ISLNK(st.st_mode)) return QStringLiteral("Not a regular folder (a symbolic link)");
-    if (!S_ISDIR(st.st_mode)) return qt_error_string(ENOTDIR);
-    if (st.st_uid != ::geteuid()) return QStringLiteral("The folder belongs to another user");
-    return std::nullopt;
-}
 
 } // namespace
 
@@ -212,7 +194,7 @@ void PageLibrary::startAfresh(double now, const std::optional<QByteArray>& damag
 
 bool PageLibrary::spareUsable(bool make) const {
     if (m_spareFolder.isEmpty()) return false;
-    if (make) return !preparePrivateFolder(m_spareFolder);
+    if (make) return !DataFile::privateFolder(m_spareFolder);
     // Never through a link: the folder itself must be a real one.
     const QFileInfo info(m_spareFolder);
     return info.isDir() && !info.isSymLink();
@@ -317,7 +299,7 @@ QList<PageLibrary::RecoveryWrite> PageLibrary::writeRecoveryFiles() {
             written.path.clear();
             std::optional<QString> spareError = QStringLiteral("No other place to keep it");
             if (!m_spareFolder.isEmpty()) {
-                spareError = preparePrivateFolder(m_spareFolder);
+                spareError = DataFile::privateFolder(m_spareFolder);
                 if (!spareError) {
                     const QString path = freePath(m_spareFolder, u.id);
                     spareError = DataFile::write(path, bytes, 0600);
