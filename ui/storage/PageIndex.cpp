@@ -29,6 +29,186 @@ bool isHexDigit(QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
+// Reads JSON as far as it makes sense and keeps every value finished before that point: an object or an
+// array cut short keeps the members it completed, a string, number or word cut short is dropped. Where
+// the strict reader succeeds, this one reads the same.
+class TolerantReader {
+public:
+    explicit TolerantReader(QStringView text) : m_text(text) {
+        if (m_text.startsWith(QChar(0xFEFF))) m_at = 1; // a byte-order mark
+    }
+
+    std::optional<QJsonValue> value(int depth = 0) {
+        skipSpace();
+        if (m_at >= m_text.size() || depth > kMaxDepth) return stop();
+        switch (m_text[m_at].unicode()) {
+        case u'{':
+            return object(depth);
+        case u'[':
+            return array(depth);
+        case u'"':
+            if (auto text = string()) return QJsonValue(*text);
+            return std::nullopt;
+        case u't':
+            return word(u"true", QJsonValue(true));
+        case u'f':
+            return word(u"false", QJsonValue(false));
+        case u'n':
+            return word(u"null", QJsonValue(QJsonValue::Null));
+        default:
+            return number();
+        }
+    }
+
+private:
+    // As deep as the strict reader goes.
+    static constexpr int kMaxDepth = 1024;
+
+    std::nullopt_t stop() {
+        m_stopped = true;
+        return std::nullopt;
+    }
+
+    bool at(char16_t c) const { return m_at < m_text.size() && m_text[m_at] == c; }
+
+    void skipSpace() {
+        while (at(u' ') || at(u'\t') || at(u'\n') || at(u'\r'))
+            ++m_at;
+    }
+
+    QJsonValue object(int depth) {
+        ++m_at;
+        QJsonObject members;
+        skipSpace();
+        if (at(u'}')) {
+            ++m_at;
+            return members;
+        }
+        for (;;) {
+            skipSpace();
+            const std::optional<QString> key = at(u'"') ? string() : stop();
+            skipSpace();
+            if (!key || !at(u':')) {
+                stop();
+                return members;
+            }
+            ++m_at;
+            // A member cut short is kept as far as it goes.
+            if (const std::optional<QJsonValue> member = value(depth + 1)) members.insert(*key, *member);
+            if (m_stopped) return members;
+            skipSpace();
+            if (at(u',')) {
+                ++m_at;
+                continue;
+            }
+            if (at(u'}'))
+                ++m_at;
+            else
+                stop();
+            return members;
+        }
+    }
+
+    QJsonValue array(int depth) {
+        ++m_at;
+        QJsonArray items;
+        skipSpace();
+        if (at(u']')) {
+            ++m_at;
+            return items;
+        }
+        for (;;) {
+            if (const std::optional<QJsonValue> item = value(depth + 1)) items.append(*item);
+            if (m_stopped) return items;
+            skipSpace();
+            if (at(u',')) {
+                ++m_at;
+                continue;
+            }
+            if (at(u']'))
+                ++m_at;
+            else
+                stop();
+            return items;
+        }
+    }
+
+    std::optional<QString> string() {
+        ++m_at;
+        QString text;
+        while (m_at < m_text.size()) {
+            const QChar c = m_text[m_at++];
+            if (c == u'"') return text;
+            if (c != u'\\') {
+                text.append(c);
+                continue;
+            }
+            if (m_at >= m_text.size()) break;
+            const char16_t escaped = m_text[m_at++].unicode();
+            switch (escaped) {
+            case u'"':
+            case u'\\':
+            case u'/':
+                text.append(QChar(escaped));
+                break;
+            case u'b':
+                text.append(u'\b');
+                break;
+            case u'f':
+                text.append(u'\f');
+                break;
+            case u'n':
+                text.append(u'\n');
+                break;
+            case u'r':
+                text.append(u'\r');
+                break;
+            case u't':
+                text.append(u'\t');
+                break;
+            case u'u': {
+                if (m_at + 4 > m_text.size()) return stop();
+                bool hex = false;
+                const uint unit = m_text.mid(m_at, 4).toUInt(&hex, 16);
+                if (!hex || !std::all_of(m_text.begin() + m_at, m_text.begin() + m_at + 4, isHexDigit))
+                    return stop();
+                m_at += 4;
+                text.append(QChar(char16_t(unit)));
+                break;
+            }
+            default:
+                return stop();
+            }
+        }
+        return stop();
+    }
+
+    std::optional<QJsonValue> word(QStringView spelled, const QJsonValue& meaning) {
+        if (m_text.mid(m_at, spelled.size()) != spelled) return stop();
+        m_at += spelled.size();
+        return meaning;
+    }
+
+    std::optional<QJsonValue> number() {
+        const qsizetype from = m_at;
+        const auto inNumber = [](QChar c) {
+            return (c >= u'0' && c <= u'9') || QStringView(u"+-.eE").contains(c);
+        };
+        while (m_at < m_text.size() && inNumber(m_text[m_at]))
+            ++m_at;
+        // A number that runs to the end may have been cut.
+        if (m_at == from || m_at >= m_text.size()) return stop();
+        bool read = false;
+        const double number = m_text.mid(from, m_at - from).toDouble(&read);
+        if (!read) return stop();
+        return QJsonValue(number);
+    }
+
+    QStringView m_text;
+    qsizetype m_at = 0;
+    bool m_stopped = false;
+};
+
 } // namespace
 
 QString newId() {
@@ -130,18 +310,43 @@ std::optional<Index> decode(const QByteArray& bytes) {
     }
 }
 
-QHash<QString, QString> salvageNames(const QByteArray& bytes) {
-    QHash<QString, QString> names;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
-    if (!doc.isObject()) return names;
-    for (const QJsonValue& v : doc.object().value(QStringLiteral("pages")).toArray()) {
-        const QJsonObject o = v.toObject();
-        const QJsonValue id = o.value(QStringLiteral("id"));
-        const QJsonValue name = o.value(QStringLiteral("name"));
-        if (id.isString() && name.isString() && !names.contains(id.toString()))
-            names.insert(id.toString(), name.toString());
+Index salvage(const QByteArray& bytes) {
+    // A byte that is no UTF-8 becomes U+FFFD here, and costs only the letter it was.
+    const QString text = QString::fromUtf8(bytes);
+    const std::optional<QJsonValue> root = TolerantReader(text).value();
+    Index index;
+    if (!root || !root->isObject()) return index;
+    const QJsonObject o = root->toObject();
+    QSet<QString> seen;
+    for (const QJsonValue& v : o.value(QStringLiteral("pages")).toArray()) {
+        const QJsonObject fields = v.toObject();
+        Page p;
+        p.id = fields.value(QStringLiteral("id")).toString();
+        if (!isSheetId(p.id) || seen.contains(p.id)) continue;
+        seen.insert(p.id);
+        p.name = fields.value(QStringLiteral("name")).toString();
+        if (const QJsonValue color = fields.value(QStringLiteral("color")); color.isString())
+            p.color = color.toString();
+        if (const QJsonValue created = fields.value(QStringLiteral("created")); created.isDouble())
+            p.created = created.toDouble();
+        if (const QJsonValue group = fields.value(QStringLiteral("group")); group.isString())
+            p.group = group.toString();
+        p.pinned = fields.value(QStringLiteral("pinned")).toBool(false);
+        index.pages.append(p);
     }
-    return names;
+    if (const QJsonValue groups = o.value(QStringLiteral("groups")); groups.isArray()) {
+        QList<Group> read;
+        for (const QJsonValue& v : groups.toArray()) {
+            const QJsonValue id = v.toObject().value(QStringLiteral("id"));
+            if (!id.isString()) continue;
+            read.append(Group{id.toString(), v.toObject().value(QStringLiteral("name")).toString(),
+                              v.toObject().value(QStringLiteral("collapsed")).toBool(false)});
+        }
+        index.groups = read;
+    }
+    if (const QJsonValue selected = o.value(QStringLiteral("selected")); selected.isString())
+        index.selected = selected.toString();
+    return index;
 }
 
 } // namespace VexilUI::PageIndex

@@ -87,8 +87,9 @@ public:
     QString textOf(const Unsaved& sheet) const;
     // Why the sheet's work is not on disk ("Not saved: " and the reason); none when it is.
     std::optional<QString> unsavedReason(const QString& id) const;
-    // What the status row says about unsaved work besides the current store's own text: the index first,
-    // then the other sheets whose text could not be written. None when everything else is on disk.
+    // What the status row says about the library besides the current store's own text: an index that
+    // could not be written first, then the other sheets whose text could not be written, then an index
+    // that could not be read at the start (and where it was kept). None when all is well.
     std::optional<QString> unsavedElsewhere(const NoteStore* current) const;
 
     // Where nothing can be asked (a termination signal, the session ending): writes each unsaved text to
@@ -165,6 +166,8 @@ private:
     QString m_spareFolder;
     QStringList m_nameNotes; // names left for sheets adopted at the start, removed once the index is saved
     QTimer m_indexRetry;
+    // Said for the rest of the run when the index could not be read at the start.
+    std::optional<QString> m_indexNotice;
 };
 
 } // namespace VexilUI

@@ -180,6 +180,35 @@ TEST(AppDelegateTest, LaunchShowsTheWindowWithTheDrawerAndTimers) {
     EXPECT_TRUE(QFile::exists(data.filePath(QStringLiteral("pages.json"))));
 }
 
+// A sheet list that could not be read is never followed by a plain "Saved": the status row and its tip
+// say so and where the old file is, while the sheets it named open by their names.
+TEST(AppDelegateTest, ADamagedSheetListIsAnnouncedInTheStatusRow) {
+    QTemporaryDir data;
+    const QString id = QStringLiteral("00000000-0000-4000-8000-000000000001");
+    {
+        QFile index(data.filePath(QStringLiteral("pages.json")));
+        ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+        index.write(QStringLiteral(R"({"groups":[],"pages":[{"created":1,"id":"%1","name":"Rent"},{"crea)")
+                        .arg(id)
+                        .toUtf8());
+    }
+    AppDelegate delegate(isolatedEnvironment(data.path()));
+    delegate.applicationDidFinishLaunching();
+    ASSERT_EQ(delegate.library()->pages().size(), 1);
+    EXPECT_EQ(delegate.library()->pages().first().name, QStringLiteral("Rent"));
+    const QStringList aside = QDir(data.path()).entryList({QStringLiteral("pages.json.unreadable-*")});
+    ASSERT_EQ(aside.size(), 1);
+    const QString said = QStringLiteral("The list of sheets could not be read; the old file is kept as ") +
+                         data.filePath(aside.first());
+    ElidedLabel* label = delegate.notebook()->saveLabel();
+    EXPECT_EQ(label->text(), said);
+    EXPECT_EQ(label->toolTip(), said);
+    // Typing goes on; the notice stays.
+    delegate.notebook()->notes()->textDidChange(QStringLiteral("rent 1450"));
+    delegate.notebook()->notes()->flush();
+    EXPECT_EQ(label->text(), said);
+}
+
 TEST(AppDelegateTest, TheWordmarkOpensTheGameOverTheWindow) {
     QTemporaryDir data;
     AppDelegate delegate(isolatedEnvironment(data.path()));
