@@ -376,8 +376,15 @@ std::optional<QString> PageLibrary::unsavedReason(const QString& id) const {
     return std::nullopt;
 }
 
+std::optional<QString> PageLibrary::indexSaveError() const {
+    if (!m_indexError) return std::nullopt;
+    const bool onlySelection = m_savedIndex && m_savedIndex->pages == m_pageList &&
+                               m_savedIndex->groups.value_or(QList<Group>()) == m_groupList;
+    return onlySelection ? std::nullopt : m_indexError;
+}
+
 std::optional<QString> PageLibrary::unsavedElsewhere(const NoteStore* current) const {
-    if (m_indexError) return kNotSaved + *m_indexError;
+    if (const auto error = indexSaveError()) return kNotSaved + *error;
     QStringList names;
     QString reason;
     for (const Page& p : m_pageList) {
@@ -437,8 +444,11 @@ void PageLibrary::watch(NoteStore& store) {
 }
 
 void PageLibrary::setIndexError(const std::optional<QString>& error) {
-    if (error == m_indexError) return;
     m_indexError = error;
+    // Told when what counts as unsaved changes: a failed write of the open sheet's mark alone does not.
+    const std::optional<QString> unsaved = indexSaveError();
+    if (unsaved == m_toldIndexError) return;
+    m_toldIndexError = unsaved;
     if (onSaveState) onSaveState();
 }
 

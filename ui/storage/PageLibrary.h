@@ -68,8 +68,9 @@ public:
     void flushAll();
     // Writes the index; false when it could not (the old file then stays, and a write is tried again).
     bool save();
-    // Why the last index write failed, while it has not succeeded since.
-    const std::optional<QString>& indexSaveError() const { return m_indexError; }
+    // Why the last index write failed, while it has not succeeded since and the list on disk lacks more
+    // than the open sheet's mark: a switch of sheets alone is no unsaved work.
+    std::optional<QString> indexSaveError() const;
     // Told whenever a sheet's save state or the index's changes.
     std::function<void()> onSaveState;
 
@@ -160,6 +161,7 @@ private:
     QHash<QString, std::shared_ptr<NoteStore>> m_stores;
     bool m_indexLocked = false;
     std::optional<QString> m_indexError;
+    std::optional<QString> m_toldIndexError; // the index's unsaved state as last told through onSaveState
     // The index as the file holds it; none while no index of this run is on disk.
     std::optional<Index> m_savedIndex;
     std::optional<QString> m_deleteError;
