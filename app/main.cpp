@@ -129,14 +129,17 @@ int runApplication(QApplication& app, const CommandLine::Args& args) {
     QObject::connect(&instance, &SingleInstance::showRequested, d, &AppDelegate::showNotebook);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, d, &AppDelegate::applicationWillTerminate);
     // Where nobody can be asked, unsaved text goes to recovery files on the way out.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, d, [d](QSessionManager&) { d->terminate(); });
-    installQuitSignalHandlers(d, [d] { d->terminate(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, d,
+                     [d](QSessionManager&) { d->terminateForSystem(); });
+    installQuitSignalHandlers(d, [d] { d->terminateForSystem(); });
     QTimer::singleShot(0, d, &AppDelegate::applicationDidFinishLaunching);
 
     const int status = app.exec();
     d->applicationWillTerminate();
+    // Text that could be kept nowhere is a failure, whatever ended the program.
+    const bool lost = d->unsavedTextLost();
     delegate.reset(); // widgets go before the application object
-    return status;
+    return status != 0 ? status : lost ? 1 : 0;
 }
 
 } // namespace

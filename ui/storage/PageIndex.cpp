@@ -146,11 +146,6 @@ private:
             if (m_at >= m_text.size()) break;
             const char16_t escaped = m_text[m_at++].unicode();
             switch (escaped) {
-            case u'"':
-            case u'\\':
-            case u'/':
-                text.append(QChar(escaped));
-                break;
             case u'b':
                 text.append(u'\b');
                 break;
@@ -177,7 +172,8 @@ private:
                 break;
             }
             default:
-                return stop();
+                // As the strict reader does: any other character stands for itself ("\"", "\\", "\/").
+                text.append(QChar(escaped));
             }
         }
         return stop();

@@ -180,3 +180,21 @@ TEST(PageIndex, SalvagesWhatCanBeReadOfACutOrDamagedIndex) {
     for (const char* garbage : {"", "not json", "[1,2", "{\"pages\":{\"id\":1}}", "\xff\xfe{"})
         EXPECT_EQ(PageIndex::salvage(garbage), Index{}) << garbage;
 }
+
+// An index the strict reader takes, however oddly written, salvages to the same.
+TEST(PageIndex, SalvageReadsWhatTheStrictReaderReads) {
+    const QString page = QStringLiteral(R"({"id":"%1","name":%2,"created":%3,"pinned":true,"name":"Last"})");
+    const char* names[] = {R"("Se\ond")", R"("tab\there\u00e9\uD83D\uDE00")", "\"raw\ttab\"", R"("\/\"\\")"};
+    const char* numbers[] = {"1.", ".5", "-0", "1E+2", "9007199254740993"};
+    for (const char* name : names) {
+        for (const char* number : numbers) {
+            const QByteArray bytes =
+                "\xEF\xBB\xBF { \"pages\" : [ " +
+                page.arg(kA, QString::fromUtf8(name), QString::fromLatin1(number)).toUtf8() +
+                R"( ], "groups": null, "selected": null } )";
+            const std::optional<Index> strict = PageIndex::decode(bytes);
+            ASSERT_TRUE(strict) << bytes.constData();
+            EXPECT_EQ(PageIndex::salvage(bytes), *strict) << bytes.constData();
+        }
+    }
+}
