@@ -1,7 +1,7 @@
 // The real program on a real X server, where its data is at risk: a folder held by a program elsewhere,
 // a termination signal with nowhere to keep the text, and one that comes while typed keys still wait.
+#include "DesktopSession.h"
 #include "SmallDisk.h"
-#include "XSession.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,20 +14,7 @@ namespace {
 
 const QString kSheet = QStringLiteral("11111111-1111-4111-8111-111111111111");
 
-class DataSafetyDesktop : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const QString error = x.start();
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    }
-
-    void launch() {
-        const QString error = x.launch();
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << x.vexilOutput().toStdString();
-    }
-
-    XSession x;
-};
+class DataSafetyDesktop : public DesktopSession {};
 
 } // namespace
 
@@ -92,10 +79,7 @@ TEST_F(DataSafetyDesktop, TermWithNowhereToKeepTheTextFailsAndSaysSoOnce) {
 // Keys the window has been sent are typed into the sheet before the last save, even when a big sheet
 // makes them wait when the signal comes.
 TEST_F(DataSafetyDesktop, TermWhileTypedKeysWaitKeepsThemAll) {
-    QStringList lines;
-    for (int i = 0; i < 20000; ++i)
-        lines << (i % 4 == 3 ? QStringLiteral("sum") : QString::number(i % 97) + QStringLiteral(" + 1"));
-    const QString text = lines.join(u'\n');
+    const QString text = bigSheet();
     x.seed({{kSheet, QStringLiteral("Sheet 1"), text}}, {}, kSheet);
     launch();
     // At the top every key moves every line below it: the keys come faster than the sheet takes them.

@@ -1,8 +1,8 @@
 // The real program on a real X server with a real window manager, driven by X key and mouse events.
 // Positions are window coordinates of the default 749-wide window at the default text size with the
 // drawer open; each step checks its effect on disk, so a position that misses fails loudly.
+#include "DesktopSession.h"
 #include "SmallDisk.h"
-#include "XSession.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -47,18 +47,8 @@ constexpr QRect sheetArea{250, 110, 450, 300};
 // The gutter's line numbers lie in this band.
 constexpr int gutterLeft = 203, gutterRight = 237, contentTop = 50, contentBottom = 480;
 
-class Desktop : public ::testing::Test {
+class Desktop : public DesktopSession {
 protected:
-    void SetUp() override {
-        const QString error = x.start();
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    }
-
-    void launch() {
-        const QString error = x.launch();
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << x.vexilOutput().toStdString();
-    }
-
     // Waits until the sheet's file holds exactly the text; the message shows what it holds instead.
     void expectSheet(const QString& id, const QString& expected, const char* what) {
         const bool saved = XSession::waitFor([&] { return x.sheetText(id) == expected; }, saveTimeoutMs);
@@ -138,8 +128,6 @@ protected:
             }
         return double(changed) / double(qint64(r.width()) * r.height());
     }
-
-    XSession x;
 };
 
 TEST_F(Desktop, ReturnOnEmptyLinesKeepsEveryLineFeedAndThePitch) {
@@ -482,10 +470,7 @@ TEST_F(Desktop, EditMenuFromTheKeyboardUndoesInTheSheet) {
 }
 
 TEST_F(Desktop, ABigSheetOpensAndTakesWhatIsTypedAtItsEnd) {
-    QStringList lines;
-    for (int i = 0; i < 20000; ++i)
-        lines << (i % 4 == 3 ? QStringLiteral("sum") : QString::number(i % 97) + QStringLiteral(" + 1"));
-    const QString text = lines.join(u'\n');
+    const QString text = bigSheet();
     x.seed({{sheet1, QStringLiteral("Sheet 1"), text}}, {}, sheet1);
     launch();
     // At once, while the sheet may still be laid out below the window: the key still lands at the end.

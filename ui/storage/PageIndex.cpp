@@ -76,15 +76,33 @@ private:
             ++m_at;
     }
 
-    QJsonValue object(int depth) {
+    // Past an opening mark; true when its closing mark follows at once.
+    bool opensEmpty(char16_t close) {
         ++m_at;
-        QJsonObject members;
         skipSpace();
-        if (at(u'}')) {
+        if (!at(close)) return false;
+        ++m_at;
+        return true;
+    }
+
+    // After a member or an item: true when another follows; the closing mark, or anything else, ends it.
+    bool another(char16_t close) {
+        skipSpace();
+        if (at(u',')) {
             ++m_at;
-            return members;
+            return true;
         }
-        for (;;) {
+        if (at(close))
+            ++m_at;
+        else
+            stop();
+        return false;
+    }
+
+    QJsonValue object(int depth) {
+        QJsonObject members;
+        if (opensEmpty(u'}')) return members;
+        do {
             skipSpace();
             const std::optional<QString> key = at(u'"') ? string() : stop();
             skipSpace();
@@ -96,41 +114,18 @@ private:
             // A member cut short is kept as far as it goes.
             if (const std::optional<QJsonValue> member = value(depth + 1)) members.insert(*key, *member);
             if (m_stopped) return members;
-            skipSpace();
-            if (at(u',')) {
-                ++m_at;
-                continue;
-            }
-            if (at(u'}'))
-                ++m_at;
-            else
-                stop();
-            return members;
-        }
+        } while (another(u'}'));
+        return members;
     }
 
     QJsonValue array(int depth) {
-        ++m_at;
         QJsonArray items;
-        skipSpace();
-        if (at(u']')) {
-            ++m_at;
-            return items;
-        }
-        for (;;) {
+        if (opensEmpty(u']')) return items;
+        do {
             if (const std::optional<QJsonValue> item = value(depth + 1)) items.append(*item);
             if (m_stopped) return items;
-            skipSpace();
-            if (at(u',')) {
-                ++m_at;
-                continue;
-            }
-            if (at(u']'))
-                ++m_at;
-            else
-                stop();
-            return items;
-        }
+        } while (another(u']'));
+        return items;
     }
 
     std::optional<QString> string() {
@@ -144,36 +139,18 @@ private:
                 continue;
             }
             if (m_at >= m_text.size()) break;
-            const char16_t escaped = m_text[m_at++].unicode();
-            switch (escaped) {
-            case u'b':
-                text.append(u'\b');
-                break;
-            case u'f':
-                text.append(u'\f');
-                break;
-            case u'n':
-                text.append(u'\n');
-                break;
-            case u'r':
-                text.append(u'\r');
-                break;
-            case u't':
-                text.append(u'\t');
-                break;
-            case u'u': {
-                if (m_at + 4 > m_text.size()) return stop();
-                bool hex = false;
-                const uint unit = m_text.mid(m_at, 4).toUInt(&hex, 16);
-                if (!hex || !std::all_of(m_text.begin() + m_at, m_text.begin() + m_at + 4, isHexDigit))
+            const QChar escaped = m_text[m_at++];
+            if (const qsizetype named = QStringView(u"bfnrt").indexOf(escaped); named >= 0) {
+                text.append(QStringView(u"\b\f\n\r\t")[named]);
+            } else if (escaped == u'u') {
+                if (m_at + 4 > m_text.size() ||
+                    !std::all_of(m_text.begin() + m_at, m_text.begin() + m_at + 4, isHexDigit))
                     return stop();
+                text.append(QChar(char16_t(m_text.mid(m_at, 4).toUInt(nullptr, 16))));
                 m_at += 4;
-                text.append(QChar(char16_t(unit)));
-                break;
-            }
-            default:
+            } else {
                 // As the strict reader does: any other character stands for itself ("\"", "\\", "\/").
-                text.append(QChar(escaped));
+                text.append(escaped);
             }
         }
         return stop();
