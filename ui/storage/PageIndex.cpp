@@ -30,31 +30,32 @@ bool isHexDigit(QChar c) {
 }
 
 // Reads JSON as far as it makes sense and keeps every value finished before that point: an object or an
-// array cut short keeps the members it completed, a string, number or word cut short is dropped. Where
-// the strict reader succeeds, this one reads the same.
+// array cut short keeps the members it completed, a string, number or word cut short is dropped; a byte
+// that is no UTF-8 costs only the letter it was (U+FFFD). Where the strict reader succeeds, this one reads
+// the same.
 class TolerantReader {
 public:
-    explicit TolerantReader(QStringView text) : m_text(text) {
-        if (m_text.startsWith(QChar(0xFEFF))) m_at = 1; // a byte-order mark
+    explicit TolerantReader(QByteArrayView bytes) : m_bytes(bytes) {
+        if (m_bytes.startsWith("\xEF\xBB\xBF")) m_at = 3; // a byte-order mark
     }
 
     std::optional<QJsonValue> value(int depth = 0) {
         skipSpace();
-        if (m_at >= m_text.size() || depth > kMaxDepth) return stop();
-        switch (m_text[m_at].unicode()) {
-        case u'{':
+        if (m_at >= m_bytes.size() || depth > kMaxDepth) return stop();
+        switch (m_bytes[m_at]) {
+        case '{':
             return object(depth);
-        case u'[':
+        case '[':
             return array(depth);
-        case u'"':
+        case '"':
             if (auto text = string()) return QJsonValue(*text);
             return std::nullopt;
-        case u't':
-            return word(u"true", QJsonValue(true));
-        case u'f':
-            return word(u"false", QJsonValue(false));
-        case u'n':
-            return word(u"null", QJsonValue(QJsonValue::Null));
+        case 't':
+            return word("true", QJsonValue(true));
+        case 'f':
+            return word("false", QJsonValue(false));
+        case 'n':
+            return word("null", QJsonValue(QJsonValue::Null));
         default:
             return number();
         }
@@ -69,15 +70,15 @@ private:
         return std::nullopt;
     }
 
-    bool at(char16_t c) const { return m_at < m_text.size() && m_text[m_at] == c; }
+    bool at(char c) const { return m_at < m_bytes.size() && m_bytes[m_at] == c; }
 
     void skipSpace() {
-        while (at(u' ') || at(u'\t') || at(u'\n') || at(u'\r'))
+        while (at(' ') || at('\t') || at('\n') || at('\r'))
             ++m_at;
     }
 
     // Past an opening mark; true when its closing mark follows at once.
-    bool opensEmpty(char16_t close) {
+    bool opensEmpty(char close) {
         ++m_at;
         skipSpace();
         if (!at(close)) return false;
@@ -86,9 +87,9 @@ private:
     }
 
     // After a member or an item: true when another follows; the closing mark, or anything else, ends it.
-    bool another(char16_t close) {
+    bool another(char close) {
         skipSpace();
-        if (at(u',')) {
+        if (at(',')) {
             ++m_at;
             return true;
         }
@@ -101,12 +102,12 @@ private:
 
     QJsonValue object(int depth) {
         QJsonObject members;
-        if (opensEmpty(u'}')) return members;
+        if (opensEmpty('}')) return members;
         do {
             skipSpace();
-            const std::optional<QString> key = at(u'"') ? string() : stop();
+            const std::optional<QString> key = at('"') ? string() : stop();
             skipSpace();
-            if (!key || !at(u':')) {
+            if (!key || !at(':')) {
                 stop();
                 return members;
             }
@@ -114,70 +115,77 @@ private:
             // A member cut short is kept as far as it goes.
             if (const std::optional<QJsonValue> member = value(depth + 1)) members.insert(*key, *member);
             if (m_stopped) return members;
-        } while (another(u'}'));
+        } while (another('}'));
         return members;
     }
 
     QJsonValue array(int depth) {
         QJsonArray items;
-        if (opensEmpty(u']')) return items;
+        if (opensEmpty(']')) return items;
         do {
             if (const std::optional<QJsonValue> item = value(depth + 1)) items.append(*item);
             if (m_stopped) return items;
-        } while (another(u']'));
+        } while (another(']'));
         return items;
     }
 
     std::optional<QString> string() {
         ++m_at;
         QString text;
-        while (m_at < m_text.size()) {
-            const QChar c = m_text[m_at++];
-            if (c == u'"') return text;
-            if (c != u'\\') {
-                text.append(c);
+        // Plain bytes are decoded a run at a time, up to the next quote or escape.
+        qsizetype run = m_at;
+        const auto takeRun = [&] { text += QString::fromUtf8(m_bytes.sliced(run, m_at - run)); };
+        while (m_at < m_bytes.size()) {
+            const char c = m_bytes[m_at];
+            if (c != '"' && c != '\\') {
+                ++m_at;
                 continue;
             }
-            if (m_at >= m_text.size()) break;
-            const QChar escaped = m_text[m_at++];
-            if (const qsizetype named = QStringView(u"bfnrt").indexOf(escaped); named >= 0) {
-                text.append(QStringView(u"\b\f\n\r\t")[named]);
-            } else if (escaped == u'u') {
-                if (m_at + 4 > m_text.size() ||
-                    !std::all_of(m_text.begin() + m_at, m_text.begin() + m_at + 4, isHexDigit))
+            takeRun();
+            ++m_at;
+            if (c == '"') return text;
+            if (m_at >= m_bytes.size()) break;
+            const char escaped = m_bytes[m_at++];
+            if (const qsizetype named = QByteArrayView("bfnrt").indexOf(escaped); named >= 0) {
+                text.append(QLatin1Char("\b\f\n\r\t"[named]));
+            } else if (escaped == 'u') {
+                if (m_at + 4 > m_bytes.size() ||
+                    !std::all_of(m_bytes.begin() + m_at, m_bytes.begin() + m_at + 4,
+                                 [](char d) { return isHexDigit(QLatin1Char(d)); }))
                     return stop();
-                text.append(QChar(char16_t(m_text.mid(m_at, 4).toUInt(nullptr, 16))));
+                text.append(QChar(char16_t(m_bytes.sliced(m_at, 4).toUInt(nullptr, 16))));
                 m_at += 4;
             } else {
-                // As the strict reader does: any other character stands for itself ("\"", "\\", "\/").
-                text.append(escaped);
+                // As the strict reader does: any other byte stands for itself ("\"", "\\", "\/").
+                text.append(QLatin1Char(escaped));
             }
+            run = m_at;
         }
         return stop();
     }
 
-    std::optional<QJsonValue> word(QStringView spelled, const QJsonValue& meaning) {
-        if (m_text.mid(m_at, spelled.size()) != spelled) return stop();
+    std::optional<QJsonValue> word(QByteArrayView spelled, const QJsonValue& meaning) {
+        if (!m_bytes.sliced(m_at).startsWith(spelled)) return stop();
         m_at += spelled.size();
         return meaning;
     }
 
     std::optional<QJsonValue> number() {
         const qsizetype from = m_at;
-        const auto inNumber = [](QChar c) {
-            return (c >= u'0' && c <= u'9') || QStringView(u"+-.eE").contains(c);
+        const auto inNumber = [](char c) {
+            return (c >= '0' && c <= '9') || QByteArrayView("+-.eE").contains(c);
         };
-        while (m_at < m_text.size() && inNumber(m_text[m_at]))
+        while (m_at < m_bytes.size() && inNumber(m_bytes[m_at]))
             ++m_at;
         // A number that runs to the end may have been cut.
-        if (m_at == from || m_at >= m_text.size()) return stop();
+        if (m_at == from || m_at >= m_bytes.size()) return stop();
         bool read = false;
-        const double number = m_text.mid(from, m_at - from).toDouble(&read);
+        const double number = m_bytes.sliced(from, m_at - from).toByteArray().toDouble(&read);
         if (!read) return stop();
         return QJsonValue(number);
     }
 
-    QStringView m_text;
+    QByteArrayView m_bytes;
     qsizetype m_at = 0;
     bool m_stopped = false;
 };
@@ -284,9 +292,7 @@ std::optional<Index> decode(const QByteArray& bytes) {
 }
 
 Index salvage(const QByteArray& bytes) {
-    // A byte that is no UTF-8 becomes U+FFFD here, and costs only the letter it was.
-    const QString text = QString::fromUtf8(bytes);
-    const std::optional<QJsonValue> root = TolerantReader(text).value();
+    const std::optional<QJsonValue> root = TolerantReader(bytes).value();
     Index index;
     if (!root || !root->isObject()) return index;
     const QJsonObject o = root->toObject();

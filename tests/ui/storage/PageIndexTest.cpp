@@ -183,15 +183,16 @@ TEST(PageIndex, SalvagesWhatCanBeReadOfACutOrDamagedIndex) {
 
 // An index the strict reader takes, however oddly written, salvages to the same.
 TEST(PageIndex, SalvageReadsWhatTheStrictReaderReads) {
-    const QString page = QStringLiteral(R"({"id":"%1","name":%2,"created":%3,"pinned":true,"name":"Last"})");
-    const char* names[] = {R"("Se\ond")", R"("tab\there\u00e9\uD83D\uDE00")", "\"raw\ttab\"", R"("\/\"\\")"};
+    const char* names[] = {R"("Se\ond")", R"("tab\there\u00e9\uD83D\uDE00")", "\"raw\ttab\"", R"("\/\"\\")",
+                           "\"Se\\\xAC"
+                           "ond\""};
     const char* numbers[] = {"1.", ".5", "-0", "1E+2", "9007199254740993"};
     for (const char* name : names) {
         for (const char* number : numbers) {
-            const QByteArray bytes =
-                "\xEF\xBB\xBF { \"pages\" : [ " +
-                page.arg(kA, QString::fromUtf8(name), QString::fromLatin1(number)).toUtf8() +
-                R"( ], "groups": null, "selected": null } )";
+            const QByteArray bytes = "\xEF\xBB\xBF { \"pages\" : [ {\"id\":\"" + kA.toUtf8() +
+                                     "\",\"name\":" + name + ",\"created\":" + number +
+                                     R"(,"pinned":true,"name":"Last"} ], )" +
+                                     R"("groups": null, "selected": null } )";
             const std::optional<Index> strict = PageIndex::decode(bytes);
             ASSERT_TRUE(strict) << bytes.constData();
             EXPECT_EQ(PageIndex::salvage(bytes), *strict) << bytes.constData();
