@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QStringDecoder>
 #include <QUuid>
 
 namespace VexilUI::PageIndex {
@@ -132,9 +133,12 @@ private:
     std::optional<QString> string() {
         ++m_at;
         QString text;
-        // Plain bytes are decoded a run at a time, up to the next quote or escape.
+        // Plain bytes are decoded a run at a time, up to the next quote or escape; a byte-order mark in
+        // them is a letter like any other.
         qsizetype run = m_at;
-        const auto takeRun = [&] { text += QString::fromUtf8(m_bytes.sliced(run, m_at - run)); };
+        QStringDecoder utf8(QStringDecoder::Utf8,
+                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        const auto takeRun = [&] { text += utf8.decode(m_bytes.sliced(run, m_at - run)); };
         while (m_at < m_bytes.size()) {
             const char c = m_bytes[m_at];
             if (c != '"' && c != '\\') {

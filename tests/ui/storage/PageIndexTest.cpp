@@ -183,9 +183,14 @@ TEST(PageIndex, SalvagesWhatCanBeReadOfACutOrDamagedIndex) {
 
 // An index the strict reader takes, however oddly written, salvages to the same.
 TEST(PageIndex, SalvageReadsWhatTheStrictReaderReads) {
-    const char* names[] = {R"("Se\ond")", R"("tab\there\u00e9\uD83D\uDE00")", "\"raw\ttab\"", R"("\/\"\\")",
+    const char* names[] = {R"("Se\ond")",
+                           R"("tab\there\u00e9\uD83D\uDE00")",
+                           "\"raw\ttab\"",
+                           R"("\/\"\\")",
                            "\"Se\\\xAC"
-                           "ond\""};
+                           "ond\"",
+                           "\"\xEF\xBB\xBF"
+                           "BOM\""};
     const char* numbers[] = {"1.", ".5", "-0", "1E+2", "9007199254740993"};
     for (const char* name : names) {
         for (const char* number : numbers) {
