@@ -1,6 +1,6 @@
 // The real program on a real X server, where its data is at risk: a folder held by a program elsewhere,
 // a termination signal with nowhere to keep the text, and one that comes while typed keys still wait.
-#include "DesktopSession.h"
+#include "DesktopFixture.h"
 #include "SmallDisk.h"
 
 #include <QDir>
@@ -14,7 +14,7 @@ namespace {
 
 const QString kSheet = QStringLiteral("11111111-1111-4111-8111-111111111111");
 
-class DataSafetyDesktop : public DesktopSession {};
+class DataSafetyDesktop : public DesktopFixture {};
 
 } // namespace
 

@@ -1,7 +1,7 @@
 // The real program on a real X server with a real window manager, driven by X key and mouse events.
 // Positions are window coordinates of the default 749-wide window at the default text size with the
 // drawer open; each step checks its effect on disk, so a position that misses fails loudly.
-#include "DesktopSession.h"
+#include "DesktopFixture.h"
 #include "SmallDisk.h"
 
 #include <QDir>
@@ -47,7 +47,7 @@ constexpr QRect sheetArea{250, 110, 450, 300};
 // The gutter's line numbers lie in this band.
 constexpr int gutterLeft = 203, gutterRight = 237, contentTop = 50, contentBottom = 480;
 
-class Desktop : public DesktopSession {
+class Desktop : public DesktopFixture {
 protected:
     // Waits until the sheet's file holds exactly the text; the message shows what it holds instead.
     void expectSheet(const QString& id, const QString& expected, const char* what) {

@@ -5,8 +5,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
-// A test with its own X session, started before the test; launch() starts the program on it.
-class DesktopSession : public ::testing::Test {
+// A test on a display of its own: the session starts before the test, and launch() starts vexil on it.
+class DesktopFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         const QString error = x.start();
