@@ -49,7 +49,7 @@ public:
         case '[':
             return array(depth);
         case '"':
-            if (auto text = string()) return QJsonValue(*text);
+            if (auto text = string(false)) return QJsonValue(*text);
             return std::nullopt;
         case 't':
             return word("true", QJsonValue(true));
@@ -106,7 +106,7 @@ private:
         if (opensEmpty('}')) return members;
         do {
             skipSpace();
-            const std::optional<QString> key = at('"') ? string() : stop();
+            const std::optional<QString> key = at('"') ? string(true) : stop();
             skipSpace();
             if (!key || !at(':')) {
                 stop();
@@ -130,12 +130,14 @@ private:
         return items;
     }
 
-    std::optional<QString> string() {
+    std::optional<QString> string(bool key) {
         ++m_at;
         QString text;
         // Plain bytes are decoded a run at a time, up to the next quote or escape; a byte-order mark in
-        // them is a letter like any other.
+        // them is a letter like any other, except where the strict reader drops it: at the start of a
+        // value written without escapes.
         qsizetype run = m_at;
+        bool plain = true;
         QStringDecoder utf8(QStringDecoder::Utf8,
                             QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         const auto takeRun = [&] { text += utf8.decode(m_bytes.sliced(run, m_at - run)); };
@@ -147,7 +149,11 @@ private:
             }
             takeRun();
             ++m_at;
-            if (c == '"') return text;
+            if (c == '"') {
+                if (plain && !key && text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+                return text;
+            }
+            plain = false;
             if (m_at >= m_bytes.size()) break;
             const char escaped = m_bytes[m_at++];
             if (const qsizetype named = QByteArrayView("bfnrt").indexOf(escaped); named >= 0) {

@@ -190,14 +190,19 @@ TEST(PageIndex, SalvageReadsWhatTheStrictReaderReads) {
                            "\"Se\\\xAC"
                            "ond\"",
                            "\"\xEF\xBB\xBF"
-                           "BOM\""};
+                           "mark first\"",
+                           "\"\xEF\xBB\xBF"
+                           "mark first, then an escape\\n\"",
+                           "\"mark \xEF\xBB\xBF"
+                           "inside\""};
     const char* numbers[] = {"1.", ".5", "-0", "1E+2", "9007199254740993"};
     for (const char* name : names) {
         for (const char* number : numbers) {
-            const QByteArray bytes = "\xEF\xBB\xBF { \"pages\" : [ {\"id\":\"" + kA.toUtf8() +
-                                     "\",\"name\":" + name + ",\"created\":" + number +
-                                     R"(,"pinned":true,"name":"Last"} ], )" +
-                                     R"("groups": null, "selected": null } )";
+            // A key written twice counts the second time.
+            const QByteArray bytes =
+                "\xEF\xBB\xBF { \"pages\" : [ {\"id\":\"" + kA.toUtf8() + "\",\"name\":" + name +
+                ",\"created\":" + number + R"(,"pinned":false,"pinned":true} ], )" +
+                R"("groups": null, "selected": null, ")" + "\xEF\xBB\xBF" + R"(selected": "x" } )";
             const std::optional<Index> strict = PageIndex::decode(bytes);
             ASSERT_TRUE(strict) << bytes.constData();
             EXPECT_EQ(PageIndex::salvage(bytes), *strict) << bytes.constData();
