@@ -94,3 +94,20 @@ TEST(EverydayLines, PercentWordsSummaryWordsAndFractionsKeepTheirMeaning) {
         {"(2+3) in cm", "= 12.7 cm"},
     });
 }
+
+// Lines that showed a number, unit or kind other than the one typed, as if it were right; beside
+// them the readings of the same words that stay as they are.
+TEST(EverydayLines, WhatIsTypedIsWhatIsRead) {
+    check({
+        // A capital prefix with a lower-case b is bits; every other spelling is bytes.
+        {"100 Mb/s in MB/s", "= 12.5 MB/s"},
+        {"1 Gb in MB", "= 125 MB"},
+        {"1 Kb in bit", "= 1,000 bit"},
+        {"1 Tb in GB", "= 125 GB"},
+        {"1 MB in Mb", "= 8 Mbit"},
+        {"500 mb in kb", "= 500,000 kB"},
+        {"1 gb in MB", "= 1,000 MB"},
+        {"1 KB in B", "= 1,000 B"},
+        {"1 MB in kB", "= 1,000 kB"},
+    });
+}
