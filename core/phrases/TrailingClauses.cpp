@@ -44,6 +44,20 @@ std::optional<Value> LineParser::tail(const Value& a, const QString& w) {
         });
     }
 
+    // "2 weeks from today" is that date moved on, as "after" gives it. Any other operand leaves the
+    // words as they were: "from now" is the postfix level's, and a tail of prose stays prose.
+    if (w == u"from" && isTimeQuantity(a)) {
+        return trial([&](TrialCommit& commit) -> std::optional<Value> {
+            mark(p, Role::Keyword);
+            advance();
+            const Value b = parseAdditive();
+            if (!std::holds_alternative<CalendarDate>(b) && !std::holds_alternative<Instant>(b))
+                return std::nullopt;
+            commit();
+            return ValueArith::add(b, a, m_env.ctx, false);
+        });
+    }
+
     if (w == u"is") return isStatement(a);
 
     if (w == u"through") {

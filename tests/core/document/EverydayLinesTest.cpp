@@ -109,5 +109,14 @@ TEST(EverydayLines, WhatIsTypedIsWhatIsRead) {
         {"1 gb in MB", "= 1,000 MB"},
         {"1 KB in B", "= 1,000 B"},
         {"1 MB in kB", "= 1,000 kB"},
+        // A duration "from" a date moves that date.
+        {"2 weeks from today", "= Tue, June 18, 2024"},
+        {"3 days from tomorrow", "= Sat, June 8, 2024"},
+        {"10 days from Jan 1 2025", "= Sat, January 11, 2025"},
+        {"1 week from next Monday", "= Mon, June 17, 2024"},
+        {"5 km from today", "= 5 km"},
+        {"2 weeks from now", "= Tue, June 18, 2024"},
+        {"2 weeks after today", "= Tue, June 18, 2024"},
+        {"3 days after today", "= Fri, June 7, 2024"},
     });
 }
