@@ -118,5 +118,16 @@ TEST(EverydayLines, WhatIsTypedIsWhatIsRead) {
         {"2 weeks from now", "= Tue, June 18, 2024"},
         {"2 weeks after today", "= Tue, June 18, 2024"},
         {"3 days after today", "= Fri, June 7, 2024"},
+        // A constant after a complete value is a missing operator.
+        {"5 pi", "! Missing operator before 'pi'"},
+        {"2 pi", "! Missing operator before 'pi'"},
+        {"3 tau", "! Missing operator before 'tau'"},
+        {"2 e", "! Missing operator before 'e'"},
+        {"5 pi 2", "! Missing operator before 'pi'"},
+        {"2 * pi", "= 6.28318531"},
+        {"5 apples", "= 5"},
+        {"$12 for lunch today", "= 12 USD"},
+        {"$100 / 4 people", "= 25 USD"},
+        {"100 + 15%", "= 100.15"},
     });
 }
