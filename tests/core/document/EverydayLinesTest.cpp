@@ -129,5 +129,10 @@ TEST(EverydayLines, WhatIsTypedIsWhatIsRead) {
         {"$12 for lunch today", "= 12 USD"},
         {"$100 / 4 people", "= 25 USD"},
         {"100 + 15%", "= 100.15"},
+        // "compound interest" compounds yearly.
+        {"compound interest on $10,000 at 5% for 3 years", "= 1,576.25 USD"},
+        {"interest on $10,000 at 5% for 3 years", "= 1,500 USD"},
+        {"compound interest on $1,000 at 12% for 1 year compounded monthly", "= 126.83 USD"},
+        {"interest on $1,000 at 12% for 1 year compounded monthly", "= 126.83 USD"},
     });
 }
