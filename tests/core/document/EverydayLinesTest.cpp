@@ -134,5 +134,9 @@ TEST(EverydayLines, WhatIsTypedIsWhatIsRead) {
         {"interest on $10,000 at 5% for 3 years", "= 1,500 USD"},
         {"compound interest on $1,000 at 12% for 1 year compounded monthly", "= 126.83 USD"},
         {"interest on $1,000 at 12% for 1 year compounded monthly", "= 126.83 USD"},
+        // "on top of" adds, as "added to" does.
+        {"8% on top of $50", "= 54 USD"},
+        {"8% added to $50", "= 54 USD"},
+        {"8% of $50", "= 4 USD"},
     });
 }
