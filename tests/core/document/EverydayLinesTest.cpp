@@ -138,5 +138,9 @@ TEST(EverydayLines, WhatIsTypedIsWhatIsRead) {
         {"8% on top of $50", "= 54 USD"},
         {"8% added to $50", "= 54 USD"},
         {"8% of $50", "= 4 USD"},
+        // A name of several words may start with "line"; "line" alone is no name.
+        {"line item = 5", "= 5"},
+        {"line item * 2", "= 10"},
+        {"line = 5", "! 'line' is a reserved word"},
     });
 }
