@@ -79,6 +79,13 @@ const LineParser::PhraseLayer& LineParser::phraseLayer() {
         return heads;
     }();
 
+    static const std::vector<QStringView> weekdayHeads = [] {
+        std::vector<QStringView> heads;
+        for (auto it = weekdays().keyBegin(); it != weekdays().keyEnd(); ++it)
+            heads.push_back(*it);
+        return heads;
+    }();
+
     static const PhraseLayer layer(
         {&LineParser::parseLeadingStatement, &LineParser::conversion, &LineParser::tail, &LineParser::zoneAt,
          &LineParser::applyFunction},
@@ -174,6 +181,8 @@ const LineParser::PhraseLayer& LineParser::phraseLayer() {
              },
              &LineParser::dayOfWeekPhrase},
             {{u"weekday"}, nullptr, &LineParser::weekdayPhrase},
+            {weekdayHeads, [](LineParser& lp, const QString&) { return lp.matches({u"through"}, lp.p + 1); },
+             &LineParser::weekdayThroughPhrase, direct},
             {{u"next", u"last", u"this"},
              [](LineParser& lp, const QString&) {
                  const std::optional<QString> after = lp.word(lp.p + 1);

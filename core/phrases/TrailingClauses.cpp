@@ -63,12 +63,16 @@ std::optional<Value> LineParser::tail(const Value& a, const QString& w) {
     if (w == u"through") {
         mark(p, Role::Keyword);
         advance();
-        const Value b = parseAdditive();
         const auto* from = std::get_if<CalendarDate>(&a);
+        // A bare weekday is that day of this week, or of the next when it comes before the start:
+        // "Friday through Monday" is 4 days.
+        const std::optional<CalendarDate> weekday = from ? weekdayThisWeek() : std::nullopt;
+        const Value b = weekday ? Value(*weekday) : parseAdditive();
         const auto* to = std::get_if<CalendarDate>(&b);
         if (!from || !to) throw CalcError(QStringLiteral("Expected a date"));
-        const double days = double(ValueArith::daysBetween(*from, *to, m_env.ctx)) + 1;
-        return Quantity(days, CompoundUnit(Units::unit(QStringLiteral("d"))));
+        qint64 between = ValueArith::daysBetween(*from, *to, m_env.ctx);
+        if (weekday && between < 0) between += 7;
+        return Quantity(double(between) + 1, CompoundUnit(Units::unit(QStringLiteral("d"))));
     }
 
     if (w == u"rounded") {

@@ -142,5 +142,11 @@ TEST(EverydayLines, WhatIsTypedIsWhatIsRead) {
         {"line item = 5", "= 5"},
         {"line item * 2", "= 10"},
         {"line = 5", "! 'line' is a reserved word"},
+        // Weekday through weekday counts the days, into the next week when the second comes first.
+        {"Monday through Friday", "= 5 days"},
+        {"Friday through Monday", "= 4 days"},
+        {"Sunday through Monday", "= 2 days"},
+        {"June 10 2024 through Friday", "= 5 days"},
+        {"3 June 2024 through 7 June 2024", "= 5 days"},
     });
 }
