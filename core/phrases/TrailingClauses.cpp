@@ -109,6 +109,7 @@ Value LineParser::roundedClause(const Value& a) {
     const Quantity x = quantity(a, QStringLiteral("That"));
     const StepScale scale(step);
     double q = scale.steps(x.value);
+    if (beyondPrecision(q)) return Quantity(x.value, x.unit, x.style);
     // A quotient within 1e-9 of a whole number is that number, so 0.7 rounded down stays 0.7.
     if (const double whole = std::round(q); std::fabs(q - whole) <= 1e-9) q = whole;
     switch (direction) {

@@ -148,5 +148,11 @@ TEST(EverydayLines, WhatIsTypedIsWhatIsRead) {
         {"Sunday through Monday", "= 2 days"},
         {"June 10 2024 through Friday", "= 5 days"},
         {"3 June 2024 through 7 June 2024", "= 5 days"},
+        // Rounding past a double's digits keeps the value.
+        {"1e300 to 20 dp", "= 1e300"},
+        {"3.14159 to 400 dp", "= 3.14159"},
+        {"1e306 to nearest 0.0001", "= 1e306"},
+        {"1e306 rounded to nearest 0.0001", "= 1e306"},
+        {"3.14159 to 2 dp", "= 3.14"},
     });
 }
