@@ -138,6 +138,8 @@ TEST(EverydayLines, WhatIsTypedIsWhatIsRead) {
         {"8% on top of $50", "= 54 USD"},
         {"8% added to $50", "= 54 USD"},
         {"8% of $50", "= 4 USD"},
+        {"$80 + 15%", "= 80.15 USD"},
+        {"$80 * 115%", "= 92 USD"},
         // A name of several words may start with "line"; "line" alone is no name.
         {"line item = 5", "= 5"},
         {"line item * 2", "= 10"},
