@@ -1,7 +1,7 @@
 // The real program on a real X server with a real window manager, driven by X key and mouse events.
 // Positions are window coordinates of the default 749-wide window at the default text size with the
 // drawer open; each step checks its effect on disk, so a position that misses fails loudly.
-#include "XSession.h"
+#include "DesktopFixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -48,18 +48,8 @@ constexpr QRect sheetArea{250, 110, 450, 300};
 // The gutter's line numbers lie in this band.
 constexpr int gutterLeft = 203, gutterRight = 237, contentTop = 50, contentBottom = 480;
 
-class Desktop : public ::testing::Test {
+class Desktop : public DesktopFixture {
 protected:
-    void SetUp() override {
-        const QString error = x.start();
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    }
-
-    void launch() {
-        const QString error = x.launch();
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << x.vexilOutput().toStdString();
-    }
-
     // Waits until the sheet's file holds exactly the text; the message shows what it holds instead.
     void expectSheet(const QString& id, const QString& expected, const char* what) {
         const bool saved = XSession::waitFor([&] { return x.sheetText(id) == expected; }, saveTimeoutMs);
@@ -139,8 +129,6 @@ protected:
             }
         return double(changed) / double(qint64(r.width()) * r.height());
     }
-
-    XSession x;
 };
 
 TEST_F(Desktop, ReturnOnEmptyLinesKeepsEveryLineFeedAndThePitch) {

@@ -119,6 +119,7 @@ bool AppDelegate::isLaunched() const {
 }
 
 void AppDelegate::applicationWillTerminate() {
+    if (PagesController* pages = pagesController()) pages->commitEditing(); // a name still in its field
     if (m_notebook) m_notebook->notes()->flush();
     if (m_library) {
         m_library->flushAll();

@@ -5,6 +5,7 @@
 #include "core/values/DataFile.h"
 #include "ui/notebook/NotebookController.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/sidebar/PagesController.h"
 #include "ui/storage/PageLibrary.h"
 
 #include <QCoreApplication>
@@ -49,6 +50,7 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
 
 bool AppDelegate::confirmQuit() {
     if (m_quitApproved || !m_library) return true;
+    if (PagesController* pages = pagesController()) pages->commitEditing(); // a name still in its field
     if (m_notebook) m_notebook->notes()->flush();
     m_library->flushAll();
     if (m_library->unsaved().isEmpty() && !m_library->indexSaveError()) return true;

@@ -94,6 +94,7 @@ void PagesController::newGroup(const QAction* sender) {
 
 void PagesController::startEditing(int row, const QString& id, bool isGroup) {
     m_editing = Editing{id, isGroup};
+    m_closedFieldText.reset();
     const QModelIndex index = m_model->index(row);
     m_table->scrollTo(index);
     m_table->edit(index);
@@ -153,6 +154,7 @@ void PagesController::controlTextDidEndEditing(const QString& text) {
     if (!m_editing) return;
     const Editing editing = *m_editing;
     m_editing.reset();
+    m_closedFieldText.reset();
     if (editing.isGroup)
         library.renameGroup(editing.id, text);
     else
@@ -165,7 +167,8 @@ void PagesController::commitEditing() {
     if (!m_editing) return;
     const std::optional<int> row = m_editing->isGroup ? rowOfGroup(m_editing->id) : rowOfPage(m_editing->id);
     const auto* field = row ? qobject_cast<QLineEdit*>(m_table->indexWidget(m_model->index(*row))) : nullptr;
-    controlTextDidEndEditing(field ? field->text() : QString());
+    // A field the list has closed already (Return, the focus gone) left its text behind.
+    controlTextDidEndEditing(field ? field->text() : m_closedFieldText.value_or(QString()));
 }
 
 void PagesController::deleteSelected(const QAction* sender) {

@@ -172,6 +172,20 @@ void PagesDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QMo
     editor->setProperty("committed", static_cast<QLineEdit*>(editor)->text());
 }
 
+bool PagesDelegate::eventFilter(QObject* object, QEvent* event) {
+    // The list would go on to the next row, open that sheet and edit its name too.
+    auto* editor = qobject_cast<QWidget*>(object);
+    if (editor && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
 void PagesDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                          const QModelIndex& index) const {
     const QRect cell = option.rect.adjusted(0, 1, 0, -1);
@@ -305,6 +319,14 @@ void PagesController::build() {
     m_table->onEnterSheet = [weak] {
         if (weak) weak->notebook.textView()->setFocus(Qt::TabFocusReason);
     };
+    m_table->onUpFromTop = [weak] {
+        if (weak) weak->m_searchField->setFocus(Qt::OtherFocusReason);
+    };
+    m_table->isHeading = [weak](int row) {
+        if (!weak || row < 0 || row >= weak->m_rows.size()) return false;
+        const Row& r = weak->m_rows[row];
+        return r.isSection() || r.isPinnedHeader();
+    };
     m_table->onDragStart = [weak](const QModelIndexList& indexes) {
         if (!weak) return;
         QList<int> rows;
@@ -324,11 +346,13 @@ void PagesController::build() {
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { tableViewSelectionDidChange(); });
     connect(m_delegate, &QAbstractItemDelegate::closeEditor, this, [this](QWidget* editor) {
+        if (!m_editing) return;
         const QVariant committed = editor ? editor->property("committed") : QVariant();
-        const QString text = committed.isValid() ? committed.toString() : QString();
+        // Held until the list is done with the field, or until a quit commits it sooner.
+        m_closedFieldText = committed.isValid() ? committed.toString() : QString();
         // Only for the edit this field belonged to: a newer one may have started meanwhile.
-        QTimer::singleShot(0, this, [this, text, editing = m_editing] {
-            if (editing && m_editing == editing) controlTextDidEndEditing(text);
+        QTimer::singleShot(0, this, [this, editing = m_editing] {
+            if (m_editing == editing) commitEditing();
         });
     });
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -570,7 +594,13 @@ void PagesController::focusSearch() {
 }
 
 void PagesController::rowClicked(int row) {
-    if (!m_query.isEmpty() || row < 0 || row >= m_rows.size()) return;
+    if (row < 0 || row >= m_rows.size()) return;
+    // A click on a sheet goes on into it: the press has opened it, or it was open already.
+    if (m_rows[row].page()) {
+        notebook.textView()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (!m_query.isEmpty()) return;
     if (const auto g = m_rows[row].group()) toggleGroup(g->id);
 }
 

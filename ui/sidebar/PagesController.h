@@ -60,6 +60,10 @@ public:
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
 
+protected:
+    // Tab and Shift+Tab end a name as Return does.
+    bool eventFilter(QObject* object, QEvent* event) override;
+
 private:
     PagesController& m_owner;
 };
@@ -181,7 +185,8 @@ public:
     void beginRename(const QString& id);
     void beginRenameGroup(const QString& id);
     void controlTextDidEndEditing(const QString& text);
-    // Ends a name edit still open, committing what its field holds.
+    // Ends a name edit still open, committing what its field holds or held when it closed (a quit asks
+    // for this before the library is flushed).
     void commitEditing();
     void deleteSelected(const QAction* sender = nullptr);
     void togglePinSelected(const QAction* sender = nullptr);
@@ -242,6 +247,8 @@ private:
     QString m_query;
     qreal m_headerTop = 40;
     std::optional<Editing> m_editing;
+    // What the edit's field held when the list closed it, until the edit ends.
+    std::optional<QString> m_closedFieldText;
     bool m_reloading = false;
     std::optional<bool> m_shownFoldersEnabled;
     bool m_sheetDragInProgress = false;

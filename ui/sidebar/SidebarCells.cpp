@@ -2,6 +2,8 @@
 
 #include "ui/common/Theme.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QDropEvent>
 #include <QFontMetricsF>
@@ -12,6 +14,8 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QScopedValueRollback>
+
+#include <utility>
 
 namespace VexilUI {
 
@@ -30,6 +34,11 @@ void drawElided(QPainter& painter, const QRectF& rect, const QString& text, cons
     painter.drawText(rect, int(align), shown);
 }
 
+// Shift+F10: the menu of what has the focus, where the keyboard has no Menu key.
+bool isMenuShortcut(const QKeyEvent* event) {
+    return event->key() == Qt::Key_F10 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
+}
+
 } // namespace
 
 // --- PagesTable -----------------------------------------------------------------------------------
@@ -42,7 +51,30 @@ bool PagesTable::isDeleteKey(int key, Qt::KeyboardModifiers modifiers) {
     return held == Qt::NoModifier && (key == Qt::Key_Backspace || key == Qt::Key_Delete);
 }
 
+bool PagesTable::event(QEvent* event) {
+    // Shift+F10 is the list's own, before any shortcut of the window.
+    if (event->type() == QEvent::ShortcutOverride && isMenuShortcut(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QListView::event(event);
+}
+
 void PagesTable::keyPressEvent(QKeyEvent* event) {
+    // A key the name field passed on (it leaves Return to its parent) belongs to the edit, which the field
+    // ends itself; taking the focus away from it first would end it twice.
+    if (state() == EditingState) {
+        event->accept();
+        return;
+    }
+    if (isMenuShortcut(event)) {
+        // Where the Menu key opens it: at the row with the focus.
+        const QPoint at = inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, mapToGlobal(at), event->modifiers());
+        QCoreApplication::sendEvent(this, &menu);
+        event->accept();
+        return;
+    }
     if (onDelete && isDeleteKey(event->key(), event->modifiers())) {
         onDelete();
         event->accept();
@@ -55,30 +87,86 @@ void PagesTable::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (onUpFromTop && plain && key == Qt::Key_Up) {
+        const QModelIndex above = moveCursor(MoveUp, event->modifiers());
+        if (!above.isValid() || above == currentIndex()) {
+            onUpFromTop();
+            event->accept();
+            return;
+        }
+    }
     const QScopedValueRollback<bool> handling(m_handlingKey, true);
     QListView::keyPressEvent(event);
 }
 
+QModelIndex PagesTable::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex target = QListView::moveCursor(cursorAction, modifiers);
+    if (!target.isValid() || !isHeadingRow(target.row())) return target;
+    // A heading is stepped over: on in the direction of travel, else back the other way.
+    const bool upwards = cursorAction == MoveUp || cursorAction == MovePrevious ||
+                         cursorAction == MovePageUp || cursorAction == MoveEnd;
+    const int count = model()->rowCount(rootIndex());
+    for (const int step : {upwards ? -1 : 1, upwards ? 1 : -1})
+        for (int row = target.row() + step; row >= 0 && row < count; row += step)
+            if (!isHeadingRow(row)) return model()->index(row, 0, rootIndex());
+    return currentIndex();
+}
+
 void PagesTable::mousePressEvent(QMouseEvent* event) {
+    m_dragFrom = QPersistentModelIndex();
     if (event->button() == Qt::RightButton) {
         event->accept();
         return;
     }
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    m_pressRow = index.isValid() && event->button() == Qt::LeftButton ? index.row() : -1;
     // Empty space: the list's own press would clear the selection while the open sheet stays open.
-    if (!indexAt(event->position().toPoint()).isValid()) {
+    if (!index.isValid()) {
         setFocus(Qt::MouseFocusReason);
         event->accept();
         return;
     }
+    if (event->button() == Qt::LeftButton && (index.flags() & Qt::ItemIsDragEnabled)) {
+        m_dragFrom = index;
+        m_pressPos = pos;
+    }
     QListView::mousePressEvent(event);
 }
 
+void PagesTable::mouseMoveEvent(QMouseEvent* event) {
+    // With the left button down the pointer only drags the row it pressed: the list's own handling would
+    // drag the selected row instead (folder rows are never selected), or select the rows passed over.
+    if (event->buttons() & Qt::LeftButton) {
+        if (m_dragFrom.isValid() && model() &&
+            (event->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance())
+            startDrag(model()->supportedDragActions());
+        event->accept();
+        return;
+    }
+    QListView::mouseMoveEvent(event);
+}
+
 void PagesTable::mouseReleaseEvent(QMouseEvent* event) {
+    m_dragFrom = QPersistentModelIndex();
     if (event->button() == Qt::RightButton) {
         event->accept();
         return;
     }
     QListView::mouseReleaseEvent(event);
+}
+
+void PagesTable::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The first click may have rebuilt the rows (a folder opens or closes, or rows above change height),
+    // after which the list no longer knows the row it pressed and takes the second click for a new one:
+    // a double-click is on the row its first click landed on.
+    if (event->button() == Qt::LeftButton && model() && m_pressRow >= 0 &&
+        m_pressRow < model()->rowCount(rootIndex())) {
+        emit doubleClicked(model()->index(m_pressRow, 0, rootIndex()));
+        event->accept();
+        return;
+    }
+    QListView::mouseDoubleClickEvent(event);
 }
 
 bool PagesTable::focusNextPrevChild(bool next) {
@@ -108,8 +196,9 @@ void PagesTable::clearDropIndicator() {
 }
 
 void PagesTable::startDrag(Qt::DropActions supportedActions) {
-    const QModelIndexList indexes =
-        selectedIndexes().isEmpty() ? QModelIndexList{currentIndex()} : selectedIndexes();
+    const QPersistentModelIndex pressed = std::exchange(m_dragFrom, QPersistentModelIndex());
+    if (!pressed.isValid()) return;
+    const QModelIndexList indexes{QModelIndex(pressed)};
     // The list's own drag would remove the dragged rows from the model after a move; the controller
     // changes the library instead and rebuilds the rows.
     QMimeData* data = model() ? model()->mimeData(indexes) : nullptr;

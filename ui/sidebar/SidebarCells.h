@@ -31,6 +31,10 @@ public:
     std::function<void()> onDelete;
     // Return, Enter or Tab: the focus goes on into the sheet.
     std::function<void()> onEnterSheet;
+    // Up on the first row the keys can reach: the focus goes back to the search field.
+    std::function<void()> onUpFromTop;
+    // Whether a row is a heading, which the keys step over.
+    std::function<bool(int row)> isHeading;
     std::optional<DropTarget> lastDropTarget;
     // A key press is being handled: a selection it makes is the keyboard's browsing.
     bool isHandlingKey() const { return m_handlingKey; }
@@ -49,12 +53,17 @@ public:
     static bool isDeleteKey(int key, Qt::KeyboardModifiers modifiers);
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     // A right click only opens the context menu: it neither selects nor opens the row under it. A click on
     // empty space leaves the selection alone.
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Drags the row the left button pressed, whatever is selected; nothing without one.
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -66,8 +75,15 @@ protected:
                                                          const QEvent* event = nullptr) const override;
 
 private:
+    bool isHeadingRow(int row) const { return isHeading && isHeading(row); }
+
     bool m_showIndicator = false;
     bool m_handlingKey = false;
+    // The row a left press landed on, while it may still become a drag, and where the press was.
+    QPersistentModelIndex m_dragFrom;
+    QPoint m_pressPos;
+    // The row of the last left press: a double-click belongs to the row its first click hit.
+    int m_pressRow = -1;
 };
 
 // The drawer's backdrop: black at alpha 0.18 with a divider line at the trailing edge.

@@ -1,5 +1,7 @@
 #include "SidebarFixture.h"
 
+#include "ui/notebook/NotebookTextView.h"
+
 #include <QAction>
 #include <QImage>
 #include <QLineEdit>
@@ -8,6 +10,7 @@
 #include <QTest>
 
 #include <tuple>
+#include <utility>
 
 using VexilUI::PagesController;
 using Op = VexilUI::PagesTable::DropOperation;
@@ -132,6 +135,32 @@ TEST_F(SidebarCommandsTest, FolderRowsCannotBeSelected) {
 
     pages->rowClicked(1); // a click on a folder toggles it
     EXPECT_EQ(rowTexts(), (QStringList{"#Folders", "+F", "#Sheets", "A"}));
+    EXPECT_EQ(library->selectedID(), id("A"));
+}
+
+// The keys step over the section titles, Home, End and Page Up as Up and Down do; a folder row takes the
+// focus without opening anything, and Up from the first row goes back to the search field.
+TEST_F(SidebarCommandsTest, KeysStepOverTheHeadings) {
+    addSheet(QStringLiteral("B"));
+    addFolder(QStringLiteral("F"), {QStringLiteral("B")});
+    library->select(id("A"));
+    makeDrawer();
+    ASSERT_EQ(rowTexts(), (QStringList{"#Folders", "-F", "B", "#Sheets", "A"}));
+    pages->view()->show();
+    pages->view()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pages->view()));
+    auto* table = pages->table();
+    table->setFocus();
+    const auto current = [&] { return table->currentIndex().row(); };
+    for (const auto& [key, row] :
+         {std::pair{Qt::Key_Home, 1}, std::pair{Qt::Key_End, 4}, std::pair{Qt::Key_Up, 2},
+          std::pair{Qt::Key_PageUp, 1}, std::pair{Qt::Key_Down, 2}, std::pair{Qt::Key_Down, 4}}) {
+        QTest::keyClick(table, key);
+        EXPECT_EQ(current(), row) << QKeySequence(key).toString().toStdString();
+    }
+    QTest::keyClick(table, Qt::Key_Home);
+    QTest::keyClick(table, Qt::Key_Up);
+    EXPECT_TRUE(pages->searchField()->hasFocus());
     EXPECT_EQ(library->selectedID(), id("A"));
 }
 
@@ -328,6 +357,46 @@ TEST_F(SidebarCommandsTest, RenamingInACollapsedFolderExpandsItFirst) {
     EXPECT_FALSE(library->groups().first().collapsed);
     ASSERT_TRUE(pages->editing());
     EXPECT_EQ(pages->editing()->id, id("A"));
+}
+
+// A name committed from the keyboard, as a user does it, is kept and prints nothing: the list's editor is
+// done with before the rows are rebuilt. Tab and Shift+Tab end it as Return does, leaving the open sheet
+// open (the list would go on to open and rename the next row).
+TEST_F(SidebarCommandsTest, NameEndedFromTheKeyboardKeepsTheOpenSheetAndPrintsNothing) {
+    threeSheets();
+    // In the window beside the sheet, where the keys go on to when the name is done.
+    controller->installSidebar(pages->view(), 200);
+    QWidget* window = controller->rootView();
+    window->resize(800, 500);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    static QStringList messages;
+    for (const auto& [key, name] :
+         {std::pair{Qt::Key_Return, QStringLiteral("Bee")}, std::pair{Qt::Key_Tab, QStringLiteral("Tabbed")},
+          std::pair{Qt::Key_Backtab, QStringLiteral("Back")}}) {
+        SCOPED_TRACE(name.toStdString());
+        messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& message) { messages.append(message); });
+        pages->beginRename(library->pages()[1].id);
+        auto* field = qobject_cast<QLineEdit*>(pages->table()->indexWidget(pages->model()->index(1)));
+        if (field) {
+            QTest::keyClicks(field, name);
+            QTest::keyClick(field, key);
+            const bool ended = QTest::qWaitFor([&] { return !pages->editing(); }, 2000);
+            EXPECT_TRUE(ended) << "the key did not end the edit";
+            QTest::qWait(50); // anything the list still has queued for the editor
+        }
+        qInstallMessageHandler(previous);
+        ASSERT_NE(field, nullptr);
+        EXPECT_FALSE(pages->editing());
+        EXPECT_EQ(libraryOrder(), (QStringList{"A", name, "C"}));
+        EXPECT_EQ(library->selectedID(), id("A"));
+        EXPECT_EQ(controller->notes(), library->store(id("A")));
+        EXPECT_TRUE(controller->textView()->hasFocus());
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    }
 }
 
 // --- Drag and drop ---------------------------------------------------------------------------------
