@@ -494,9 +494,9 @@ TEST_F(Desktop, EditMenuFromTheKeyboardUndoesInTheSheet) {
     launch();
     x.type(QStringLiteral("0"));
     expectSheet(sheet1, QStringLiteral("1 + 10"), "typed");
-    // Alt, then Down opens the first menu; Right twice goes on to Edit, whose first item is Undo.
-    x.keys({QStringLiteral("alt")});
-    x.keys({QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Right")});
+    // F10 opens the first menu; Right twice goes on to Edit, whose first item is Undo.
+    x.keys({QStringLiteral("F10")});
+    x.keys({QStringLiteral("Right"), QStringLiteral("Right")});
     ASSERT_TRUE(XSession::waitFor([this] { return x.openMenus().size() == 1; }, uiTimeoutMs))
         << "no menu open (" << x.keepScreenshot("no-menu").toStdString() << ")";
     x.keys({QStringLiteral("Return")});

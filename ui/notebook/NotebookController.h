@@ -252,7 +252,8 @@ private:
     QUndoStack* m_undo = nullptr;
     std::unique_ptr<TextUndoRecorder> m_recorder;
     QString m_pendingActionName;
-    QString m_trouble; // shown by the save label while set
+    std::optional<EditSelections> m_pendingSelections; // of the command making the edit under way
+    QString m_trouble;                                 // shown by the save label while set
     quint64 m_troubleShown = 0;
     quint64 m_recordedEdits = 0; // the editor's edit count when the undo recorder last saw the text
     bool m_reduceTransparency = false;

@@ -54,9 +54,12 @@ bool NotebookController::performEdit(TextRange range, const QString& replacement
                                      const QString& name) {
     if (!m_textView->shouldChangeText()) return false;
     m_pendingActionName = name;
+    // Undo gives back the selection the command found, redo the one it leaves.
+    m_pendingSelections = EditSelections{m_textView->selectedRange(), selectionAfter};
     m_textView->replaceCharacters(range, replacement);
     m_textView->didChangeText(); // reaches textDidChange: recorded, re-evaluated, saved
     m_pendingActionName.clear();
+    m_pendingSelections.reset();
     m_textView->setSelectedRange(selectionAfter);
     return true;
 }

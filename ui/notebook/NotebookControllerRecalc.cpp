@@ -256,7 +256,7 @@ void NotebookController::textWillLayout() {
 void NotebookController::textDidChange() {
     const bool evaluated = m_resultsPending && m_evaluatedEdit == m_textView->editCount();
     const QString text = evaluated ? std::exchange(m_evaluatedText, {}) : m_textView->canonicalText();
-    m_recorder->record(text, m_pendingActionName);
+    m_recorder->record(text, m_pendingActionName, m_pendingSelections);
     if (evaluated) {
         m_resultsPending = false;
         showEvaluation();

@@ -94,8 +94,13 @@ void NotebookController::updateSaveLabel() {
     m_saveLabel->setTextColor(trouble ? Theme::error() : Theme::muted());
     // The label may be cut short; its tip always holds the whole reason.
     m_saveLabel->setToolTip(trouble ? text : QString());
-    // A sheet that cannot be saved cannot be typed into: nothing typed is then silently dropped.
-    m_textView->setReadOnly(status.kind == NoteStore::Status::ReadOnly);
+    // A sheet that cannot be saved cannot be typed into: nothing typed is then silently dropped, and
+    // no hint invites typing.
+    const bool readOnly = status.kind == NoteStore::Status::ReadOnly;
+    m_textView->setReadOnly(readOnly);
+    static const QStringList noHint;
+    const QStringList& hint = readOnly ? noHint : hintLines();
+    if (m_textView->hint() != hint) m_textView->setHint(hint);
     m_rootView->layoutNow();
 }
 

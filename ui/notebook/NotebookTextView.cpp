@@ -1,5 +1,6 @@
 #include "ui/notebook/NotebookTextView.h"
 
+#include "ui/common/KeyNames.h"
 #include "ui/common/Theme.h"
 #include "ui/notebook/Pasteboard.h"
 #include "ui/notebook/TextViewGeometry.h"
@@ -822,11 +823,22 @@ void NotebookTextView::keyPressEvent(QKeyEvent* event) {
         emit undoRequested();
     } else if (event == QKeySequence::Redo) {
         emit redoRequested();
+    } else if (isMenuShortcut(event)) {
+        showCaretMenu();
     } else {
         QTextEdit::keyPressEvent(event);
         return;
     }
     event->accept();
+}
+
+bool NotebookTextView::event(QEvent* event) {
+    // Shift+F10 opens the editor's menu even where the window holds a shortcut on it.
+    if (event->type() == QEvent::ShortcutOverride && isMenuShortcut(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QTextEdit::event(event);
 }
 
 void NotebookTextView::inputMethodEvent(QInputMethodEvent* event) {
@@ -837,10 +849,31 @@ void NotebookTextView::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 void NotebookTextView::contextMenuEvent(QContextMenuEvent* event) {
+    // The Menu key's event comes in the editor's own coordinates; it opens the caret's menu.
+    if (event->reason() == QContextMenuEvent::Keyboard) return showCaretMenu();
     if (const std::unique_ptr<QMenu> menu = makeContextMenu(event->pos())) menu->exec(event->globalPos());
 }
 
 std::unique_ptr<QMenu> NotebookTextView::makeContextMenu(const QPoint& viewportPos) {
+    return makeContextMenu(viewportPos, resultLine(viewPoint(viewportPos)));
+}
+
+std::unique_ptr<QMenu> NotebookTextView::makeCaretMenu() {
+    const int line = textCursor().blockNumber();
+    const auto item = m_items.find(line);
+    const bool hasResult = item != m_items.end() && !item->second.isError;
+    return makeContextMenu(cursorRect().center(), hasResult ? std::optional<int>(line) : std::nullopt);
+}
+
+void NotebookTextView::showCaretMenu() {
+    if (m_caretToEnd) moveCaretToEnd();
+    ensureCursorVisible();
+    if (const std::unique_ptr<QMenu> menu = makeCaretMenu())
+        menu->exec(viewport()->mapToGlobal(cursorRect().bottomLeft()));
+}
+
+std::unique_ptr<QMenu> NotebookTextView::makeContextMenu(const QPoint& viewportPos,
+                                                         std::optional<int> resultLine) {
     std::unique_ptr<QMenu> menu(createStandardContextMenu(viewportPos));
     if (!menu) return nullptr;
     // The standard entries call the editor's internals directly; send them through this view instead.
@@ -859,7 +892,7 @@ std::unique_ptr<QMenu> NotebookTextView::makeContextMenu(const QPoint& viewportP
         action->setEnabled(!isReadOnly() && canPaste());
     if (onContextMenu) onContextMenu(*menu);
     // On a result, its two commands come first: the way in where the desktop keeps Alt+click.
-    if (const std::optional<int> line = resultLine(viewPoint(viewportPos))) {
+    if (const std::optional<int> line = resultLine) {
         QAction* first = menu->actions().value(0);
         auto* copyItem = new QAction(QStringLiteral("Copy Result"), menu.get());
         copyItem->setObjectName(QStringLiteral("copy-result"));

@@ -228,6 +228,9 @@ public:
     // The context menu for a point in the viewport: the editor's items, the controller's, and on a
     // result its copy and reference commands at the top.
     std::unique_ptr<QMenu> makeContextMenu(const QPoint& viewportPos);
+    // The menu the keyboard opens (the Menu key, Shift+F10): the caret line's result commands on top
+    // when that line has a result.
+    std::unique_ptr<QMenu> makeCaretMenu();
 
 signals:
     // The text changed by the user or through didChangeText(); never for setSheetText().
@@ -254,8 +257,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    std::unique_ptr<QMenu> makeContextMenu(const QPoint& viewportPos, std::optional<int> resultLine);
+    // Opens the caret's menu just below the caret.
+    void showCaretMenu();
     class Programmatic;
     void configure();
     void updateGutter();

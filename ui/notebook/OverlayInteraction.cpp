@@ -145,8 +145,9 @@ void NotebookTextView::mouseReleaseEvent(QMouseEvent* event) {
 
 QString NotebookTextView::tooltip(const ResultItem& item, int line, bool shortened) {
     if (item.isError) return item.text;
+    // Where the desktop takes Alt+click, the right-click menu copies it.
     const QString sentence = modifierName(Qt::AltModifier) +
-                             QStringLiteral(" + click to copy \u00B7 Click to insert line") +
+                             QStringLiteral(" + click or right-click to copy \u00B7 Click to insert line") +
                              QString::number(line + 1);
     return shortened ? item.text + u'\n' + sentence : sentence;
 }

@@ -24,8 +24,9 @@ TextEdit diffTexts(const QString& before, const QString& after) {
 }
 
 TextEditCommand::TextEditCommand(TextUndoRecorder* recorder, TextEdit edit, const QString& name,
-                                 bool startsStep)
-    : QUndoCommand(name), m_recorder(recorder), m_edit(std::move(edit)), m_startsStep(startsStep) {}
+                                 bool startsStep, std::optional<EditSelections> selections)
+    : QUndoCommand(name), m_recorder(recorder), m_edit(std::move(edit)), m_startsStep(startsStep),
+      m_selections(selections) {}
 
 bool TextEditCommand::mergeWith(const QUndoCommand* other) {
     if (other->id() != id() || text() != QLatin1String("Typing") || other->text() != QLatin1String("Typing"))
@@ -59,7 +60,9 @@ bool TextEditCommand::mergeWith(const QUndoCommand* other) {
 
 void TextEditCommand::undo() {
     const VexilCore::TextRange range{m_edit.pos, m_edit.inserted.size()};
-    m_recorder->apply(range, m_edit.removed, {m_edit.pos, m_edit.removed.size()});
+    m_recorder->apply(range, m_edit.removed,
+                      m_selections ? m_selections->before
+                                   : VexilCore::TextRange{m_edit.pos, m_edit.removed.size()});
 }
 
 void TextEditCommand::redo() {
@@ -68,7 +71,9 @@ void TextEditCommand::redo() {
         return;
     }
     const VexilCore::TextRange range{m_edit.pos, m_edit.removed.size()};
-    m_recorder->apply(range, m_edit.inserted, {m_edit.pos + m_edit.inserted.size(), 0});
+    m_recorder->apply(range, m_edit.inserted,
+                      m_selections ? m_selections->after
+                                   : VexilCore::TextRange{m_edit.pos + m_edit.inserted.size(), 0});
 }
 
 namespace {
@@ -102,7 +107,8 @@ void TextUndoRecorder::selectionChanged(VexilCore::TextRange selection) {
     if (selection.length != 0 || selection.location != m_caretAfter) m_stepOpen = false;
 }
 
-void TextUndoRecorder::record(const QString& text, const QString& name) {
+void TextUndoRecorder::record(const QString& text, const QString& name,
+                              std::optional<EditSelections> selections) {
     if (m_applying) {
         m_text = text;
         return;
@@ -118,7 +124,7 @@ void TextUndoRecorder::record(const QString& text, const QString& name) {
     m_caretAfter = edit.pos + edit.inserted.size();
     m_lastChange = now;
     m_stepOpen = typing && !lineFeed;
-    m_stack->push(new TextEditCommand(this, std::move(edit), stepName, !joins));
+    m_stack->push(new TextEditCommand(this, std::move(edit), stepName, !joins, selections));
 }
 
 void TextUndoRecorder::apply(VexilCore::TextRange range, const QString& text,

@@ -6,6 +6,7 @@
 #include <QUndoCommand>
 
 #include <functional>
+#include <optional>
 
 class QUndoStack;
 
@@ -22,13 +23,21 @@ struct TextEdit {
 // The smallest single replacement that turns before into after (common prefix and suffix kept).
 TextEdit diffTexts(const QString& before, const QString& after);
 
+// The selection a command found and the one it left, which its undo and redo put back.
+struct EditSelections {
+    VexilCore::TextRange before;
+    VexilCore::TextRange after;
+};
+
 class TextUndoRecorder;
 
 // An undoable text change on the notebook's own undo stack. Typing merges into the step before it
-// unless it starts a step of its own.
+// unless it starts a step of its own. Undo selects the text it puts back and redo leaves the caret after
+// what it puts in, unless the change came with its selections.
 class TextEditCommand : public QUndoCommand {
 public:
-    TextEditCommand(TextUndoRecorder* recorder, TextEdit edit, const QString& name, bool startsStep = true);
+    TextEditCommand(TextUndoRecorder* recorder, TextEdit edit, const QString& name, bool startsStep = true,
+                    std::optional<EditSelections> selections = std::nullopt);
     int id() const override { return 0x7E47; }
     bool mergeWith(const QUndoCommand* other) override;
     void undo() override;
@@ -39,6 +48,7 @@ private:
     TextUndoRecorder* m_recorder;
     TextEdit m_edit;
     bool m_startsStep;
+    std::optional<EditSelections> m_selections;
     bool m_applied = true; // the first redo only records a change the editor already made
 };
 
@@ -65,8 +75,10 @@ public:
     void endStep() { m_stepOpen = false; }
     // The caret or selection is now this: anywhere but where the last change left the caret ends the step.
     void selectionChanged(VexilCore::TextRange selection);
-    // The user (or a command) changed the text to this; name is the undo step's name.
-    void record(const QString& text, const QString& name = QStringLiteral("Typing"));
+    // The user (or a command) changed the text to this; name is the undo step's name. A command that
+    // places the selection itself (moving lines) gives the selections its undo and redo restore.
+    void record(const QString& text, const QString& name = QStringLiteral("Typing"),
+                std::optional<EditSelections> selections = std::nullopt);
     const QString& text() const { return m_text; }
     bool isApplying() const { return m_applying; }
 

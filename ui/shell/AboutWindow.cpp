@@ -143,6 +143,7 @@ AboutWindowController::AboutWindowController(std::optional<QString> dataDirector
     m_window->setWindowTitle(QStringLiteral("About VEXIL"));
     m_window->resize(300, 250);
     m_window->installEventFilter(this);
+    closeOnEscape(m_window.get());
     build();
 }
 

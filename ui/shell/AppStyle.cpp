@@ -11,14 +11,18 @@ namespace VexilUI {
 
 namespace {
 
-// Fusion etches disabled text with a light copy under it, which smears on dark menus: disabled text is
-// drawn once, flat, in the dimmed colour.
-class FlatDisabledStyle : public QProxyStyle {
+class VexilStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override {
+        // Fusion etches disabled text with a light copy under it, which smears on dark menus: disabled
+        // text is drawn once, flat, in the dimmed colour.
         if (hint == SH_EtchDisabledText) return 0;
+        // Window managers take Alt+click for moving windows, so Qt often sees Alt pressed and released
+        // alone: the menu bar would then take the keys typed next without showing it. The menus open
+        // from F10 and their titles' Alt+letter instead.
+        if (hint == SH_MenuBar_AltKeyNavigation) return 0;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
@@ -27,7 +31,7 @@ public:
 
 void applyAppStyle() {
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(new FlatDisabledStyle(fusion));
+        QApplication::setStyle(new VexilStyle(fusion));
     QPalette pal;
     const QColor window = Theme::tintBase();
     const QColor text = Theme::text();

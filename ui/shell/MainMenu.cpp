@@ -5,13 +5,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QTextEdit>
 #include <QUndoStack>
+
+#include <algorithm>
 
 namespace VexilUI {
 
@@ -43,7 +48,7 @@ MainMenu::MainMenu(QWidget* window, NotebookController& notebook, AppMenuHooks a
     : QObject(parent), m_window(window), m_notebook(notebook), m_app(std::move(app)) {
     m_bar = new QMenuBar(window);
 
-    QMenu* appMenu = addMenu(QStringLiteral("VEXIL"));
+    QMenu* appMenu = addMenu(QStringLiteral("VE&XIL"));
     add(appMenu, QStringLiteral("About VEXIL"), {}, AppCommand::ShowAbout);
     appMenu->addSeparator();
     add(appMenu, QStringLiteral("Settings\u2026"), {keys(ctrl | Qt::Key_Comma)}, AppCommand::ShowSettings);
@@ -54,7 +59,7 @@ MainMenu::MainMenu(QWidget* window, NotebookController& notebook, AppMenuHooks a
     appMenu->addSeparator();
     add(appMenu, QStringLiteral("Quit VEXIL"), {keys(ctrl | Qt::Key_Q)}, StandardCommand::Quit);
 
-    QMenu* file = addMenu(QStringLiteral("File"));
+    QMenu* file = addMenu(QStringLiteral("&File"));
     add(file, QStringLiteral("New Sheet"), {keys(ctrl | Qt::Key_N)}, SidebarCommand::NewPage);
     add(file, QStringLiteral("New Folder"), {keys(ctrlShift | Qt::Key_N)}, SidebarCommand::NewGroup);
     add(file, QStringLiteral("Search the Drawer"), {keys(ctrlAlt | Qt::Key_F)}, AppCommand::SearchDrawer);
@@ -62,7 +67,7 @@ MainMenu::MainMenu(QWidget* window, NotebookController& notebook, AppMenuHooks a
     file->addSeparator();
     add(file, QStringLiteral("Delete Sheet\u2026"), {}, SidebarCommand::DeleteSelected);
 
-    QMenu* edit = addMenu(QStringLiteral("Edit"));
+    QMenu* edit = addMenu(QStringLiteral("&Edit"));
     add(edit, QStringLiteral("Undo"), {keys(ctrl | Qt::Key_Z)}, StandardCommand::Undo);
     add(edit, QStringLiteral("Redo"), {keys(ctrlShift | Qt::Key_Z)}, StandardCommand::Redo);
     edit->addSeparator();
@@ -82,7 +87,7 @@ MainMenu::MainMenu(QWidget* window, NotebookController& notebook, AppMenuHooks a
     edit->addSeparator();
     add(edit, QStringLiteral("Find\u2026"), {keys(ctrl | Qt::Key_F)}, StandardCommand::Find);
 
-    QMenu* view = addMenu(QStringLiteral("View"));
+    QMenu* view = addMenu(QStringLiteral("&View"));
     // One visible "Bigger" answers both Ctrl++ and Ctrl+=: a hidden action would lose its shortcut.
     add(view, QStringLiteral("Bigger"), {keys(ctrl | Qt::Key_Plus), keys(ctrl | Qt::Key_Equal)},
         Cmd::BiggerFont);
@@ -94,12 +99,12 @@ MainMenu::MainMenu(QWidget* window, NotebookController& notebook, AppMenuHooks a
     add(view, NotebookController::drawerTitle(notebook.isDrawerOpen()),
         {keys(Qt::MetaModifier | Qt::ControlModifier | Qt::Key_S)}, Cmd::ToggleDrawer);
 
-    QMenu* windowMenu = addMenu(QStringLiteral("Window"));
+    QMenu* windowMenu = addMenu(QStringLiteral("&Window"));
     add(windowMenu, QStringLiteral("Minimize"), {keys(ctrl | Qt::Key_M)}, StandardCommand::Minimize);
     add(windowMenu, QStringLiteral("Zoom"), {}, StandardCommand::Zoom);
     add(windowMenu, QStringLiteral("Close"), {keys(ctrl | Qt::Key_W)}, StandardCommand::Close);
 
-    QMenu* help = addMenu(QStringLiteral("Help"));
+    QMenu* help = addMenu(QStringLiteral("&Help"));
     add(help, QStringLiteral("VEXIL Help"), {keys(ctrl | Qt::Key_Question)}, AppCommand::ShowHelp);
 
     for (QMenu* menu : std::as_const(m_menus))
@@ -108,10 +113,13 @@ MainMenu::MainMenu(QWidget* window, NotebookController& notebook, AppMenuHooks a
     if (m_window) {
         m_window->installEventFilter(this);
         placeBar();
+        // As on other Linux desktops, F10 opens the first menu; Alt+letter opens the title with that letter.
+        auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), m_window);
+        f10->setContext(Qt::WindowShortcut);
+        connect(f10, &QShortcut::activated, this, &MainMenu::openFirstMenu);
     }
 
-    // Opened from the keyboard (Alt, then the arrows) the bar takes the focus: the editing items act on
-    // the widget that had it before.
+    // While a menu holds the keyboard, the editing items act on the widget that had it before.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now && !isMenuWidget(now)) m_lastFocus = now;
     });
@@ -140,9 +148,25 @@ QAction* MainMenu::add(QMenu* menu, const QString& title, const QList<QKeySequen
     return action;
 }
 
+QString MainMenu::plainTitle(const QMenu* menu) {
+    return QString(menu->title()).remove(u'&');
+}
+
+void MainMenu::openFirstMenu() {
+    if (!m_bar || m_bar->isNativeMenuBar() || m_menus.isEmpty()) return;
+    QMenu* first = m_menus.first();
+    m_bar->setActiveAction(first->menuAction());
+    // Its first item is ready for Return, as after a title's Alt+letter.
+    const QList<QAction*> actions = first->actions();
+    const auto ready = std::find_if(actions.begin(), actions.end(), [](const QAction* action) {
+        return !action->isSeparator() && action->isVisible() && action->isEnabled();
+    });
+    if (ready != actions.end()) first->setActiveAction(*ready);
+}
+
 QAction* MainMenu::item(const QString& menuTitle, const QString& title) const {
     for (QMenu* menu : m_menus) {
-        if (menu->title() != menuTitle) continue;
+        if (plainTitle(menu) != menuTitle) continue;
         for (QAction* action : menu->actions())
             if (!action->isSeparator() && action->text() == title) return action;
     }
@@ -228,8 +252,12 @@ bool MainMenu::standardEnabled(StandardCommand command) const {
                               (plain && plain->textCursor().hasSelection());
         return selected && (command == StandardCommand::Copy || editable);
     }
-    case StandardCommand::Paste:
-        return editable;
+    case StandardCommand::Paste: {
+        // Only plain text is pasted: the sheet asks its own clipboard (the self-test's, when it has one).
+        if (notebookText) return !notebookText->isReadOnly() && notebookText->canPaste();
+        const QMimeData* held = QGuiApplication::clipboard()->mimeData();
+        return editable && held && held->hasText();
+    }
     case StandardCommand::SelectAll:
         return line || text || plain;
     case StandardCommand::Find: {

@@ -71,7 +71,11 @@ public:
     QList<QMenu*> menus() const { return m_menus; }
     QMenu* windowMenu() const { return m_menus.value(4); }
     QMenu* helpMenu() const { return m_menus.value(5); }
+    // An item by its menu's title without the mnemonic's "&" ("Edit") and its own title.
     QAction* item(const QString& menuTitle, const QString& title) const;
+    static QString plainTitle(const QMenu* menu);
+    // What F10 does: opens the first menu with its first item ready.
+    void openFirstMenu();
 
     void setSidebarHooks(SidebarMenuHooks hooks) { m_sidebar = std::move(hooks); }
 

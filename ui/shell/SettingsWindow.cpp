@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -80,6 +81,7 @@ SettingsWindowController::SettingsWindowController(std::shared_ptr<Preferences> 
     m_window->setWindowTitle(QStringLiteral("Settings"));
     m_window->resize(420, 210);
     m_foldersCheckbox = new QCheckBox(QStringLiteral("Organise Sheets in Folders"));
+    closeOnEscape(m_window.get());
     build();
     connect(m_prefs.get(), &Preferences::didChange, this, &SettingsWindowController::sync);
 }
@@ -139,6 +141,7 @@ void SettingsWindowController::build() {
         connect(row.field, &QLineEdit::textEdited, this, [this, f = row.field] { textChanged(f); });
         connect(row.field, &QLineEdit::returnPressed, this, [this, f = row.field] { commit(f); });
         connect(row.field, &QLineEdit::editingFinished, this, [this, f = row.field] { commit(f); });
+        row.field->installEventFilter(this); // Up and Down step it
         *spec.slot = row;
 
         auto* label = new QLabel(QString::fromUtf16(spec.label), content);
@@ -242,6 +245,18 @@ void SettingsWindowController::stepped(Stepper* stepper) {
     if (!row) return;
     row->set(stepper->value());
     sync();
+}
+
+bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool up = key->key() == Qt::Key_Up;
+    const Row* row = rowFor(watched);
+    if (!row || (!up && key->key() != Qt::Key_Down) || (key->modifiers() & ~Qt::KeypadModifier))
+        return QObject::eventFilter(watched, event);
+    // As the field's stepper does, within the same bounds.
+    row->stepper->stepBy(up ? 1 : -1);
+    return true;
 }
 
 void SettingsWindowController::textChanged(QLineEdit* field) {

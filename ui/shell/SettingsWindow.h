@@ -83,6 +83,9 @@ public:
     // A decimal integer: an optional sign and digits only, saturating at the 64-bit bounds.
     static std::optional<qint64> readInteger(QStringView text);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void build();
     const Row* rowFor(const QObject* control) const;

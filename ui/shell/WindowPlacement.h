@@ -24,6 +24,9 @@ struct FittedFrame {
 FittedFrame fitFrame(QSize client, QPoint frameTopLeft, QMargins frame, QRect area, QSize minimumClient,
                      bool centre);
 
+// Escape closes the window, as Ctrl+W does.
+void closeOnEscape(QWidget* window);
+
 // A fixed-size dialog of its own (Settings, About): a title and a close button, no maximise or minimise.
 constexpr Qt::WindowFlags fixedDialogFlags() {
     return Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

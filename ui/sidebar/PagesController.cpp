@@ -89,6 +89,18 @@ Qt::ItemFlags PagesModel::flags(const QModelIndex& index) const {
     return flags;
 }
 
+QModelIndexList PagesModel::match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                                  Qt::MatchFlags flags) const {
+    QModelIndexList found = QAbstractListModel::match(start, role, value, -1, flags);
+    found.removeIf([this](const QModelIndex& index) {
+        const int row = index.row();
+        return row >= 0 && row < m_owner.rows().size() &&
+               (m_owner.rows()[row].isSection() || m_owner.rows()[row].isPinnedHeader());
+    });
+    if (hits >= 0 && found.size() > hits) found.resize(hits);
+    return found;
+}
+
 QStringList PagesModel::mimeTypes() const {
     return {PagesController::rowType};
 }

@@ -1,5 +1,6 @@
 #include "ui/sidebar/SidebarCells.h"
 
+#include "ui/common/KeyNames.h"
 #include "ui/common/Theme.h"
 
 #include <QApplication>
@@ -32,11 +33,6 @@ void drawElided(QPainter& painter, const QRectF& rect, const QString& text, cons
     painter.setPen(color);
     const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width());
     painter.drawText(rect, int(align), shown);
-}
-
-// Shift+F10: the menu of what has the focus, where the keyboard has no Menu key.
-bool isMenuShortcut(const QKeyEvent* event) {
-    return event->key() == Qt::Key_F10 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
 }
 
 } // namespace

@@ -84,6 +84,12 @@ void SnakeController::recordBest() {
 
 // --- Showing and hiding ------------------------------------------------------------------------------
 
+QRect SnakeController::contentFrame(const QWidget* window) {
+    // The window's content, below the menu bar it holds on top: the title strip that stays clickable
+    // and the card are measured from the strip's top.
+    return window->contentsRect();
+}
+
 bool SnakeController::play(QWidget* window) {
     if (!m_isShowing) {
         present(window);
@@ -113,7 +119,7 @@ void SnakeController::present(QWidget* window) {
     m_bestAtRoundStart = storedBest();
 
     auto* overlay = new SnakeOverlayView(this, window);
-    overlay->setGeometry(window->rect());
+    overlay->setGeometry(contentFrame(window));
     overlay->raise();
     overlay->show();
     m_overlay = overlay;
@@ -195,7 +201,8 @@ bool SnakeController::eventFilter(QObject* watched, QEvent* event) {
         if (qobject_cast<QMenu*>(watched)) pause();
         break;
     case QEvent::Resize:
-        if (m_overlay && watched == m_hostWindow) m_overlay->setGeometry(m_hostWindow->rect());
+    case QEvent::ContentsRectChange:
+        if (m_overlay && watched == m_hostWindow) m_overlay->setGeometry(contentFrame(m_hostWindow));
         break;
     default:
         break;

@@ -68,6 +68,8 @@ public:
     int bestAtRoundStart() const { return m_bestAtRoundStart; }
 
     void present(QWidget* window);
+    // Where the overlay lies in the window.
+    static QRect contentFrame(const QWidget* window);
     // Opens the game over the window, or brings the window forward when the game already shows; answers
     // whether it shows.
     bool play(QWidget* window);

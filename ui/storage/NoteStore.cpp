@@ -9,7 +9,7 @@
 
 namespace VexilUI {
 
-std::optional<QString> readUtf8File(const QString& path, QString* error) {
+std::optional<QString> readUtf8File(const QString& path, QString* error, QString* readable) {
     const VexilCore::DataFile::ReadResult file = VexilCore::DataFile::read(path, NoteStore::kMaxSheetBytes);
     if (file.kind == VexilCore::DataFile::ReadResult::Missing) return QString();
     if (!file.ok()) {
@@ -23,6 +23,7 @@ std::optional<QString> readUtf8File(const QString& path, QString* error) {
     QString text = decoder(file.bytes);
     if (decoder.hasError()) {
         if (error) *error = QStringLiteral("Not valid UTF-8 text");
+        if (readable) *readable = std::move(text); // each invalid byte decoded as U+FFFD
         return std::nullopt;
     }
     return text;
@@ -61,10 +62,12 @@ QString NoteStore::statusText() const {
 QString NoteStore::load() {
     if (m_pendingText) return *m_pendingText;
     QString error;
-    if (const auto text = readUtf8File(m_filePath, &error)) return *text;
+    QString readable;
+    if (const auto text = readUtf8File(m_filePath, &error, &readable)) return *text;
     setStatus(
         Status::readOnly(QStringLiteral("Couldn't read this sheet, so edits won't be saved: ") + error));
-    return QString();
+    // Shown, never saved: a read-only store writes nothing.
+    return readable;
 }
 
 void NoteStore::textDidChange(const QString& text) {

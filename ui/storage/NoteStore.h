@@ -55,7 +55,8 @@ public:
     bool isSaveScheduled() const { return m_timer.isActive(); }
 
     // The sheet's text. Unsaved text wins over the file, so switching back after a failed save never
-    // reloads the older file.
+    // reloads the older file. A file that cannot be read makes the store read-only and gives what could
+    // be read of it.
     QString load();
     void textDidChange(const QString& text);
     void flush();
@@ -81,7 +82,9 @@ private:
 };
 
 // The file's text when it is a regular file that decodes as UTF-8 (a leading byte-order mark is dropped);
-// a missing file gives an empty text. Otherwise nullopt, with the reason in error when asked for.
-std::optional<QString> readUtf8File(const QString& path, QString* error = nullptr);
+// a missing file gives an empty text. Otherwise nullopt, with the reason in error when asked for, and
+// for a text that is not valid UTF-8, what can be read of it in readable (invalid bytes as U+FFFD).
+std::optional<QString> readUtf8File(const QString& path, QString* error = nullptr,
+                                    QString* readable = nullptr);
 
 } // namespace VexilUI

@@ -107,6 +107,15 @@ TEST_F(AboutTest, ClosingTheWindowStopsThePlay) {
     EXPECT_FALSE(about.isAnimating());
 }
 
+TEST_F(AboutTest, EscapeClosesTheWindow) {
+    AboutWindowController about(std::nullopt, std::nullopt);
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(about.window()));
+    QTest::keyClick(about.window(), Qt::Key_Escape);
+    EXPECT_FALSE(about.window()->isVisible());
+    EXPECT_FALSE(about.isAnimating());
+}
+
 TEST_F(AboutTest, ClickingTheIconTogglesTheGifPanel) {
     const QString gif = dir.filePath(QStringLiteral("click.gif"));
     ASSERT_TRUE(writeGif(gif, {480, 270}, 2, 0.1));

@@ -15,8 +15,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,8 +68,9 @@ struct Row {
 } // namespace
 
 TEST_F(MainMenuTest, MenusHoldEveryItemWithItsKeysInOrder) {
+    // Each title with its Alt+letter.
     const std::vector<std::pair<const char*, std::vector<Row>>> expected = {
-        {"VEXIL",
+        {"VE&XIL",
          {{"About VEXIL", ""},
           {"-", ""},
           {"Settings\u2026", "Ctrl+,"},
@@ -76,14 +80,14 @@ TEST_F(MainMenuTest, MenusHoldEveryItemWithItsKeysInOrder) {
           {"Show All", ""},
           {"-", ""},
           {"Quit VEXIL", "Ctrl+Q"}}},
-        {"File",
+        {"&File",
          {{"New Sheet", "Ctrl+N"},
           {"New Folder", "Ctrl+Shift+N"},
           {"Search the Drawer", "Ctrl+Alt+F"},
           {"Rename Sheet", ""},
           {"-", ""},
           {"Delete Sheet\u2026", ""}}},
-        {"Edit",
+        {"&Edit",
          {{"Undo", "Ctrl+Z"},
           {"Redo", "Ctrl+Shift+Z"},
           {"-", ""},
@@ -98,7 +102,7 @@ TEST_F(MainMenuTest, MenusHoldEveryItemWithItsKeysInOrder) {
           {"Insert Line Reference", "Ctrl+J"},
           {"-", ""},
           {"Find\u2026", "Ctrl+F"}}},
-        {"View",
+        {"&View",
          {{"Bigger", "Ctrl++; Ctrl+="},
           {"Smaller", "Ctrl+-"},
           {"Actual Size", "Ctrl+0"},
@@ -106,8 +110,8 @@ TEST_F(MainMenuTest, MenusHoldEveryItemWithItsKeysInOrder) {
           {"Refresh Rates", "Ctrl+R"},
           {"-", ""},
           {"Close the Drawer", "Meta+Ctrl+S"}}},
-        {"Window", {{"Minimize", "Ctrl+M"}, {"Zoom", ""}, {"Close", "Ctrl+W"}}},
-        {"Help", {{"VEXIL Help", "Ctrl+?"}}},
+        {"&Window", {{"Minimize", "Ctrl+M"}, {"Zoom", ""}, {"Close", "Ctrl+W"}}},
+        {"&Help", {{"VEXIL Help", "Ctrl+?"}}},
     };
     const QList<QAction*> top = menu->menuBar()->actions();
     ASSERT_EQ(top.size(), qsizetype(expected.size()));
@@ -133,8 +137,8 @@ TEST_F(MainMenuTest, MenusHoldEveryItemWithItsKeysInOrder) {
             EXPECT_TRUE(items[i]->isVisible());
         }
     }
-    EXPECT_EQ(menu->windowMenu()->title(), QStringLiteral("Window"));
-    EXPECT_EQ(menu->helpMenu()->title(), QStringLiteral("Help"));
+    EXPECT_EQ(MainMenu::plainTitle(menu->windowMenu()), QStringLiteral("Window"));
+    EXPECT_EQ(MainMenu::plainTitle(menu->helpMenu()), QStringLiteral("Help"));
 }
 
 TEST_F(MainMenuTest, OpeningAMenuAppliesItsTargetsStateAndClosingItEnablesTheItemsAgain) {
@@ -253,6 +257,7 @@ TEST_F(MainMenuTest, EditingItemsFollowTheFocusAndAreOffWhileTheSnakeShows) {
     NotebookTextView* text = controller->textView();
     text->setFocus();
     text->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("4"));
     QMenu* edit = menu->menus().at(2);
     const QStringList editing = {QStringLiteral("Cut"), QStringLiteral("Copy"), QStringLiteral("Paste"),
                                  QStringLiteral("Select All")};
@@ -308,6 +313,7 @@ TEST_F(MainMenuTest, EditItemsActOnTheWidgetFocusedBeforeTheBarTookTheFocus) {
     text->setFocus();
     QTest::keyClicks(text, QStringLiteral("12"));
     text->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("3"));
     menu->menuBar()->setFocus(Qt::MenuBarFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), menu->menuBar());
 
@@ -322,4 +328,77 @@ TEST_F(MainMenuTest, EditItemsActOnTheWidgetFocusedBeforeTheBarTookTheFocus) {
     EXPECT_EQ(text->canonicalText(), QString());
     item("Edit", QStringLiteral("Redo"))->trigger();
     EXPECT_EQ(text->canonicalText(), QStringLiteral("12"));
+}
+
+// The Paste item follows what the clipboard holds: the sheet's own (a test clipboard when it has one),
+// the desktop's for a field; only plain text counts.
+TEST_F(MainMenuTest, PasteIsOnExactlyWhenTheClipboardHoldsPlainText) {
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QMenu* edit = menu->menus().at(2);
+    QAction* paste = item("Edit", QStringLiteral("Paste"));
+    const auto pasteOn = [&] {
+        emit edit->aboutToShow();
+        const bool on = paste->isEnabled();
+        emit edit->aboutToHide();
+        return on;
+    };
+    NotebookTextView* text = controller->textView();
+    MemoryPasteboard clipboard;
+    text->setTestClipboard(&clipboard);
+    QGuiApplication::clipboard()->setText(QStringLiteral("the desktop's"));
+    text->setFocus();
+    EXPECT_FALSE(pasteOn()) << "the sheet's clipboard is empty";
+    clipboard.setString(QStringLiteral("12"));
+    EXPECT_TRUE(pasteOn());
+    text->setReadOnly(true);
+    EXPECT_FALSE(pasteOn()) << "a read-only sheet";
+    text->setReadOnly(false);
+    text->setTestClipboard(nullptr);
+
+    QLineEdit field(window.get());
+    field.show();
+    field.setFocus();
+    auto* picture = new QMimeData;
+    picture->setData(QStringLiteral("image/png"), QByteArray("png"));
+    QGuiApplication::clipboard()->setMimeData(picture);
+    EXPECT_FALSE(pasteOn()) << "a picture only";
+    QGuiApplication::clipboard()->setText(QStringLiteral("7"));
+    EXPECT_TRUE(pasteOn());
+    field.setReadOnly(true);
+    EXPECT_FALSE(pasteOn()) << "a read-only field";
+}
+
+// F10 opens the first menu with its first item ready; Alt and a title's letter open that menu; Alt
+// alone leaves the keys with the sheet.
+TEST_F(MainMenuTest, F10AndAltLettersOpenTheMenusAndAltAloneDoesNothing) {
+    const QPalette palette = QApplication::palette();
+    applyAppStyle();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    NotebookTextView* text = controller->textView();
+    text->setFocus();
+
+    QTest::keyClick(text, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyClicks(text, QStringLiteral("bc"));
+    EXPECT_EQ(text->canonicalText(), QStringLiteral("bc"));
+    EXPECT_EQ(QApplication::focusWidget(), text);
+
+    QTest::keyClick(text, Qt::Key_F10);
+    QMenu* first = menu->menus().at(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->isVisible(); }, 2000)) << "F10 opened no menu";
+    EXPECT_EQ(menu->menuBar()->activeAction(), first->menuAction());
+    EXPECT_EQ(first->activeAction(), item("VEXIL", QStringLiteral("About VEXIL")));
+    QTest::keyClick(first, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !first->isVisible(); }, 2000));
+    EXPECT_EQ(QApplication::focusWidget(), text) << "one Escape returns to the sheet";
+
+    QTest::keyClick(text, Qt::Key_E, Qt::AltModifier);
+    QMenu* editMenu = menu->menus().at(2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editMenu->isVisible(); }, 2000)) << "Alt+E opened no menu";
+    QTest::keyClick(editMenu, Qt::Key_Escape);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(palette);
 }

@@ -91,6 +91,32 @@ TEST_F(OverlayInteraction, ContextMenuOfAResultStartsWithItsCopyAndReferenceComm
     }
 }
 
+// From the keyboard (the Menu key, Shift+F10) the menu is the caret line's: its result's commands on
+// top when it has a value, the editor's own otherwise.
+TEST_F(OverlayInteraction, CaretMenuOffersTheCaretLinesResult) {
+    view->setSheetText("2\n7\nbad +\nprose");
+    view->setItems({{0, {"2", false}}, {1, {"7", false}}, {2, {"Expected a value", true}}});
+    view->setSelectedRange({3, 0}); // on "7"
+    std::unique_ptr<QMenu> menu = view->makeCaretMenu();
+    ASSERT_TRUE(menu);
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_GE(actions.size(), 3);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Copy Result"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("Insert Reference to line2"));
+    actions[0]->trigger();
+    EXPECT_EQ(copies, std::vector<int>{1});
+    actions[1]->trigger();
+    EXPECT_EQ(clicks, std::vector<int>{1});
+
+    for (const int caret : {6, 12}) { // on the error, on the prose
+        SCOPED_TRACE(caret);
+        view->setSelectedRange({caret, 0});
+        std::unique_ptr<QMenu> plain = view->makeCaretMenu();
+        ASSERT_TRUE(plain);
+        EXPECT_EQ(plain->findChild<QAction*>(QStringLiteral("copy-result")), nullptr);
+    }
+}
+
 TEST_F(OverlayInteraction, ANewerFlashIsNotClearedByAnOlderOnesTimer) {
     view->showPillFeedback(View::PillFeedback::Inserted, 0);
     view->showPillFeedback(View::PillFeedback::Copied, 0);
@@ -169,7 +195,8 @@ TEST_F(OverlayInteraction, TooltipTexts) {
     view->setSheetText("a\nb\n1 + 2");
     view->setItems({{1, {"Bad thing", true}}, {2, {"3", false}}});
     const QRectF third = *view->resultRect(2);
-    EXPECT_EQ(view->toolTipText(third.center()), "Alt + click to copy \u00B7 Click to insert line3");
+    EXPECT_EQ(view->toolTipText(third.center()),
+              "Alt + click or right-click to copy \u00B7 Click to insert line3");
     EXPECT_TRUE(view->toolTipText(third.center()).endsWith("line3"));
     const auto metric = view->lineMetrics()[1];
     EXPECT_EQ(view->toolTipText({10, metric.rect.center().y()}), "Bad thing");
@@ -178,7 +205,8 @@ TEST_F(OverlayInteraction, TooltipTexts) {
     const QString longValue = QString("7").repeated(300);
     view->setItems({{2, {longValue, false}}});
     EXPECT_TRUE(view->toolTipText(view->resultRect(2)->center()).startsWith(longValue + "\n"));
-    EXPECT_EQ(View::tooltip({"5", false}, 0, false), "Alt + click to copy \u00B7 Click to insert line1");
+    EXPECT_EQ(View::tooltip({"5", false}, 0, false),
+              "Alt + click or right-click to copy \u00B7 Click to insert line1");
 }
 
 TEST_F(OverlayInteraction, TestClipboardCopyCutAndPaste) {

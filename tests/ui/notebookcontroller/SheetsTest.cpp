@@ -21,15 +21,27 @@ TEST_F(ControllerFixture, SaveLabelFollowsTheStore) {
     EXPECT_EQ(fileText(notes->path()), QStringLiteral("1"));
 }
 
+// A sheet that cannot be read shows what can be read of it (invalid bytes as U+FFFD) with its results,
+// read-only, without the empty sheet's hint, and its file is never written.
 TEST_F(ControllerFixture, UnreadableSheetIsReadOnlyWithItsWholeReasonShown) {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.txt"))); // a folder cannot be read as text
+    const QByteArray badBytes("2 + 3\n\xff kg\n");
     QFile bad(dir.filePath(QStringLiteral("bad.txt")));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("total 5\n\xff kg\n");
+    bad.write(badBytes);
     bad.close();
-    for (const char* name : {"folder.txt", "bad.txt"}) {
-        SCOPED_TRACE(name);
-        auto unreadable = makeStore(QString::fromLatin1(name));
+    struct Case {
+        const char* name;
+        QString shown;
+        NotebookTextView::Items results;
+    };
+    const Case cases[] = {
+        {"folder.txt", QString(), {}},
+        {"bad.txt", QStringLiteral("2 + 3\n\uFFFD kg\n"), {{0, {QStringLiteral("5"), false}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto unreadable = makeStore(QString::fromLatin1(c.name));
         controller->switchTo(unreadable);
         ASSERT_EQ(unreadable->status().kind, NoteStore::Status::ReadOnly);
         const QString reason = unreadable->status().message;
@@ -37,14 +49,22 @@ TEST_F(ControllerFixture, UnreadableSheetIsReadOnlyWithItsWholeReasonShown) {
         EXPECT_EQ(controller->saveLabel()->toolTip(), reason)
             << "the label may be cut short; the tip is whole";
         EXPECT_TRUE(view()->isReadOnly()) << "what cannot be saved cannot be typed";
+        EXPECT_EQ(text(), c.shown);
+        EXPECT_EQ(view()->items(), c.results);
+        EXPECT_TRUE(view()->hint().isEmpty()) << "no hint invites typing";
         show();
         type("2 + 2");
-        EXPECT_EQ(text(), QString());
+        EXPECT_EQ(text(), c.shown);
         EXPECT_EQ(unreadable->pending(), std::nullopt);
+        unreadable->flush();
     }
-    // A readable sheet is editable again, without the tip.
     controller->switchTo(notes);
+    QFile again(dir.filePath(QStringLiteral("bad.txt")));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), badBytes) << "the file is never rewritten";
+    // A readable sheet is editable again, without the tip, with the hint.
     EXPECT_FALSE(view()->isReadOnly());
+    EXPECT_EQ(view()->hint(), NotebookController::hintLines());
     EXPECT_EQ(controller->saveLabel()->toolTip(), QString());
     type("1");
     EXPECT_EQ(text(), QStringLiteral("1"));

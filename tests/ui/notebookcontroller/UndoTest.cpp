@@ -72,6 +72,33 @@ TEST_F(ControllerFixture, CommandsUndoInTheirOwnStepsAndMarkTheSheetEdited) {
     EXPECT_EQ(text(), QStringLiteral("b\na\nd"));
 }
 
+// Undo puts back the selection a move found, redo the one it left, so the next key typed replaces
+// nothing (a selection of both lines would be typed over).
+TEST_F(ControllerFixture, UndoAndRedoOfALineMoveRestoreItsSelection) {
+    struct Case {
+        const char* name;
+        TextRange before;
+        bool up;
+        TextRange after;
+    };
+    const Case cases[] = {
+        {"caret on the last line, up", {7, 0}, true, {3, 0}},
+        {"selection in the middle line, down", {3, 2}, false, {6, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(QStringLiteral("ab\ncde\nfg"));
+        view()->setSelectedRange(c.before);
+        c.up ? controller->moveLineUp() : controller->moveLineDown();
+        ASSERT_EQ(view()->selectedRange(), c.after);
+        controller->undo()->undo();
+        EXPECT_EQ(text(), QStringLiteral("ab\ncde\nfg"));
+        EXPECT_EQ(view()->selectedRange(), c.before);
+        controller->undo()->redo();
+        EXPECT_EQ(view()->selectedRange(), c.after);
+    }
+}
+
 TEST_F(ControllerFixture, PasteIsNamedAndUndoneWhole) {
     QGuiApplication::clipboard()->setText(QStringLiteral("1\n2\n3"));
     QTest::keyClick(view(), Qt::Key_V, Qt::ControlModifier);

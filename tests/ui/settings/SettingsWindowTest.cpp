@@ -145,6 +145,46 @@ TEST_F(SettingsTest, StepperStepsWithinItsBounds) {
     EXPECT_EQ(prefs->currencyDecimals(), 0);
 }
 
+// Up and Down in a field step it as its stepper does, within the same bounds; Escape closes the window.
+TEST_F(SettingsTest, ArrowKeysStepAFieldAndEscapeCloses) {
+    struct Case {
+        const char* name;
+        const SettingsWindowController::Row& (*row)(const SettingsWindowController&);
+        const char* key;
+        int start;
+        Qt::Key arrow;
+        int expected;
+    };
+    const auto font = [](const SettingsWindowController& s) -> const SettingsWindowController::Row& {
+        return *s.fontRow();
+    };
+    const auto decimals = [](const SettingsWindowController& s) -> const SettingsWindowController::Row& {
+        return *s.decimalsRow();
+    };
+    const auto em = [](const SettingsWindowController& s) -> const SettingsWindowController::Row& {
+        return *s.emRow();
+    };
+    const Case cases[] = {
+        {"text size up", font, "fontSize", 15, Qt::Key_Up, 16},
+        {"text size down at its floor", font, "fontSize", 11, Qt::Key_Down, 11},
+        {"decimals down", decimals, "maxDecimals", 8, Qt::Key_Down, 7},
+        {"decimals up at its ceiling", decimals, "maxDecimals", 12, Qt::Key_Up, 12},
+        {"em base down at its floor", em, "emBasePixels", 8, Qt::Key_Down, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefs->write(QString::fromUtf8(c.key), c.start, {0, 100});
+        const SettingsWindowController::Row& row = c.row(*settings);
+        edit(row.field);
+        QTest::keyClick(row.field, c.arrow);
+        EXPECT_EQ(stored(c.key), c.expected);
+        EXPECT_EQ(row.field->text(), QString::number(c.expected));
+        EXPECT_EQ(row.stepper->value(), c.expected);
+    }
+    QTest::keyClick(settings->fontRow()->field, Qt::Key_Escape);
+    EXPECT_FALSE(settings->window()->isVisible());
+}
+
 TEST_F(SettingsTest, FoldersCheckboxWritesTheInvertedFlag) {
     settings->foldersCheckbox()->click();
     EXPECT_EQ(stored("foldersOff"), 1);

@@ -164,6 +164,26 @@ TEST_F(SidebarCommandsTest, KeysStepOverTheHeadings) {
     EXPECT_EQ(library->selectedID(), id("A"));
 }
 
+TEST_F(SidebarCommandsTest, TypingInTheListFindsRowsButNotHeadings) {
+    addSheet(QStringLiteral("Sums"));
+    addFolder(QStringLiteral("Files"), {QStringLiteral("Sums")});
+    library->select(id("A"));
+    makeDrawer();
+    ASSERT_EQ(rowTexts(), (QStringList{"#Folders", "-Files", "Sums", "#Sheets", "A"}));
+    pages->view()->show();
+    auto* table = pages->table();
+    table->setFocus();
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(1);
+    table->setCurrentIndex(table->model()->index(4, 0));
+    for (const auto& [typed, row] : {std::pair{"f", 1}, std::pair{"s", 2}, std::pair{"s", 2}}) {
+        QTest::qWait(20); // past the interval: each key starts a new search after the current row
+        QTest::keyClicks(table, QString::fromLatin1(typed));
+        EXPECT_EQ(table->currentIndex().row(), row) << typed;
+    }
+    QApplication::setKeyboardInputInterval(interval);
+}
+
 TEST_F(SidebarCommandsTest, NewPageJoinsTheOpenFolderAndStartsRenaming) {
     addFolder(QStringLiteral("F"), {QStringLiteral("A")});
     library->select(id("A"));

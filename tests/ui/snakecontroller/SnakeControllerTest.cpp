@@ -310,6 +310,30 @@ TEST_F(SnakeFixture, ClicksOutsideTheCardCloseTitleStripClicksPassThrough) {
     EXPECT_FALSE(snake->isShowing());
 }
 
+// With a menu bar across the window's top, the strip that stays clickable and the card are measured
+// from the top of the title strip below the bar, not from the window's top.
+TEST_F(SnakeFixture, UnderAMenuBarTheStripAndTheCardStartBelowIt) {
+    constexpr int bar = 25;
+    window->setContentsMargins(0, bar, 0, 0);
+    auto* button = new QPushButton(QStringLiteral("i"), window.get());
+    button->setGeometry(700, bar + 5, 18, 18);
+    button->show();
+    QSignalSpy clicked(button, &QAbstractButton::clicked);
+    open();
+    SnakeOverlayView* overlay = snake->view();
+    EXPECT_EQ(overlay->geometry(), window->contentsRect());
+    EXPECT_GE(overlay->mapToParent(overlay->cardRect().topLeft().toPoint()).y(), bar + 34);
+
+    QTest::mouseClick(overlay, Qt::LeftButton, {}, overlay->mapFromParent(QPoint(709, bar + 14)));
+    EXPECT_EQ(clicked.count(), 1) << "the strip's button took no click";
+    EXPECT_TRUE(snake->isShowing());
+
+    window->setContentsMargins(0, 30, 0, 0);
+    EXPECT_EQ(overlay->geometry(), window->contentsRect());
+    window->resize(640, 420);
+    EXPECT_EQ(overlay->geometry(), window->contentsRect());
+}
+
 TEST_F(SnakeFixture, DestroyingTheControllerTakesTheOverlayAndTimers) {
     open();
     key(Qt::Key_Space);

@@ -82,14 +82,15 @@ TEST_F(NoteStoreTest, UnreadableFileMakesTheStoreReadOnlyForGood) {
         const char* name;
         std::function<void(const QString&)> make;
         QString reason;
+        QString readable; // what load() still gives
     };
     const QList<Fixture> fixtures = {
         {"invalid UTF-8", [](const QString& p) { writeBytes(p, QByteArray("total 5\n\xff\xfe kg\n")); },
-         QStringLiteral("Not valid UTF-8 text")},
+         QStringLiteral("Not valid UTF-8 text"), QStringLiteral("total 5\n\uFFFD\uFFFD kg\n")},
         {"truncated sequence", [](const QString& p) { writeBytes(p, QByteArray("caf\xc3")); },
-         QStringLiteral("Not valid UTF-8 text")},
+         QStringLiteral("Not valid UTF-8 text"), QStringLiteral("caf\uFFFD")},
         {"a directory at the path", [](const QString& p) { QDir().mkpath(p); },
-         QStringLiteral("Not a regular file (a folder)")},
+         QStringLiteral("Not a regular file (a folder)"), QString()},
     };
     int n = 0;
     for (const Fixture& f : fixtures) {
@@ -101,7 +102,7 @@ TEST_F(NoteStoreTest, UnreadableFileMakesTheStoreReadOnlyForGood) {
         reported.clear();
         watch(store);
         const QString message = kReadOnlyMessage + QStringLiteral(": ") + f.reason;
-        EXPECT_EQ(store.load(), QString());
+        EXPECT_EQ(store.load(), f.readable);
         EXPECT_EQ(store.status(), Status::readOnly(message));
         EXPECT_EQ(store.statusText(), message);
         store.textDidChange(QStringLiteral("overwrite"));

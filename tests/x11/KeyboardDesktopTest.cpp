@@ -1,0 +1,262 @@
+// The window from the keyboard, and the keys around the window manager's own: what the program hints
+// at (Alt+click a result), the menus from F10 and Alt+letter, the caret's menu, the game's title strip,
+// a line move undone, and the Settings and About windows. Positions are window coordinates of the
+// default 749-wide window at the default text size with the drawer open; each step checks its effect in
+// a sheet's file or on the screen.
+#include "DesktopFixture.h"
+
+#include <QImage>
+#include <QRect>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// Named, so that the tests of the other files built in the same unit keep their own names.
+namespace keyboard_desktop {
+namespace {
+
+const QString sheet1 = QStringLiteral("51111111-1111-4111-8111-111111111111");
+
+constexpr int saveTimeoutMs = 15'000;
+constexpr int uiTimeoutMs = 15'000;
+
+// The result of the first line, right-aligned in the results column.
+constexpr QPoint firstResult{727, 71};
+// The menu bar's first title (the application menu) and "Edit".
+constexpr int appMenuX = 27, editMenuX = 105;
+// The controls of the title strip, centred 14 below the menu bar: the wordmark in the middle, the About
+// button ("i") 49 left of the right edge.
+constexpr int stripMiddle = 14, aboutFromRight = 49;
+// The menus' highlight (the palette's).
+constexpr QRgb highlight = 0x4D6FA8;
+
+class KeyboardDesktop : public DesktopFixture {
+protected:
+    void launch() {
+        ASSERT_NO_FATAL_FAILURE(DesktopFixture::launch());
+        // Away from the window: a pointer over a menu as it opens would choose its item.
+        x.xdotool({QStringLiteral("mousemove"), QStringLiteral("2"), QStringLiteral("2")});
+    }
+
+    int barHeight() {
+        const auto size = x.windowSize(x.window());
+        return size ? size->height() - 516 : 0;
+    }
+
+    void expectSheet(const QString& expected, const char* step) {
+        const bool saved = XSession::waitFor([&] { return x.sheetText(sheet1) == expected; }, saveTimeoutMs);
+        EXPECT_TRUE(saved) << step << ": the sheet holds \"" << lines(x.sheetText(sheet1).value_or("<none>"))
+                           << "\", expected \"" << lines(expected) << "\" (screenshot "
+                           << x.keepScreenshot(QString::fromLatin1(step).replace(u' ', u'-')).toStdString()
+                           << ")";
+    }
+
+    static std::string lines(QString text) {
+        return text.replace(u'\n', QStringLiteral("\\n")).toStdString();
+    }
+
+    void waitForMenus(int count, const char* step) {
+        ASSERT_TRUE(XSession::waitFor([&] { return x.openMenus().size() == count; }, uiTimeoutMs))
+            << step << ": " << x.openMenus().size() << " menus open, expected " << count << " (screenshot "
+            << x.keepScreenshot(QString::fromLatin1(step).replace(u' ', u'-')).toStdString() << ")";
+    }
+
+    // The columns of the menu bar drawn in the highlight, as first and last x; empty when none.
+    std::optional<std::pair<int, int>> highlightedTitle() {
+        const QImage shot = x.screenshot();
+        const int bar = barHeight();
+        std::optional<std::pair<int, int>> span;
+        for (int xx = 0; xx < shot.width(); ++xx) {
+            int hits = 0;
+            for (int y = 0; y < std::min(bar, shot.height()); ++y) {
+                const QRgb p = shot.pixel(xx, y);
+                if (std::abs(qRed(p) - qRed(highlight)) < 8 && std::abs(qGreen(p) - qGreen(highlight)) < 8 &&
+                    std::abs(qBlue(p) - qBlue(highlight)) < 8)
+                    ++hits;
+            }
+            if (hits < 3) continue;
+            if (!span) span = std::pair(xx, xx);
+            span->second = xx;
+        }
+        return span;
+    }
+
+    void expectTitleHighlighted(int titleX, const char* step) {
+        std::optional<std::pair<int, int>> span;
+        const bool drawn = XSession::waitFor(
+            [&] {
+                span = highlightedTitle();
+                return span && span->first <= titleX && titleX <= span->second;
+            },
+            uiTimeoutMs);
+        EXPECT_TRUE(drawn) << step << ": no highlight over x = " << titleX << " in the menu bar; "
+                           << (span ? "one from " + std::to_string(span->first) + " to " +
+                                          std::to_string(span->second)
+                                    : std::string("none"))
+                           << " (screenshot "
+                           << x.keepScreenshot(QString::fromLatin1(step).replace(u' ', u'-')).toStdString()
+                           << ")";
+    }
+
+    // Waits for the one window with the title to show and hold the keys.
+    bool dialogIsActive(const QString& title) {
+        return XSession::waitFor(
+            [&] {
+                const QStringList found = x.windowsNamed(title);
+                return found.size() == 1 && x.activeWindow() == found.first();
+            },
+            uiTimeoutMs);
+    }
+    bool dialogIsGone(const QString& title) {
+        return XSession::waitFor([&] { return x.windowsNamed(title).isEmpty(); }, uiTimeoutMs);
+    }
+};
+
+// The share of pixels of a rectangle that only darkened as under the game's dimming (black at 0.42).
+double dimmedShare(const QImage& before, const QImage& after, const QRect& rect) {
+    const QRect r = rect.intersected(before.rect()).intersected(after.rect());
+    if (r.isEmpty()) return 0;
+    qint64 dimmed = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int xx = r.left(); xx <= r.right(); ++xx) {
+            const QRgb p = before.pixel(xx, y), q = after.pixel(xx, y);
+            const auto near = [](int was, int now) { return std::abs(was * 148 / 255 - now) <= 4; };
+            if (near(qRed(p), qRed(q)) && near(qGreen(p), qGreen(q)) && near(qBlue(p), qBlue(q))) ++dimmed;
+        }
+    return double(dimmed) / double(qint64(r.width()) * r.height());
+}
+
+// Window managers take Alt+click for moving windows (openbox, xfwm4 and IceWM do), so the program sees
+// Alt pressed and released alone: the keys typed next still reach the sheet. F10 and Alt+letter open
+// the menus, whose title holding the keyboard is drawn highlighted; one Escape returns to the sheet.
+TEST_F(KeyboardDesktop, AnAltClickTheWindowManagerTakesLosesNoKeysAndTheMenusOpenFromTheKeyboard) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QString()}}, {}, sheet1);
+    launch();
+    x.type(QStringLiteral("6 * 7"));
+    expectSheet(QStringLiteral("6 * 7"), "typed");
+    // Held for a moment as a hand holds it: IceWM takes the keyboard at the press and, given a release in
+    // the same instant, keeps it for a move until Escape.
+    x.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), x.window(),
+               QString::number(firstResult.x()), QString::number(firstResult.y()), QStringLiteral("keydown"),
+               QStringLiteral("alt"), QStringLiteral("mousedown"), QStringLiteral("1"),
+               QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mouseup"), QStringLiteral("1"),
+               QStringLiteral("keyup"), QStringLiteral("alt"), QStringLiteral("mousemove"),
+               QStringLiteral("2"), QStringLiteral("2")});
+    x.type(QStringLiteral("bc"));
+    expectSheet(QStringLiteral("6 * 7bc"), "typed after the Alt+click");
+    EXPECT_TRUE(x.openMenus().isEmpty()) << "a menu opened";
+
+    x.keys({QStringLiteral("F10")});
+    waitForMenus(1, "F10");
+    expectTitleHighlighted(appMenuX, "F10");
+    x.keys({QStringLiteral("Escape")});
+    waitForMenus(0, "Escape after F10");
+    x.type(QStringLiteral("!"));
+    expectSheet(QStringLiteral("6 * 7bc!"), "typed after F10 and Escape");
+
+    x.keys({QStringLiteral("alt+e")});
+    waitForMenus(1, "Alt+E");
+    expectTitleHighlighted(editMenuX, "Alt+E");
+    x.keys({QStringLiteral("Escape")});
+    waitForMenus(0, "Escape after Alt+E");
+    x.type(QStringLiteral("?"));
+    expectSheet(QStringLiteral("6 * 7bc!?"), "typed after Alt+E and Escape");
+}
+
+// Without the mouse: the Menu key and Shift+F10 open the editor's menu at the caret, with the caret
+// line's Copy Result and Insert Reference on top.
+TEST_F(KeyboardDesktop, MenuKeyAndShiftF10CopyAndReferTheCaretLinesResult) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("2 + 3")}}, {}, sheet1);
+    launch();
+    x.keys({QStringLiteral("Menu")});
+    waitForMenus(1, "Menu key");
+    x.keys({QStringLiteral("Down"), QStringLiteral("Return")}); // "Copy Result"
+    waitForMenus(0, "Copy Result");
+    x.keys({QStringLiteral("shift+F10")});
+    waitForMenus(1, "Shift+F10");
+    x.keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}); // "Insert Reference"
+    waitForMenus(0, "Insert Reference");
+    x.type(QStringLiteral(" + "));
+    x.keys({QStringLiteral("ctrl+v")});
+    expectSheet(QStringLiteral("2 + 3\nline1 + 5"), "reference and copied result");
+}
+
+// While the game shows, the title strip below the menu bar is only dimmed, never under the card, even
+// at the window's smallest, and a click on its About button reaches the button.
+TEST_F(KeyboardDesktop, TheGamesCardLiesBelowTheTitleStripWhoseButtonsStayClickable) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("start")}}, {}, sheet1);
+    launch();
+    const int bar = barHeight();
+    x.xdotool({QStringLiteral("windowsize"), x.window(), QStringLiteral("600"), QStringLiteral("360")});
+    ASSERT_TRUE(XSession::waitFor(
+        [&] {
+            const auto size = x.windowSize(x.window());
+            return size && size->width() == 600;
+        },
+        uiTimeoutMs))
+        << "the window did not take its smallest width";
+    const int width = 600;
+    const QRect strip(0, bar, width, 28);
+    QThread::msleep(300); // the resized window drawn
+    const QImage before = x.screenshot();
+    x.click({width / 2, bar + stripMiddle}, 3);
+    x.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), x.window(),
+               QString::number(width / 2), QString::number(bar + 200)});
+    double share = 0;
+    const bool dimmed = XSession::waitFor(
+        [&] { return (share = dimmedShare(before, x.screenshot(), strip)) > 0.97; }, uiTimeoutMs);
+    EXPECT_TRUE(dimmed) << "only " << share << " of the title strip is merely dimmed under the game ("
+                        << x.keepScreenshot(QStringLiteral("strip")).toStdString() << ")";
+
+    x.click({width - aboutFromRight, bar + stripMiddle});
+    EXPECT_TRUE(dialogIsActive(QStringLiteral("^About VEXIL$")))
+        << "the About button under the game's strip opened nothing ("
+        << x.keepScreenshot(QStringLiteral("about")).toStdString() << ")";
+}
+
+// Undoing a line move puts back the caret it started from; redoing it, the caret it left.
+TEST_F(KeyboardDesktop, UndoAndRedoOfALineMoveRestoreItsCaret) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("alpha\nbeta")}}, {}, sheet1);
+    launch();
+    // The caret starts at the end, on "beta".
+    x.keys({QStringLiteral("ctrl+shift+Up")});
+    expectSheet(QStringLiteral("beta\nalpha"), "moved up");
+    x.keys({QStringLiteral("ctrl+z")});
+    expectSheet(QStringLiteral("alpha\nbeta"), "undone");
+    x.keys({QStringLiteral("ctrl+shift+z")});
+    expectSheet(QStringLiteral("beta\nalpha"), "redone");
+    x.type(QStringLiteral("?"));
+    expectSheet(QStringLiteral("beta?\nalpha"), "typed after the redo");
+    x.keys({QStringLiteral("ctrl+z")});
+    expectSheet(QStringLiteral("beta\nalpha"), "typing undone");
+    x.keys({QStringLiteral("ctrl+z")});
+    expectSheet(QStringLiteral("alpha\nbeta"), "move undone again");
+    x.type(QStringLiteral("!"));
+    expectSheet(QStringLiteral("alpha\nbeta!"), "typed after the undo");
+}
+
+// Escape closes Settings and About; Up and Down step a Settings field as its stepper does.
+TEST_F(KeyboardDesktop, EscapeClosesTheDialogsAndArrowsStepASettingsField) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("1/3")}}, {}, sheet1);
+    launch();
+    x.keys({QStringLiteral("ctrl+comma")});
+    ASSERT_TRUE(dialogIsActive(QStringLiteral("^Settings$"))) << "Ctrl+, showed no Settings window";
+    // Text size first; Tab goes on to the decimal places (8), three down and one up: 6.
+    x.keys({QStringLiteral("Tab"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+            QStringLiteral("Up")});
+    x.keys({QStringLiteral("Escape")});
+    EXPECT_TRUE(dialogIsGone(QStringLiteral("^Settings$"))) << "Escape left Settings open";
+    ASSERT_TRUE(XSession::waitFor([&] { return x.activeWindow() == x.window(); }, uiTimeoutMs));
+    x.keys({QStringLiteral("ctrl+shift+c"), QStringLiteral("End"), QStringLiteral("Return"),
+            QStringLiteral("ctrl+v")});
+    expectSheet(QStringLiteral("1/3\n1/3 = 0.333333"), "all results at six decimal places");
+
+    x.click({749 - aboutFromRight, barHeight() + stripMiddle});
+    ASSERT_TRUE(dialogIsActive(QStringLiteral("^About VEXIL$"))) << "the About button showed no About window";
+    x.keys({QStringLiteral("Escape")});
+    EXPECT_TRUE(dialogIsGone(QStringLiteral("^About VEXIL$"))) << "Escape left About open";
+}
+
+} // namespace
+} // namespace keyboard_desktop
