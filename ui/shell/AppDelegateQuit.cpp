@@ -145,7 +145,8 @@ void AppDelegate::terminateForSystem() {
         m_quitAsked.start();
         // What is queued now, not what may come later; no timer's work (a long sheet's layout and
         // colours go on between events) keeps the end waiting.
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::X11ExcludeTimers, deliveredInputMs);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::X11ExcludeTimers,
+                                        deliveredInputMs);
         m_applyingInput = false;
     }
     terminate();
