@@ -127,7 +127,8 @@ namespace {
 bool validWord(const QString& word, const QString& lw) {
     const auto first = firstScalar(word);
     if (!first || !(isLetter(*first) || *first == u'_')) return false;
-    if (lw != u"x" && LineParser::unassignable().contains(lw)) return false;
+    // "line" may start a name of several words ("line item"), though alone it is no name.
+    if (lw != u"x" && lw != u"line" && LineParser::unassignable().contains(lw)) return false;
     return !isLineReferenceWord(lw);
 }
 

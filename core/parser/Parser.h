@@ -219,6 +219,11 @@ private:
     std::optional<Value> dayOfWeekPhrase(const QString& head, TrialCommit& commit);
     std::optional<Value> weekdayPhrase(const QString& head, TrialCommit& commit);
     std::optional<Value> relativeWeekdayPhrase(const QString& head, TrialCommit& commit);
+    // "Monday through Friday": a bare weekday before "through" is that day of this week.
+    std::optional<Value> weekdayThroughPhrase(const QString& head, TrialCommit& commit);
+    // The day of this week (Monday to Sunday) that the weekday name at p names, read and marked;
+    // nothing, with nothing read, when there is no weekday name or it names a variable.
+    std::optional<CalendarDate> weekdayThisWeek();
     // The day of now in the context's calendar, and in zone; "Date out of range" beyond the calendar.
     [[nodiscard]] CalendarDate today() const;
     [[nodiscard]] CalendarDate todayIn(const QTimeZone& zone) const;

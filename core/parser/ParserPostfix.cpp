@@ -89,6 +89,9 @@ Value LineParser::parsePostfix() {
             continue;
         }
 
+        // "on" of "on top of" is the product level's operator, not prose to skip.
+        if (tok.isWord(u"on") && mulOperator(&v)) return v;
+
         if (isProseWord(p)) {
             mark(p, Role::Text);
             // After a clock a word before "in" stands where a place was expected.

@@ -101,6 +101,12 @@ std::optional<std::pair<LineParser::MulOp, int>> LineParser::mulOperator(const V
         if (leftIsPlain && word(p + 1) == u"to" && strictOperandStart(p + 2)) return R{MulOp::AddedTo, 2};
         return std::nullopt;
     }
+    // "8% on top of $50" adds, as "added to" does.
+    if (tok.isWord(u"on")) {
+        if (leftIsPlain && matches({u"on", u"top", u"of"}) && strictOperandStart(p + 3))
+            return R{MulOp::AddedTo, 3};
+        return std::nullopt;
+    }
     if (tok.isWord(u"off")) {
         if (leftIsPlain && strictOperandStart(p + 1)) return R{MulOp::Off, 1};
         return std::nullopt;

@@ -55,6 +55,9 @@ void LineParser::skipTrailingText() {
         mark(p, Role::Text);
         advance();
     }
+    // A constant right after the value is a missing operator, as it is when more follows: "5 pi"
+    // is no annotation of 5.
+    if (t[p].kind == TokenKind::Word && constants().contains(t[p].lower)) return;
     // A tail of words that mean nothing here is an annotation; anything meaningful is left
     // for the end-of-line check.
     for (int q = p;; ++q) {

@@ -15,6 +15,8 @@
 //   next Friday                   the first Friday after today (a week on from a Friday)
 //   last Friday                   the latest Friday before today (a week back on a Friday)
 //   this Friday                   today on a Friday, else the coming Friday
+//   Monday through Friday         5 days: bare weekdays around "through" are days of this week
+//                                 (Monday to Sunday), the second a week on when it comes first
 // Times of now are read in the context's calendar and zone only.
 
 namespace VexilCore {
@@ -112,6 +114,23 @@ std::optional<Value> LineParser::relativeWeekdayPhrase(const QString& head, Tria
     const QDate d = now.addDays(shift);
     if (!d.isValid()) throw CalcError(QStringLiteral("Date out of range"));
     return CalendarDate{d.year(), d.month(), d.day()};
+}
+
+std::optional<CalendarDate> LineParser::weekdayThisWeek() {
+    const std::optional<QString> day = word(p);
+    const auto found = day ? weekdays().constFind(*day) : weekdays().cend();
+    if (found == weekdays().cend() || m_env.variables.contains(t[p].text)) return std::nullopt;
+    const QDate now = dateToday();
+    const QDate d = now.addDays(qtDayOfWeek(*found) - now.dayOfWeek());
+    if (!d.isValid()) throw CalcError(QStringLiteral("Date out of range"));
+    mark(p, Role::Keyword);
+    advance();
+    return CalendarDate{d.year(), d.month(), d.day()};
+}
+
+std::optional<Value> LineParser::weekdayThroughPhrase(const QString&, TrialCommit&) {
+    if (std::optional<CalendarDate> d = weekdayThisWeek()) return *d;
+    return std::nullopt;
 }
 
 } // namespace VexilCore

@@ -13,6 +13,8 @@
 //   loan interest on $18k over 4 years at 5.5%    what the payments add to the principal
 //   weekly payment on $18k over 4 years at 5.5%   daily, weekly, monthly, quarterly, annual, yearly
 //   interest on $1,000 at 5% for 3 years          simple interest
+//   compound interest on $1,000 at 5% for 3 years
+//                                                 the same compounded yearly
 //   interest on $1,000 at 5% for 3 years compounded monthly
 //   present value of $1,000 in 5 years at 4%
 //   growth of $1,000 over 10 years at 5%          what the amount grows to
@@ -189,10 +191,11 @@ std::optional<Value> LineParser::periodicPaymentPhrase(const QString& head, Tria
     return amount(annuityPayment(principal.value, f, *k), principal);
 }
 
-// "interest on|of P <clauses>" -> simple interest, or compound interest when "compounded"
-// says how often. Committed after "on"/"of".
+// "[compound] interest on|of P <clauses>" -> simple interest, or compound interest when
+// "compounded" says how often, yearly after "compound" unless it does. Committed after "on"/"of".
 std::optional<Value> LineParser::interestPhrase(const QString&, TrialCommit& commit) {
     const QString name = QStringLiteral("interest");
+    const bool compound = eat({u"compound"}, Role::Keyword);
     expect({name});
     if (!(eat({u"on"}, Role::Keyword) || eat({u"of"}, Role::Keyword))) return std::nullopt;
     commit();
@@ -201,6 +204,7 @@ std::optional<Value> LineParser::interestPhrase(const QString&, TrialCommit& com
     FinanceTerms f;
     financeTerms(f, name, true);
     if (auto m = missingTerm(f, u"for")) throw fail(*m);
+    if (compound && !f.perYear) f.perYear = 1;
     if (!f.perYear) return amount(principal.value * *f.rate / f.periodYears * *f.years, principal);
     return amount(principal.value * (growthFactor(f) - 1), principal);
 }

@@ -79,6 +79,13 @@ const LineParser::PhraseLayer& LineParser::phraseLayer() {
         return heads;
     }();
 
+    static const std::vector<QStringView> weekdayHeads = [] {
+        std::vector<QStringView> heads;
+        for (auto it = weekdays().keyBegin(); it != weekdays().keyEnd(); ++it)
+            heads.push_back(*it);
+        return heads;
+    }();
+
     static const PhraseLayer layer(
         {&LineParser::parseLeadingStatement, &LineParser::conversion, &LineParser::tail, &LineParser::zoneAt,
          &LineParser::applyFunction},
@@ -143,6 +150,9 @@ const LineParser::PhraseLayer& LineParser::phraseLayer() {
             {{u"random"}, nullptr, &LineParser::randomPhrase},
             {{u"clamp"}, nullptr, &LineParser::clampPhrase},
             {{u"interest"}, nullptr, &LineParser::interestPhrase},
+            {{u"compound"},
+             [](LineParser& lp, const QString&) { return lp.matches({u"interest"}, lp.p + 1); },
+             &LineParser::interestPhrase},
             {{u"present"}, nullptr, &LineParser::presentValuePhrase},
             {{u"growth"}, nullptr, &LineParser::growthPhrase},
             {{u"daily", u"weekly", u"monthly", u"quarterly", u"annual", u"yearly"},
@@ -171,6 +181,8 @@ const LineParser::PhraseLayer& LineParser::phraseLayer() {
              },
              &LineParser::dayOfWeekPhrase},
             {{u"weekday"}, nullptr, &LineParser::weekdayPhrase},
+            {weekdayHeads, [](LineParser& lp, const QString&) { return lp.matches({u"through"}, lp.p + 1); },
+             &LineParser::weekdayThroughPhrase, direct},
             {{u"next", u"last", u"this"},
              [](LineParser& lp, const QString&) {
                  const std::optional<QString> after = lp.word(lp.p + 1);

@@ -103,8 +103,8 @@ std::optional<Value> LineParser::specialTarget(const Value& v) {
             eat({u"place"}, Role::Keyword);
         }
         const Quantity x = quantity(v, QStringLiteral("That"));
-        // An absurd n makes f 0 or infinite and the result "not a number"; nothing breaks.
         const double f = std::pow(10.0, n);
+        if (beyondPrecision(x.value * f)) return Quantity(x.value, x.unit, x.style);
         return Quantity(roundHalfAway(x.value * f) / f, x.unit, x.style);
     }
     if (!w) return std::nullopt;
@@ -219,6 +219,7 @@ std::optional<Value> LineParser::specialTarget(const Value& v) {
         const double s = nearestStep();
         if (!(s > 0)) throw CalcError(QStringLiteral("Can't round to zero"));
         const StepScale scale(s);
+        if (beyondPrecision(scale.steps(x.value))) return Quantity(x.value, x.unit, x.style);
         return Quantity(scale.value(roundHalfAway(scale.steps(x.value))), x.unit, x.style);
     }
 

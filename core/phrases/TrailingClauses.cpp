@@ -44,17 +44,35 @@ std::optional<Value> LineParser::tail(const Value& a, const QString& w) {
         });
     }
 
+    // "2 weeks from today" is that date moved on, as "after" gives it. Any other operand leaves the
+    // words as they were: "from now" is the postfix level's, and a tail of prose stays prose.
+    if (w == u"from" && isTimeQuantity(a)) {
+        return trial([&](TrialCommit& commit) -> std::optional<Value> {
+            mark(p, Role::Keyword);
+            advance();
+            const Value b = parseAdditive();
+            if (!std::holds_alternative<CalendarDate>(b) && !std::holds_alternative<Instant>(b))
+                return std::nullopt;
+            commit();
+            return ValueArith::add(b, a, m_env.ctx, false);
+        });
+    }
+
     if (w == u"is") return isStatement(a);
 
     if (w == u"through") {
         mark(p, Role::Keyword);
         advance();
-        const Value b = parseAdditive();
         const auto* from = std::get_if<CalendarDate>(&a);
+        // A bare weekday is that day of this week, or of the next when it comes before the start:
+        // "Friday through Monday" is 4 days.
+        const std::optional<CalendarDate> weekday = from ? weekdayThisWeek() : std::nullopt;
+        const Value b = weekday ? Value(*weekday) : parseAdditive();
         const auto* to = std::get_if<CalendarDate>(&b);
         if (!from || !to) throw CalcError(QStringLiteral("Expected a date"));
-        const double days = double(ValueArith::daysBetween(*from, *to, m_env.ctx)) + 1;
-        return Quantity(days, CompoundUnit(Units::unit(QStringLiteral("d"))));
+        qint64 between = ValueArith::daysBetween(*from, *to, m_env.ctx);
+        if (weekday && between < 0) between += 7;
+        return Quantity(double(between) + 1, CompoundUnit(Units::unit(QStringLiteral("d"))));
     }
 
     if (w == u"rounded") {
@@ -91,6 +109,7 @@ Value LineParser::roundedClause(const Value& a) {
     const Quantity x = quantity(a, QStringLiteral("That"));
     const StepScale scale(step);
     double q = scale.steps(x.value);
+    if (beyondPrecision(q)) return Quantity(x.value, x.unit, x.style);
     // A quotient within 1e-9 of a whole number is that number, so 0.7 rounded down stays 0.7.
     if (const double whole = std::round(q); std::fabs(q - whole) <= 1e-9) q = whole;
     switch (direction) {

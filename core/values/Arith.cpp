@@ -86,8 +86,10 @@ Quantity add(const Quantity& l, const Quantity& r, const EvalContext& ctx, bool 
     // r's factor first, so that when both sides lack a rate the error names r's currency.
     const double rf = r.unit.factor(ctx);
     const double lf = l.unit.factor(ctx);
-    // A sheet may define a unit of size zero ("1 glass = 0 l"): nothing converts into it.
-    if (lf == 0) throw plainError(QStringLiteral("Division by zero"));
+    // A sheet may define a unit of size zero ("1 glass = 0 l"): nothing converts into it, and a
+    // quantity it divides has no size to add.
+    if (lf == 0 || !std::isfinite(lf) || !std::isfinite(rf))
+        throw plainError(QStringLiteral("Division by zero"));
     return Quantity(l.value + sign * r.value * (rf / lf), l.unit);
 }
 
@@ -118,7 +120,10 @@ Quantity convert(const Quantity& q, const CompoundUnit& target, const EvalContex
 
     const double qf = q.unit.factor(ctx);
     const double tf = target.factor(ctx);
-    if (tf == 0) throw plainError(QStringLiteral("Division by zero"));
+    // Nothing is expressed in a unit of size zero, nor in one it divides, and a quantity it divides
+    // has no size to express.
+    if (tf == 0 || !std::isfinite(tf) || !std::isfinite(qf))
+        throw plainError(QStringLiteral("Division by zero"));
     return Quantity(q.value * qf / tf, target);
 }
 

@@ -341,6 +341,12 @@ void build(Registry& r) {
 
     for (const QString& key : std::as_const(r.foldedCollisions))
         r.folded.remove(key);
+
+    // A capital prefix with a lower-case b is bits, typed exactly so: "Mb" would otherwise reach
+    // the megabyte through the case-insensitive "mb", while "mb", "kb" and "KB" stay bytes.
+    for (const auto& [word, id] :
+         {std::pair{u"Kb", u"kbit"}, {u"Mb", u"Mbit"}, {u"Gb", u"Gbit"}, {u"Tb", u"Tbit"}})
+        r.exact.insert(text(word), made.value(text(id)));
 }
 
 } // namespace VexilCore::Units::detail

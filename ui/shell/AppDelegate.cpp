@@ -78,8 +78,14 @@ void AppDelegate::applicationDidFinishLaunching() {
     installMenu();
     accessibilityChanged();
 
-    // A quit signal during a big sheet's load is answered once the load gives way.
-    m_notebook->loadNotes(quitSignalPending);
+    // A quit signal during a big sheet's load is answered once the load gives way, and one while the
+    // caret waits for a long text's layout once the layout does. Keys already sent when it came may
+    // wait for that layout a moment more; work left for between events waits from the start.
+    m_sheetLoaded = m_notebook->loadNotes(quitSignalPending);
+    m_notebook->textView()->stopWaiting = [this] {
+        return quitSignalPending() || m_quitApproved ||
+               (m_applyingInput && m_quitAsked.hasExpired(deliveredInputLayoutMs));
+    };
 
     m_rates->loadCache();
     if (m_env.fetcher) m_rates->refresh();
@@ -124,16 +130,22 @@ void AppDelegate::applicationWillTerminate() {
     if (m_library) {
         m_library->flushAll();
         // Nobody is left to ask: what still cannot be saved is kept for the next start, and where it
-        // went is told when that is not the data folder.
+        // went is told when that is not the data folder. Each is told once, however often the end
+        // passes here.
+        m_unsavedTextLost = false;
         for (const PageLibrary::RecoveryWrite& kept : m_library->writeRecoveryFiles()) {
             QString line;
-            if (kept.path.isEmpty())
+            if (kept.path.isEmpty()) {
+                m_unsavedTextLost = true;
                 line = QStringLiteral("vexil: the unsaved text of \u201C%1\u201D could not be kept: %2")
                            .arg(kept.name, kept.error);
-            else if (kept.spare)
+            } else if (kept.spare) {
                 line = QStringLiteral("vexil: the unsaved text of \u201C%1\u201D is kept in %2 (%3)")
                            .arg(kept.name, QDir::toNativeSeparators(kept.path), kept.error);
-            if (!line.isEmpty()) printLine(stderr, line.toUtf8().constData());
+            }
+            if (line.isEmpty() || m_told.contains(line)) continue;
+            m_told.append(line);
+            printLine(stderr, line.toUtf8().constData());
         }
     }
     if (!m_env.isolated) {

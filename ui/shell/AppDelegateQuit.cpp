@@ -137,6 +137,21 @@ void AppDelegate::resolveUnsaved() {
     m_askingAboutUnsaved = false;
 }
 
+void AppDelegate::terminateForSystem() {
+    // Only into a sheet shown whole: keys for one whose load gave way to the quit go with it. A second
+    // signal meanwhile only ends the program.
+    if (m_sheetLoaded && !m_applyingInput) {
+        m_applyingInput = true;
+        m_quitAsked.start();
+        // What is queued now, not what may come later; no timer's work (a long sheet's layout and
+        // colours go on between events) keeps the end waiting.
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::X11ExcludeTimers,
+                                        deliveredInputMs);
+        m_applyingInput = false;
+    }
+    terminate();
+}
+
 void AppDelegate::terminate() {
     m_quitApproved = true;
     if (quitApplication)

@@ -205,6 +205,13 @@ TEST(DocumentPass, CustomUnits) {
         {"1 nothing * 1 l", "! Division by zero"},
         {"1 l * 1 nothing", "= 0 L²"},
         {"1 nothing / 1 l", "= 0"},
+        // A plain unit of size zero divides without a partner to cancel, but what it divides has no size.
+        {"1 naught = 0", "= 0"},
+        {"2 l / 1 naught", "= 2 L/naught"},
+        {"2 l / 1 naught in ml", "! Division by zero"},
+        {"1 l + 2 l / 1 naught", "! Division by zero"},
+        {"2 l / 1 naught + 1 l", "! Division by zero"},
+        {"3 l in l/naught", "! Division by zero"},
         // Known units and words that may not be names are no custom units.
         {"1 km = 5", "! Unexpected '='"},
         {"1 glass =", "! Unexpected '='"},

@@ -94,3 +94,67 @@ TEST(EverydayLines, PercentWordsSummaryWordsAndFractionsKeepTheirMeaning) {
         {"(2+3) in cm", "= 12.7 cm"},
     });
 }
+
+// Lines that showed a number, unit or kind other than the one typed, as if it were right; beside
+// them the readings of the same words that stay as they are.
+TEST(EverydayLines, WhatIsTypedIsWhatIsRead) {
+    check({
+        // A capital prefix with a lower-case b is bits; every other spelling is bytes.
+        {"100 Mb/s in MB/s", "= 12.5 MB/s"},
+        {"1 Gb in MB", "= 125 MB"},
+        {"1 Kb in bit", "= 1,000 bit"},
+        {"1 Tb in GB", "= 125 GB"},
+        {"1 MB in Mb", "= 8 Mbit"},
+        {"500 mb in kb", "= 500,000 kB"},
+        {"1 gb in MB", "= 1,000 MB"},
+        {"1 KB in B", "= 1,000 B"},
+        {"1 MB in kB", "= 1,000 kB"},
+        // A duration "from" a date moves that date.
+        {"2 weeks from today", "= Tue, June 18, 2024"},
+        {"3 days from tomorrow", "= Sat, June 8, 2024"},
+        {"10 days from Jan 1 2025", "= Sat, January 11, 2025"},
+        {"1 week from next Monday", "= Mon, June 17, 2024"},
+        {"5 km from today", "= 5 km"},
+        {"2 weeks from now", "= Tue, June 18, 2024"},
+        {"2 weeks after today", "= Tue, June 18, 2024"},
+        {"3 days after today", "= Fri, June 7, 2024"},
+        // A constant after a complete value is a missing operator.
+        {"5 pi", "! Missing operator before 'pi'"},
+        {"2 pi", "! Missing operator before 'pi'"},
+        {"3 tau", "! Missing operator before 'tau'"},
+        {"2 e", "! Missing operator before 'e'"},
+        {"5 pi 2", "! Missing operator before 'pi'"},
+        {"2 * pi", "= 6.28318531"},
+        {"5 apples", "= 5"},
+        {"$12 for lunch today", "= 12 USD"},
+        {"$100 / 4 people", "= 25 USD"},
+        {"100 + 15%", "= 100.15"},
+        // "compound interest" compounds yearly.
+        {"compound interest on $10,000 at 5% for 3 years", "= 1,576.25 USD"},
+        {"interest on $10,000 at 5% for 3 years", "= 1,500 USD"},
+        {"compound interest on $1,000 at 12% for 1 year compounded monthly", "= 126.83 USD"},
+        {"interest on $1,000 at 12% for 1 year compounded monthly", "= 126.83 USD"},
+        // "on top of" adds, as "added to" does.
+        {"8% on top of $50", "= 54 USD"},
+        {"8% added to $50", "= 54 USD"},
+        {"8% of $50", "= 4 USD"},
+        {"$80 + 15%", "= 80.15 USD"},
+        {"$80 * 115%", "= 92 USD"},
+        // A name of several words may start with "line"; "line" alone is no name.
+        {"line item = 5", "= 5"},
+        {"line item * 2", "= 10"},
+        {"line = 5", "! 'line' is a reserved word"},
+        // Weekday through weekday counts the days, into the next week when the second comes first.
+        {"Monday through Friday", "= 5 days"},
+        {"Friday through Monday", "= 4 days"},
+        {"Sunday through Monday", "= 2 days"},
+        {"June 10 2024 through Friday", "= 5 days"},
+        {"3 June 2024 through 7 June 2024", "= 5 days"},
+        // Rounding past a double's digits keeps the value.
+        {"1e300 to 20 dp", "= 1e300"},
+        {"3.14159 to 400 dp", "= 3.14159"},
+        {"1e306 to nearest 0.0001", "= 1e306"},
+        {"1e306 rounded to nearest 0.0001", "= 1e306"},
+        {"3.14159 to 2 dp", "= 3.14"},
+    });
+}

@@ -66,6 +66,10 @@ const QStringList& vocabulary() {
         "\"quoted\" 4 + 4",
         "drink in l",
         "ans in l",
+        "Friday through Monday",
+        "2 weeks from today",
+        "line item = 4",
+        "line item * 2",
     };
     return lines;
 }

@@ -53,17 +53,17 @@ TEST(LineLabels, Table) {
 }
 
 TEST(LineLabels, ValidWordsAndNames) {
-    for (const char* w : {"x", "X", "_tmp", "lines", "lineage", "rate", "Caf\u00E9", "price2"})
-        EXPECT_TRUE(DocumentEvaluator::isValidWord(QString::fromUtf8(w))) << w;
-    // "line" itself is one of the words that can never be assigned.
+    // "line" may start a name of several words, as "x" may.
     for (const char* w :
-         {"2x", "line", "line3", "LINE12", "", "total", "to", "pi", "sqrt", "if", "per", "-a"})
+         {"x", "X", "_tmp", "line", "Line", "lines", "lineage", "rate", "Caf\u00E9", "price2"})
+        EXPECT_TRUE(DocumentEvaluator::isValidWord(QString::fromUtf8(w))) << w;
+    for (const char* w : {"2x", "line3", "LINE12", "", "total", "to", "pi", "sqrt", "if", "per", "-a"})
         EXPECT_FALSE(DocumentEvaluator::isValidWord(QString::fromUtf8(w))) << w;
 
     for (const char* w : {"x", "rate", "Rent", "lineage"})
         EXPECT_TRUE(DocumentEvaluator::isValidName(QString::fromUtf8(w))) << w;
     // Months, phrase words and reserved words are words but not names.
-    for (const char* w : {"may", "May", "jan", "after", "then", "the", "line4", "total"})
+    for (const char* w : {"may", "May", "jan", "after", "then", "the", "line", "line4", "total"})
         EXPECT_FALSE(DocumentEvaluator::isValidName(QString::fromUtf8(w))) << w;
 }
 

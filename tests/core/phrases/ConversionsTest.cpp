@@ -1,7 +1,5 @@
 #include "tests/core/phrases/StatementProbe.h"
 
-#include <cmath>
-
 using namespace TestSupport;
 using namespace VexilCore;
 
@@ -109,12 +107,12 @@ TEST(SpecialTargets, DecimalPlacesAndNearest) {
     });
 }
 
-TEST(SpecialTargets, AbsurdPlacesGiveNotANumber) {
-    // 10^400 overflows; the rounding then yields NaN, which the results column writes as such.
-    LineParser lp(Lexer::lex(QStringLiteral("5 to 400 dp"), true), oneLineEnv());
+TEST(SpecialTargets, AbsurdPlacesKeepTheValue) {
+    // 10^400 overflows: a double holds no such places, so the value stays as it is.
+    LineParser lp(Lexer::lex(QStringLiteral("5.25 to 400 dp"), true), oneLineEnv());
     const auto v = lp.parseLine();
     ASSERT_TRUE(v && asQuantity(*v));
-    EXPECT_TRUE(std::isnan(asQuantity(*v)->value));
+    EXPECT_EQ(asQuantity(*v)->value, 5.25);
 }
 
 TEST(SpecialTargets, BasesAndPlainNumbers) {
