@@ -576,12 +576,10 @@ TEST_F(NotebookTextViewTest, ATextTallerThanAPageIsLaidOutAgainToItsEnd) {
     view->setSheetText(text);
     view->document()->documentLayout()->documentSize(); // laid out to the end
     // Colouring every line lays them all out again, in one piece.
-    std::vector<QList<VexilCore::Highlight>> highlights(count);
-    for (int i = 0; i < count; ++i)
-        highlights[size_t(i)] = {{{2 * i, 1}, VexilCore::Role::Number}};
+    const QList<VexilCore::Highlight> digit = {{{0, 1}, VexilCore::Role::Number}};
     QList<int> all(count);
     std::iota(all.begin(), all.end(), 0);
-    view->recolourLines(all, [&](int line) { return &highlights[size_t(line)]; });
+    view->recolourLines(all, [&](int) { return &digit; });
     const QRectF last = view->document()->documentLayout()->blockBoundingRect(view->document()->lastBlock());
     EXPECT_GT(last.top(), qreal(1 << 23)) << "the text is not taller than a page";
     EXPECT_EQ(view->document()->lastBlock().layout()->formats().size(), 2);
