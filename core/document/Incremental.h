@@ -16,10 +16,10 @@ namespace VexilCore {
 // outcome with what the line wrote; a line is evaluated again when its text is new, when a
 // variable, custom unit or ans it may read differs from the last evaluation, when the line above
 // changed and it holds an operator (a continuation reads that line), when it is a summary whose
-// block changed or an error summary that moved, when it read a line whose outcome changed, when it may refer to lines and the
-// numbering changed, when it read the date and the date has changed, and always when it read the
-// clock or random numbers. Rates are part of the context: when they change, every line is
-// evaluated again.
+// block changed or an error summary that moved, when it read a line whose outcome changed, when it
+// may refer to lines and the numbering changed, when it read the date and the date has changed, and
+// always when it read the clock or random numbers. Rates are part of the context: when they change,
+// every line is evaluated again.
 //
 // The outcomes stay where they are from one evaluation to the next, their ranges counted from
 // their line's start, so that lines an edit moves cost nothing; runs of lines that read nothing
