@@ -12,7 +12,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QMessageBox>
 #include <QSessionManager>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -30,36 +32,65 @@ void writeLine(std::FILE* stream, const QByteArray& bytes) {
     std::fflush(stream);
 }
 
-QString scratchFolder(const char* prefix) {
-    return QDir(QDir::tempPath())
-        .filePath(QString::fromLatin1(prefix) + QString::number(QCoreApplication::applicationPid()));
+// The scratch folder of a render: made afresh under a name nobody can foresee, open to this user alone
+// (mode 0700), and removed with all it holds when the render ends, however it ends. A fixed name in the
+// shared temporary folder could be a link planted by someone else.
+std::unique_ptr<QTemporaryDir> makeScratch(const char* prefix, QByteArray* error) {
+    auto scratch = std::make_unique<QTemporaryDir>(
+        QDir(QDir::tempPath()).filePath(QString::fromLatin1(prefix) + QStringLiteral("XXXXXX")));
+    if (scratch->isValid()) return scratch;
+    *error = QStringLiteral("no scratch folder could be made in %1: %2")
+                 .arg(QDir::toNativeSeparators(QDir::tempPath()), scratch->errorString())
+                 .toUtf8();
+    return nullptr;
 }
 
 int runSnapshot(const CommandLine::Args& args, const std::string& path) {
-    const QString scratch = scratchFolder("vexil-snapshot-");
+    QByteArray error;
+    const std::unique_ptr<QTemporaryDir> scratch = makeScratch("vexil-snapshot-", &error);
     try {
-        Snapshot::render(Snapshot::optionsFrom(CommandLine::snapshotSwitches(args)),
-                         QString::fromStdString(path), scratch);
-    } catch (const Snapshot::Error& error) {
-        // The scratch folder stays for a look at what went wrong.
-        writeLine(stderr, ("snapshot failed: " + error.description()).toUtf8());
+        if (scratch)
+            Snapshot::render(Snapshot::optionsFrom(CommandLine::snapshotSwitches(args)),
+                             QString::fromStdString(path), scratch->path());
+    } catch (const Snapshot::Error& failure) {
+        error = failure.description().toUtf8();
+    }
+    if (!error.isEmpty()) {
+        writeLine(stderr, "snapshot failed: " + error);
         return 1;
     }
-    QDir(scratch).removeRecursively();
     writeLine(stdout, QByteArray("wrote ") + QByteArray::fromStdString(path));
     return 0;
 }
 
 int runPreviews(const std::string& directory) {
-    const QString scratch = scratchFolder("vexil-previews-");
+    QByteArray error;
+    const std::unique_ptr<QTemporaryDir> scratch = makeScratch("vexil-previews-", &error);
     try {
-        Snapshot::renderPreviewSet(QString::fromStdString(directory), scratch);
-    } catch (const Snapshot::Error& error) {
-        writeLine(stderr, ("previews failed: " + error.description()).toUtf8());
+        if (scratch) Snapshot::renderPreviewSet(QString::fromStdString(directory), scratch->path());
+    } catch (const Snapshot::Error& failure) {
+        error = failure.description().toUtf8();
+    }
+    if (!error.isEmpty()) {
+        writeLine(stderr, "previews failed: " + error);
         return 1;
     }
-    QDir(scratch).removeRecursively();
     return 0;
+}
+
+// Another program, here or on another computer, holds the data folder and does not answer: the user is
+// told who and where its lock is, and the launch check fails.
+void reportHeldElsewhere(const SingleInstance::Holder& holder, bool launchCheck) {
+    const QString text = SingleInstance::heldText(holder);
+    writeLine(stderr, ("vexil: " + text).toUtf8());
+    if (launchCheck) {
+        writeLine(stdout, "LAUNCH_FAILED");
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("VEXIL"), text);
+    box.setInformativeText(QStringLiteral("Quit it there first. If that program has ended without letting go "
+                                          "of the folder, start VEXIL again in a minute."));
+    box.exec();
 }
 
 int runApplication(QApplication& app, const CommandLine::Args& args) {
@@ -68,20 +99,23 @@ int runApplication(QApplication& app, const CommandLine::Args& args) {
     QApplication::setQuitOnLastWindowClosed(false); // closing the window only hides it
 
     AppEnvironment env = AppEnvironment::live(AppEnvironment::processEnvironment());
+    const CommandLine::NormalSwitches switches = CommandLine::normalSwitches(args);
     // The data folder is claimed before anything in it is read: a second run would save over the first.
-    SingleInstance instance(env.dataDirectory);
+    SingleInstance instance(env.dataDirectory, {env.spareRecoveryDirectory, env.runtimeDirectory});
     SingleInstance::Claim claim = instance.claim();
     if (claim == SingleInstance::Claim::HeldElsewhere) {
         if (instance.askRunningInstanceToShow(3000)) return 0;
         // Nobody answers: the holder may be on its way out.
         claim = instance.claim(2000);
-        if (claim == SingleInstance::Claim::HeldElsewhere) return 0;
+        if (claim == SingleInstance::Claim::HeldElsewhere) {
+            reportHeldElsewhere(instance.holder(), switches.quitAfterLaunch.has_value());
+            return 1;
+        }
     }
     if (claim == SingleInstance::Claim::Unavailable && instance.askRunningInstanceToShow()) return 0;
     instance.listen();
 
     auto delegate = std::make_unique<AppDelegate>(std::move(env));
-    const CommandLine::NormalSwitches switches = CommandLine::normalSwitches(args);
     delegate->quitAfterLaunch = switches.quitAfterLaunch;
     delegate->runShortcutCheck = switches.runShortcutCheck;
     delegate->aboutCheckOnly = switches.aboutCheckOnly;
@@ -95,14 +129,17 @@ int runApplication(QApplication& app, const CommandLine::Args& args) {
     QObject::connect(&instance, &SingleInstance::showRequested, d, &AppDelegate::showNotebook);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, d, &AppDelegate::applicationWillTerminate);
     // Where nobody can be asked, unsaved text goes to recovery files on the way out.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, d, [d](QSessionManager&) { d->terminate(); });
-    installQuitSignalHandlers(d, [d] { d->terminate(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, d,
+                     [d](QSessionManager&) { d->terminateForSystem(); });
+    installQuitSignalHandlers(d, [d] { d->terminateForSystem(); });
     QTimer::singleShot(0, d, &AppDelegate::applicationDidFinishLaunching);
 
     const int status = app.exec();
     d->applicationWillTerminate();
+    // Text that could be kept nowhere is a failure, whatever ended the program.
+    const bool lost = d->unsavedTextLost();
     delegate.reset(); // widgets go before the application object
-    return status;
+    return status != 0 ? status : lost ? 1 : 0;
 }
 
 } // namespace

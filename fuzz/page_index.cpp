@@ -17,17 +17,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const VexilFuzz::SecondLimit limit;
     const QByteArray bytes = VexilFuzz::inputBytes(data, size);
-    const QHash<QString, QString> names = PageIndex::salvageNames(bytes);
-    const std::optional<Index> index = PageIndex::decode(bytes);
-    if (!index) return 0;
+    const Index salvaged = PageIndex::salvage(bytes);
     QSet<QString> ids;
-    for (const Page& p : index->pages) {
-        // Only sheet ids ever become file names.
+    for (const Page& p : salvaged.pages) {
+        // Only sheet ids ever become file names, whatever is read.
         VEXIL_FUZZ_CHECK(PageIndex::isSheetId(p.id));
         VEXIL_FUZZ_CHECK(!ids.contains(p.id));
         ids.insert(p.id);
-        VEXIL_FUZZ_CHECK(names.value(p.id) == p.name);
     }
+    const std::optional<Index> index = PageIndex::decode(bytes);
+    if (!index) return 0;
+    // What the strict reader reads, the salvage reader reads the same.
+    VEXIL_FUZZ_CHECK(salvaged == *index);
     const std::optional<Index> back = PageIndex::decode(PageIndex::encode(*index));
     VEXIL_FUZZ_CHECK(back.has_value());
     VEXIL_FUZZ_CHECK(back->pages.size() == index->pages.size());

@@ -204,7 +204,20 @@ std::optional<QString> makeFolders(const QByteArray& dir, int mode) {
     return std::nullopt;
 }
 
-bool moveAside(const QString& path, double secondsSince1970) {
+std::optional<QString> privateFolder(const QString& path) {
+    const QByteArray name = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0) {
+        if (auto error = makeFolders(name, 0700)) return error;
+        if (::lstat(name.constData(), &st) != 0) return systemError(errno);
+    }
+    if (S_ISLNK(st.st_mode)) return QStringLiteral("Not a regular folder (a symbolic link)");
+    if (!S_ISDIR(st.st_mode)) return systemError(ENOTDIR);
+    if (st.st_uid != ::geteuid()) return QStringLiteral("The folder belongs to another user");
+    return std::nullopt;
+}
+
+std::optional<QString> moveAside(const QString& path, double secondsSince1970) {
     const QString base = path + QStringLiteral(".unreadable-") +
                          QDateTime::fromMSecsSinceEpoch(qint64(secondsSince1970 * 1000.0), QTimeZone::utc())
                              .toString(u"yyyyMMdd-HHmmss");
@@ -215,7 +228,9 @@ bool moveAside(const QString& path, double secondsSince1970) {
     QString aside = base;
     for (int n = 2; taken(aside) && n < 10000; ++n)
         aside = base + u'-' + QString::number(n);
-    return ::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0;
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0)
+        return std::nullopt;
+    return aside;
 }
 
 void setFaultHook(FaultHook hook) {

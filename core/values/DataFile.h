@@ -43,9 +43,14 @@ std::optional<QString> createNew(const QString& path, const QByteArray& bytes, i
 // fails. A folder that exists is taken as it is, a link to one included.
 std::optional<QString> makeFolders(const QByteArray& dir, int mode = 0777);
 
+// Makes a folder of this user's own where it is missing (mode 0700, with its missing parents) and checks
+// that it is one: a real folder, not a link to somewhere else, owned by this user. The reason when not.
+std::optional<QString> privateFolder(const QString& path);
+
 // Renames whatever stands at path to path + ".unreadable-" and the UTC time (then "-2", "-3"… when that
-// name is taken), so a file that could not be used is kept, never overwritten. False when it cannot move.
-bool moveAside(const QString& path, double secondsSince1970);
+// name is taken), so a file that could not be used is kept, never overwritten. The new path; nothing when
+// it cannot move.
+std::optional<QString> moveAside(const QString& path, double secondsSince1970);
 
 // Test seam: when set, called before each system call of a write with the call's name ("open", "write",
 // "fsync", "close", "rename"); a non-zero result makes that call fail with that errno value.

@@ -2,6 +2,7 @@
 // Positions are window coordinates of the default 749-wide window at the default text size with the
 // drawer open; each step checks its effect on disk, so a position that misses fails loudly.
 #include "DesktopFixture.h"
+#include "SmallDisk.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,10 +12,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstring>
 #include <map>
-#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -325,39 +324,6 @@ TEST_F(Desktop, ShortcutSelfTestPassesUnderTheWindowManager) {
     EXPECT_EQ(exitCode, 0);
 }
 
-// A 64 KiB tmpfs on a folder, unmounted when the test ends; only root can mount one.
-class SmallDisk {
-public:
-    explicit SmallDisk(const QString& folder) : m_folder(folder) {
-        QDir().mkpath(folder);
-        m_mounted =
-            ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k,mode=0777") == 0;
-        if (!m_mounted) m_error = std::strerror(errno);
-    }
-    ~SmallDisk() {
-        if (m_mounted) ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
-    }
-    bool mounted() const { return m_mounted; }
-    const std::string& error() const { return m_error; }
-    // Writes a filler file until the disk refuses another byte.
-    void fill() {
-        QFile filler(fillerPath());
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        const QByteArray block(512, 'x');
-        while (filler.write(block) == block.size()) {
-        }
-        while (filler.write("x", 1) == 1) {
-        }
-    }
-    void free() { QFile::remove(fillerPath()); }
-
-private:
-    QString fillerPath() const { return QDir(m_folder).filePath(QStringLiteral("filler")); }
-    QString m_folder;
-    bool m_mounted = false;
-    std::string m_error;
-};
-
 TEST_F(Desktop, TermOnAFullDiskKeepsTheTextForTheNextStart) {
     if (::geteuid() != 0) GTEST_SKIP() << "a full disk needs a tmpfs, which only root can mount";
     SmallDisk disk(x.dataDir());
@@ -504,10 +470,7 @@ TEST_F(Desktop, EditMenuFromTheKeyboardUndoesInTheSheet) {
 }
 
 TEST_F(Desktop, ABigSheetOpensAndTakesWhatIsTypedAtItsEnd) {
-    QStringList lines;
-    for (int i = 0; i < 20000; ++i)
-        lines << (i % 4 == 3 ? QStringLiteral("sum") : QString::number(i % 97) + QStringLiteral(" + 1"));
-    const QString text = lines.join(u'\n');
+    const QString text = bigSheet();
     x.seed({{sheet1, QStringLiteral("Sheet 1"), text}}, {}, sheet1);
     launch();
     // At once, while the sheet may still be laid out below the window: the key still lands at the end.

@@ -188,14 +188,22 @@ QString XSession::start() {
     return {};
 }
 
-QString XSession::launch(const QStringList& arguments) {
+bool XSession::startVexil(const QStringList& arguments) {
     m_vexil.reset(spawn(QStringLiteral(VEXIL_BINARY), arguments));
     // Output goes to a file: a full pipe nobody reads would stall the program.
     m_vexil->setProcessChannelMode(QProcess::MergedChannels);
     m_vexil->setStandardOutputFile(scratchPath(QStringLiteral("vexil.log")), QIODevice::Append);
     m_window.clear();
     m_vexil->start();
-    if (!m_vexil->waitForStarted(startTimeoutMs)) return QStringLiteral("vexil did not start");
+    return m_vexil->waitForStarted(startTimeoutMs);
+}
+
+int XSession::exitCode() const {
+    return m_vexil ? m_vexil->exitCode() : -1;
+}
+
+QString XSession::launch(const QStringList& arguments) {
+    if (!startVexil(arguments)) return QStringLiteral("vexil did not start");
     QStringList found;
     const bool shown = waitFor(
         [&] {

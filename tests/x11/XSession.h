@@ -52,6 +52,10 @@ public:
 
     // Starts vexil with the arguments; then launch() waits for its main window to be shown and active.
     QString launch(const QStringList& arguments = {});
+    // Starts vexil and waits for nothing; false when it did not start.
+    bool startVexil(const QStringList& arguments = {});
+    // The exit status of the vexil that ended.
+    int exitCode() const;
     // Runs vexil to its end (at most timeoutMs) and returns its standard output; nullopt on a time-out.
     std::optional<QString> runToEnd(const QStringList& arguments, int timeoutMs, int* exitCode = nullptr);
     // SIGTERM to the running vexil, at once.

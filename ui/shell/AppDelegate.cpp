@@ -79,7 +79,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     accessibilityChanged();
 
     // A quit signal during a big sheet's load is answered once the load gives way.
-    m_notebook->loadNotes(quitSignalPending);
+    m_sheetLoaded = m_notebook->loadNotes(quitSignalPending);
 
     m_rates->loadCache();
     if (m_env.fetcher) m_rates->refresh();
@@ -124,16 +124,22 @@ void AppDelegate::applicationWillTerminate() {
     if (m_library) {
         m_library->flushAll();
         // Nobody is left to ask: what still cannot be saved is kept for the next start, and where it
-        // went is told when that is not the data folder.
+        // went is told when that is not the data folder. Each is told once, however often the end
+        // passes here.
+        m_unsavedTextLost = false;
         for (const PageLibrary::RecoveryWrite& kept : m_library->writeRecoveryFiles()) {
             QString line;
-            if (kept.path.isEmpty())
+            if (kept.path.isEmpty()) {
+                m_unsavedTextLost = true;
                 line = QStringLiteral("vexil: the unsaved text of \u201C%1\u201D could not be kept: %2")
                            .arg(kept.name, kept.error);
-            else if (kept.spare)
+            } else if (kept.spare) {
                 line = QStringLiteral("vexil: the unsaved text of \u201C%1\u201D is kept in %2 (%3)")
                            .arg(kept.name, QDir::toNativeSeparators(kept.path), kept.error);
-            if (!line.isEmpty()) printLine(stderr, line.toUtf8().constData());
+            }
+            if (line.isEmpty() || m_told.contains(line)) continue;
+            m_told.append(line);
+            printLine(stderr, line.toUtf8().constData());
         }
     }
     if (!m_env.isolated) {

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -54,6 +55,8 @@ public:
     // Flushes the sheets and remembers the window; text that still cannot be saved goes to recovery
     // files, unless the user chose to quit without it. Safe to call more than once.
     void applicationWillTerminate();
+    // Whether the last end left unsaved text that no place would take: the program then fails.
+    bool unsavedTextLost() const { return m_unsavedTextLost; }
 
     // Quitting. An ordinary quit (the menu, the keyboard) first flushes every sheet; when one cannot be
     // saved the quit is held and the user chooses: save the text elsewhere, quit anyway, or cancel.
@@ -64,6 +67,11 @@ public:
     void resolveUnsaved();
     // Ends the program without asking (a termination signal, the session ending, the launch check).
     void terminate();
+    // Ends the program when the system asks (a termination signal, the session ending): the keys the
+    // window was already sent go into the sheet first, so the text saved is the text typed.
+    void terminateForSystem();
+    // Longest the keys already sent may take to be applied on the way out (milliseconds).
+    static constexpr int deliveredInputMs = 3000;
     // How the question is put and where the text goes; tests replace them.
     std::function<UnsavedChoice(const QString& text, const QString& details)> askUnsaved;
     std::function<QString(const QString& suggestedPath)> askSavePath;
@@ -111,6 +119,10 @@ private:
     QTimer* m_labelTimer = nullptr;
     QPointer<QObject> m_shortcutCheck;
     bool m_launched = false;
+    bool m_sheetLoaded = false; // the sheet is shown whole: keys may go into it
+    bool m_applyingInput = false;
+    bool m_unsavedTextLost = false;
+    QStringList m_told; // lines about unsaved text already printed
     bool m_quitApproved = false;
     bool m_askingAboutUnsaved = false;
 };

@@ -137,6 +137,18 @@ void AppDelegate::resolveUnsaved() {
     m_askingAboutUnsaved = false;
 }
 
+void AppDelegate::terminateForSystem() {
+    // Only into a sheet shown whole: keys for one whose load gave way to the quit go with it. A second
+    // signal meanwhile only ends the program.
+    if (m_sheetLoaded && !m_applyingInput) {
+        m_applyingInput = true;
+        // What is queued now, not what may come later.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, deliveredInputMs);
+        m_applyingInput = false;
+    }
+    terminate();
+}
+
 void AppDelegate::terminate() {
     m_quitApproved = true;
     if (quitApplication)

@@ -43,6 +43,8 @@ QString AppEnvironment::stateDirectory(const QHash<QString, QString>& processEnv
 AppEnvironment AppEnvironment::live(const QHash<QString, QString>& processEnv) {
     AppEnvironment env;
     env.spareRecoveryDirectory = stateDirectory(processEnv);
+    const QString runtime = processEnv.value(QStringLiteral("XDG_RUNTIME_DIR"));
+    if (QDir::isAbsolutePath(runtime)) env.runtimeDirectory = runtime;
     const QString dataDir = processEnv.value(QStringLiteral("VEXIL_DATA_DIR"));
     if (!dataDir.isEmpty()) {
         const bool offline = processEnv.value(QStringLiteral("VEXIL_OFFLINE")) == QLatin1String("1");

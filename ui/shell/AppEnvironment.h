@@ -21,6 +21,9 @@ struct AppEnvironment {
     // Where unsaved text goes at the end when the data directory refuses it: "Vexil" in the user's state
     // folder ($XDG_STATE_HOME, else ~/.local/state); empty when neither is known.
     QString spareRecoveryDirectory;
+    // The user's runtime folder ($XDG_RUNTIME_DIR), which takes the lock when neither the data folder nor
+    // the state folder does; empty when unknown.
+    QString runtimeDirectory;
 
     QString notesURL() const;
     QString ratesURL() const;

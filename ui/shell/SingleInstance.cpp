@@ -1,22 +1,35 @@
 #include "ui/shell/SingleInstance.h"
 
+#include "core/values/DataFile.h"
+
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QSysInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace VexilUI {
 
 namespace {
+
+namespace DataFile = VexilCore::DataFile;
+
+const QString kLockName = QStringLiteral(".vexil.lock");
 
 // The folder's real path once it exists, so every spelling of it gives the same lock and socket.
 QString realPath(const QString& directory) {
@@ -25,43 +38,288 @@ QString realPath(const QString& directory) {
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
-} // namespace
-
-SingleInstance::SingleInstance(const QString& dataDirectory, QObject* parent)
-    : QObject(parent), m_directory(dataDirectory) {}
-
-SingleInstance::~SingleInstance() = default;
-
-QString SingleInstance::serverName(const QString& dataDirectory) {
-    const QByteArray hash =
+QString folderHash(const QString& dataDirectory) {
+    return QString::fromLatin1(
         QCryptographicHash::hash(realPath(dataDirectory).toUtf8(), QCryptographicHash::Sha256)
             .toHex()
-            .left(24);
+            .left(24));
+}
+
+QByteArray folderOf(const QByteArray& path) {
+    return path.left(path.lastIndexOf('/') + 1);
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// What a lock says, one a line: the process, the program and the computer, as QLockFile writes them too.
+SingleInstance::Holder readHolder(int fd, const QString& lockFile, bool* wellFormed) {
+    SingleInstance::Holder holder{lockFile, {}, 0};
+    *wellFormed = false;
+    char buffer[1024];
+    ssize_t got = 0;
+    do {
+        got = ::pread(fd, buffer, sizeof buffer, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) return holder;
+    const QList<QByteArray> lines = QByteArray(buffer, got).split('\n');
+    if (lines.size() < 4) return holder; // three lines, each ended
+    bool number = false;
+    const qint64 pid = lines[0].toLongLong(&number);
+    QString host = QString::fromUtf8(lines[2]);
+    // Nothing but a plain host name counts: garbage never names a computer that holds the folder.
+    const bool plain =
+        !host.isEmpty() && host.size() <= 255 &&
+        std::all_of(host.cbegin(), host.cend(), [](QChar c) { return c.isPrint() && c != u' '; });
+    if (!number || pid <= 0 || !plain) return holder;
+    holder.pid = pid;
+    holder.host = std::move(host);
+    *wellFormed = true;
+    return holder;
+}
+
+// Whether the holder touched the lock within the stale time (or its clock runs ahead by less).
+bool fresh(const struct stat& st) {
+    const qint64 touched = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
+    return std::llabs(QDateTime::currentMSecsSinceEpoch() - touched) <= SingleInstance::kStaleMs;
+}
+
+bool alive(qint64 pid) {
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+// Serialises the claims and releases of the locks in one folder, so that nothing another start is about
+// to take is removed or replaced under it. Held for moments; where the folder allows no such lock (some
+// network file systems), or something else keeps it, the claim goes on without it after a short wait.
+class FolderGuard {
+public:
+    explicit FolderGuard(const QByteArray& folder)
+        : m_fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (m_fd < 0) return;
+        const QDeadlineTimer deadline(2000);
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR) &&
+               !deadline.hasExpired())
+            QThread::msleep(5);
+    }
+    ~FolderGuard() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    FolderGuard(const FolderGuard&) = delete;
+    FolderGuard& operator=(const FolderGuard&) = delete;
+
+private:
+    int m_fd;
+};
+
+struct Taking {
+    enum Outcome { Taken, Held, Refused };
+    Outcome outcome = Refused;
+    int fd = -1; // Taken: the open lock
+    SingleInstance::Holder holder;
+};
+
+QByteArray ownLock() {
+    return QByteArray::number(QCoreApplication::applicationPid()) + "\nvexil\n" +
+           QSysInfo::machineHostName().toUtf8() + '\n';
+}
+
+Taking takeLock(int fd, const QString& lockFile) {
+    // The words only name the holder; the lock on the open file is what holds.
+    const QByteArray own = ownLock();
+    if (::ftruncate(fd, 0) == 0) {
+        [[maybe_unused]] const ssize_t written = ::pwrite(fd, own.constData(), size_t(own.size()), 0);
+    }
+    return {Taking::Taken, fd, {lockFile, QSysInfo::machineHostName(), QCoreApplication::applicationPid()}};
+}
+
+// Takes the lock at lockFile unless a live program holds it. Whatever else is in its place is cleared:
+// a folder is kept aside, a link, a pipe or an unreadable file is only a name and goes.
+Taking take(const QString& lockFile) {
+    const QByteArray path = QFile::encodeName(lockFile);
+    const FolderGuard guard(folderOf(path));
+    const QString here = QSysInfo::machineHostName();
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0) {
+            if (errno != ENOENT) return {};
+            const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd < 0) {
+                if (errno == EEXIST) continue;
+                return {};
+            }
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+                // Taken at this moment by a start that passed by the folder's guard.
+                ::close(fd);
+                return {Taking::Held, -1, {lockFile, {}, 0}};
+            }
+            return takeLock(fd, lockFile);
+        }
+        if (!S_ISREG(st.st_mode)) {
+            const bool cleared =
+                S_ISDIR(st.st_mode)
+                    ? ::rmdir(path.constData()) == 0 ||
+                          DataFile::moveAside(lockFile, double(QDateTime::currentSecsSinceEpoch()))
+                    : ::unlink(path.constData()) == 0 || errno == ENOENT;
+            if (!cleared) return {};
+            continue;
+        }
+        // Never a blocking open, never through a link.
+        constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        bool writable = true;
+        int fd = ::open(path.constData(), O_RDWR | flags);
+        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+            writable = false;
+            fd = ::open(path.constData(), O_RDONLY | flags);
+        }
+        if (fd < 0) {
+            if (errno == ENOENT || errno == ELOOP) continue; // replaced meanwhile
+            if (errno != EACCES && errno != EPERM) return {};
+            // Unreadable: it names nobody.
+            if (::unlink(path.constData()) != 0 && errno != ENOENT) return {};
+            continue;
+        }
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !sameFile(opened, st)) {
+            ::close(fd);
+            continue;
+        }
+        const int lockError = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+        bool wellFormed = false;
+        SingleInstance::Holder holder = readHolder(fd, lockFile, &wellFormed);
+        const bool otherHost = wellFormed && holder.host != here;
+        const bool held =
+            lockError == EWOULDBLOCK ||
+            // A program on another computer may not see this computer's locks: its touches hold the folder.
+            (otherHost && fresh(opened)) ||
+            // Where files take no locks at all, a live process of this computer is taken at its word.
+            (lockError != 0 && wellFormed && !otherHost && holder.pid != QCoreApplication::applicationPid() &&
+             alive(holder.pid));
+        if (held) {
+            ::close(fd);
+            return {Taking::Held, -1, holder};
+        }
+        if (writable) return takeLock(fd, lockFile);
+        // Nobody holds a lock this user may not write: a fresh one takes its place.
+        ::close(fd);
+        if (::unlink(path.constData()) != 0 && errno != ENOENT) return {};
+    }
+    return {};
+}
+
+// Whether a live program holds the lock at lockFile; its holder then.
+bool heldAt(const QString& lockFile, SingleInstance::Holder* holder) {
+    const int fd = ::open(QFile::encodeName(lockFile).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool busy = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) != 0 &&
+                      errno == EWOULDBLOCK;
+    bool wellFormed = false;
+    if (busy) *holder = readHolder(fd, lockFile, &wellFormed);
+    ::close(fd);
+    return busy;
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(const QString& dataDirectory, const QStringList& spareFolders, QObject* parent)
+    : QObject(parent), m_directory(dataDirectory), m_spareFolders(spareFolders) {
+    m_touch.setInterval(kTouchMs);
+    connect(&m_touch, &QTimer::timeout, this, [this] {
+        if (m_lockFd >= 0) ::futimens(m_lockFd, nullptr);
+    });
+}
+
+SingleInstance::~SingleInstance() {
+    release();
+}
+
+QString SingleInstance::serverName(const QString& dataDirectory) {
     // The user id keeps users apart in the shared namespace of local sockets.
-    return QStringLiteral("vexil-%1-%2").arg(QString::number(::getuid()), QString::fromLatin1(hash));
+    return QStringLiteral("vexil-%1-%2").arg(QString::number(::getuid()), folderHash(dataDirectory));
+}
+
+QString SingleInstance::spareLockName(const QString& dataDirectory) {
+    return QStringLiteral("vexil-%1.lock").arg(folderHash(dataDirectory));
 }
 
 SingleInstance::Claim SingleInstance::claim(int waitMs) {
+    if (m_lockFd >= 0) return Claim::Claimed;
     QDir().mkpath(m_directory);
     m_name = serverName(m_directory);
-    auto lock =
-        std::make_unique<QLockFile>(QDir(realPath(m_directory)).filePath(QStringLiteral(".vexil.lock")));
-    // Never stale by age: a running program may hold its folder for weeks. A lock whose process is gone
-    // is stale all the same and is taken over.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(waitMs)) {
-        m_lock = std::move(lock);
-        return Claim::Claimed;
+    const QString primary = QDir(realPath(m_directory)).filePath(kLockName);
+    const QString spareName = spareLockName(m_directory);
+    const QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        QString path = primary;
+        Taking taking = take(primary);
+        if (taking.outcome == Taking::Refused) {
+            for (const QString& folder : std::as_const(m_spareFolders)) {
+                // Only a folder of this user's own, never one reached through a link.
+                if (folder.isEmpty() || DataFile::privateFolder(folder)) continue;
+                path = QDir(folder).filePath(spareName);
+                taking = take(path);
+                if (taking.outcome != Taking::Refused) break;
+            }
+        }
+        if (taking.outcome == Taking::Taken) {
+            m_lockFd = taking.fd;
+            m_lockPath = path;
+            // A start that found the data folder refusing its lock may be running on a spare one.
+            for (const QString& folder : std::as_const(m_spareFolders)) {
+                const QString spare = QDir(folder).filePath(spareName);
+                if (folder.isEmpty() || spare == path || !heldAt(spare, &taking.holder)) continue;
+                release();
+                taking.outcome = Taking::Held;
+                break;
+            }
+        }
+        if (taking.outcome == Taking::Taken) {
+            m_touch.start();
+            return Claim::Claimed;
+        }
+        if (taking.outcome == Taking::Refused) return Claim::Unavailable;
+        m_holder = taking.holder;
+        if (deadline.hasExpired()) return Claim::HeldElsewhere;
+        QThread::msleep(100);
     }
-    if (lock->error() != QLockFile::LockFailedError) return Claim::Unavailable;
-    // A lock left by a run that has ended, in a folder where it cannot be removed (read-only, or full):
-    // nobody holds the folder, and the program must still start to show what was kept for it.
-    qint64 pid = 0;
-    QString host, app;
-    if (lock->getLockInfo(&pid, &host, &app) && pid > 0 && host == QSysInfo::machineHostName() &&
-        ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
-        return Claim::Unavailable;
-    return Claim::HeldElsewhere;
+}
+
+void SingleInstance::release() {
+    m_touch.stop();
+    if (m_lockFd < 0) return;
+    const QByteArray path = QFile::encodeName(m_lockPath);
+    {
+        const FolderGuard guard(folderOf(path));
+        struct stat onDisk {
+        }, held{};
+        const bool ours = ::lstat(path.constData(), &onDisk) == 0 && ::fstat(m_lockFd, &held) == 0 &&
+                          sameFile(onDisk, held);
+        // A lock that cannot go (a read-only folder) is left saying nothing, so nobody takes it for held.
+        if (ours && ::unlink(path.constData()) != 0) {
+            [[maybe_unused]] const int emptied = ::ftruncate(m_lockFd, 0);
+        }
+        ::close(m_lockFd);
+    }
+    m_lockFd = -1;
+    m_lockPath.clear();
+}
+
+QString SingleInstance::heldText(const Holder& holder) {
+    QString who;
+    if (holder.host.isEmpty())
+        who = QStringLiteral("Another program holds this data folder");
+    else if (holder.host == QSysInfo::machineHostName())
+        who = QStringLiteral("VEXIL is already running with this data folder on this computer (process %1), "
+                             "but it does not answer")
+                  .arg(holder.pid);
+    else
+        who = QStringLiteral("VEXIL is already running with this data folder on the computer \u201C%1\u201D "
+                             "(process %2)")
+                  .arg(holder.host)
+                  .arg(holder.pid);
+    return who + QStringLiteral(". Its lock file is %1.").arg(QDir::toNativeSeparators(holder.lockFile));
 }
 
 bool SingleInstance::askRunningInstanceToShow(int waitMs) {

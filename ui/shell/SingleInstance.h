@@ -2,34 +2,54 @@
 
 #include <QObject>
 #include <QString>
-
-#include <memory>
+#include <QStringList>
+#include <QTimer>
 
 class QLocalServer;
-class QLockFile;
 
 namespace VexilUI {
 
 // One running program per data directory. The first start holds a lock file in the folder, found by its
 // real path (so a link or another temporary folder reaches the same lock), for as long as it runs; a
-// lock left by a run that died is taken over. A later start finds the lock held, asks the running one to
-// bring its window to the front and leaves.
+// later start finds the lock held, asks the running one to bring its window to the front and leaves.
+//
+// A lock is held only by a live program: the holder keeps a lock on the open file, which ends with its
+// process, and touches the file every few seconds for programs on other computers that share the folder.
+// Whatever else stands in the lock's place (an empty or damaged file, one of another computer that nobody
+// keeps fresh, a folder, a link, a pipe, an unreadable file) is replaced, never followed or waited on.
+// Where the data folder takes no lock file, the lock goes to the first of the spare folders that does
+// (the state folder, the runtime folder), named after the data folder's real path.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    explicit SingleInstance(const QString& dataDirectory, QObject* parent = nullptr);
+    explicit SingleInstance(const QString& dataDirectory, const QStringList& spareFolders = {},
+                            QObject* parent = nullptr);
     ~SingleInstance() override;
 
     enum class Claim {
         Claimed,       // this run holds the folder
         HeldElsewhere, // another running program does
-        Unavailable,   // no lock can be made here (a read-only folder): nothing can be saved either
+        Unavailable,   // no lock can be made anywhere: nothing can be saved in the folder either
     };
     // Makes the folder when missing and takes its lock; waits up to waitMs for a run that is ending.
     Claim claim(int waitMs = 0);
+    // The lock file this run holds; empty when none.
+    const QString& lockFile() const { return m_lockPath; }
+
+    // Who holds the folder, as its lock says, once claim answered HeldElsewhere.
+    struct Holder {
+        QString lockFile;
+        QString host; // empty when the lock does not say
+        qint64 pid = 0;
+    };
+    const Holder& holder() const { return m_holder; }
+    // The holder in words, with its computer and its lock file, for standard error and the dialog.
+    static QString heldText(const Holder& holder);
 
     // The local socket name for a data directory: the same for every path that reaches the folder.
     static QString serverName(const QString& dataDirectory);
+    // The lock's name in a spare folder for a data directory.
+    static QString spareLockName(const QString& dataDirectory);
 
     // True when another instance answered; it has been asked to show its window. Keeps trying for up to
     // waitMs, since the holder of the lock may not listen yet.
@@ -37,13 +57,24 @@ public:
     // Starts answering later instances.
     bool listen();
 
+    // How often the holder touches its lock, and how long a lock of another computer that nobody touches
+    // counts as held (milliseconds).
+    static constexpr int kTouchMs = 10'000;
+    static constexpr int kStaleMs = 60'000;
+
 signals:
     void showRequested();
 
 private:
+    void release();
+
     QString m_directory;
+    QStringList m_spareFolders;
     QString m_name;
-    std::unique_ptr<QLockFile> m_lock;
+    QString m_lockPath;
+    int m_lockFd = -1;
+    Holder m_holder;
+    QTimer m_touch;
     QLocalServer* m_server = nullptr;
 };
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -55,8 +54,10 @@ QByteArray encode(const Index& index);
 // sheets that repeat an id, are skipped.
 std::optional<Index> decode(const QByteArray& bytes);
 
-// Whatever sheet names can still be read from a damaged index, by id.
-QHash<QString, QString> salvageNames(const QByteArray& bytes);
+// Whatever can still be read of an index that does not decode: the sheets (with a sheet id; a name,
+// colour, folder, pin or date that cannot be read is left empty), folders and selection written before
+// the point where the file is cut short or stops making sense. A byte that is no UTF-8 reads as U+FFFD.
+Index salvage(const QByteArray& bytes);
 
 } // namespace PageIndex
 

@@ -11,9 +11,6 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace VexilUI {
 
@@ -60,21 +57,6 @@ std::optional<QString> recoveredSheetId(const QString& fileName) {
 const QString kNotSaved = QStringLiteral("Not saved: ");
 // Beside a recovery file: the sheet's name, when the index could not be told it.
 const QString kNameSuffix = QStringLiteral(".name");
-
-// The spare recovery folder, made where it is missing: it takes text only when it is a real folder of
-// this user, never a link to somewhere else. The reason otherwise.
-std::optional<QString> preparePrivateFolder(const QString& path) {
-    const QByteArray name = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    struct stat st {};
-    if (::lstat(name.constData(), &st) != 0) {
-        if (auto error = VexilCore::DataFile::makeFolders(name, 0700)) return error;
-        if (::lstat(name.constData(), &st) != 0) return qt_error_string(errno);
-    }
-    if (S_ISLNK(st.st_mode)) return QStringLiteral("Not a regular folder (a symbolic link)");
-    if (!S_ISDIR(st.st_mode)) return qt_error_string(ENOTDIR);
-    if (st.st_uid != ::geteuid()) return QStringLiteral("The folder belongs to another user");
-    return std::nullopt;
-}
 
 } // namespace
 
@@ -131,8 +113,14 @@ PageLibrary::PageLibrary(const QString& directory, std::optional<double> now,
         if (adoptUnlistedSheets(stamp)) save();
     } else {
         // Never overwrite an index that could not be used (nor follow a link or wait on a pipe in its
-        // place): keep it beside the new one.
-        if (!DataFile::moveAside(path, stamp)) m_indexLocked = true;
+        // place): keep it beside the new one, and say where.
+        const std::optional<QString> aside = DataFile::moveAside(path, stamp);
+        if (!aside) m_indexLocked = true;
+        QString notice = QStringLiteral("The list of sheets could not be read");
+        if (!file.ok()) notice += QStringLiteral(" (") + file.error + u')';
+        m_indexNotice =
+            notice + (aside ? QStringLiteral("; the old file is kept as ") + QDir::toNativeSeparators(*aside)
+                            : QStringLiteral("; it is left as it is"));
         startAfresh(stamp, file.ok() ? std::optional<QByteArray>(file.bytes) : std::nullopt);
     }
     adoptRecoveryFiles(m_dir, stamp);
@@ -175,24 +163,36 @@ QList<std::pair<QString, double>> PageLibrary::sheetFilesOnDisk() const {
 void PageLibrary::startAfresh(double now, const std::optional<QByteArray>& damagedIndex) {
     m_pageList.clear();
     m_groupList.clear();
+    // What can still be read of a damaged index is kept: its folders, and its sheets in its order with
+    // their names, colours, folders and pins.
+    const Index salvaged = damagedIndex ? PageIndex::salvage(*damagedIndex) : Index{};
+    m_groupList = salvaged.groups.value_or(QList<Group>());
+    for (qsizetype i = 0; i < m_groupList.size(); ++i) {
+        Group& g = m_groupList[i];
+        g.name = firstGraphemes(g.name.trimmed(), kMaxNameLength);
+        if (g.name.isEmpty()) g.name = QStringLiteral("Folder %1").arg(i + 1);
+    }
+    // Sheet files the index does not name are adopted too, never orphaned.
     const auto files = sheetFilesOnDisk();
-    if (!files.isEmpty()) {
-        // Sheet files without a usable index are adopted, never orphaned, and the old note is not
-        // imported a second time.
-        const QHash<QString, QString> names =
-            damagedIndex ? PageIndex::salvageNames(*damagedIndex) : QHash<QString, QString>();
-        int recovered = 0;
-        for (const auto& [id, modified] : files) {
-            Page p;
-            p.id = id;
-            QString old = names.value(id).trimmed();
-            if (old.isEmpty()) old = leftName(id);
-            p.name = old.isEmpty() ? QStringLiteral("Recovered %1").arg(++recovered)
-                                   : firstGraphemes(old, kMaxNameLength);
-            p.created = modified > 0 ? modified : now;
-            m_pageList.append(p);
-        }
-    } else {
+    QHash<QString, double> modified;
+    for (const auto& [id, time] : files)
+        modified.insert(id, time);
+    int recovered = 0;
+    const auto adopt = [&](Page p) {
+        p.name = firstGraphemes(p.name.trimmed(), kMaxNameLength);
+        if (p.name.isEmpty()) p.name = leftName(p.id);
+        if (p.name.isEmpty()) p.name = QStringLiteral("Recovered %1").arg(++recovered);
+        if (p.group && groupIndex(*p.group) < 0) p.group.reset();
+        if (p.created <= 0) p.created = modified.value(p.id) > 0 ? modified.value(p.id) : now;
+        m_pageList.append(p);
+    };
+    for (const Page& p : salvaged.pages)
+        adopt(p);
+    for (const auto& [id, time] : files) {
+        if (pageIndex(id) < 0) adopt(Page{id, {}, std::nullopt, 0, std::nullopt, false});
+    }
+    if (m_pageList.isEmpty()) {
+        // The old single sheet is imported only into a library that has nothing yet.
         const QString legacy =
             readUtf8File(QDir(m_dir).filePath(QStringLiteral("note.txt"))).value_or(QString());
         Page p;
@@ -206,13 +206,14 @@ void PageLibrary::startAfresh(double now, const std::optional<QByteArray>& damag
         if (!legacy.isEmpty() && DataFile::write(sheetPath(p.id), legacy.toUtf8()))
             store(p.id)->textDidChange(legacy);
     }
-    m_selectedId = m_pageList.first().id;
+    m_selectedId =
+        salvaged.selected && pageIndex(*salvaged.selected) >= 0 ? *salvaged.selected : m_pageList.first().id;
     save();
 }
 
 bool PageLibrary::spareUsable(bool make) const {
     if (m_spareFolder.isEmpty()) return false;
-    if (make) return !preparePrivateFolder(m_spareFolder);
+    if (make) return !DataFile::privateFolder(m_spareFolder);
     // Never through a link: the folder itself must be a real one.
     const QFileInfo info(m_spareFolder);
     return info.isDir() && !info.isSymLink();
@@ -317,7 +318,7 @@ QList<PageLibrary::RecoveryWrite> PageLibrary::writeRecoveryFiles() {
             written.path.clear();
             std::optional<QString> spareError = QStringLiteral("No other place to keep it");
             if (!m_spareFolder.isEmpty()) {
-                spareError = preparePrivateFolder(m_spareFolder);
+                spareError = DataFile::privateFolder(m_spareFolder);
                 if (!spareError) {
                     const QString path = freePath(m_spareFolder, u.id);
                     spareError = DataFile::write(path, bytes, 0600);
@@ -375,8 +376,15 @@ std::optional<QString> PageLibrary::unsavedReason(const QString& id) const {
     return std::nullopt;
 }
 
+std::optional<QString> PageLibrary::indexSaveError() const {
+    if (!m_indexError) return std::nullopt;
+    const bool onlySelection = m_savedIndex && m_savedIndex->pages == m_pageList &&
+                               m_savedIndex->groups.value_or(QList<Group>()) == m_groupList;
+    return onlySelection ? std::nullopt : m_indexError;
+}
+
 std::optional<QString> PageLibrary::unsavedElsewhere(const NoteStore* current) const {
-    if (m_indexError) return kNotSaved + *m_indexError;
+    if (const auto error = indexSaveError()) return kNotSaved + *error;
     QStringList names;
     QString reason;
     for (const Page& p : m_pageList) {
@@ -386,7 +394,7 @@ std::optional<QString> PageLibrary::unsavedElsewhere(const NoteStore* current) c
         names.append(p.name);
         if (reason.isEmpty()) reason = s->status().message;
     }
-    if (names.isEmpty()) return std::nullopt;
+    if (names.isEmpty()) return m_indexNotice;
     if (reason.startsWith(kNotSaved)) reason = reason.mid(kNotSaved.size());
     const QString which = names.size() == 1 ? QStringLiteral("\u201C%1\u201D").arg(names.first())
                                             : QStringLiteral("%1 other sheets").arg(names.size());
@@ -436,8 +444,11 @@ void PageLibrary::watch(NoteStore& store) {
 }
 
 void PageLibrary::setIndexError(const std::optional<QString>& error) {
-    if (error == m_indexError) return;
     m_indexError = error;
+    // Told when what counts as unsaved changes: a failed write of the open sheet's mark alone does not.
+    const std::optional<QString> unsaved = indexSaveError();
+    if (unsaved == m_toldIndexError) return;
+    m_toldIndexError = unsaved;
     if (onSaveState) onSaveState();
 }
 

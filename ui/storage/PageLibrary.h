@@ -68,8 +68,9 @@ public:
     void flushAll();
     // Writes the index; false when it could not (the old file then stays, and a write is tried again).
     bool save();
-    // Why the last index write failed, while it has not succeeded since.
-    const std::optional<QString>& indexSaveError() const { return m_indexError; }
+    // Why the last index write failed, while it has not succeeded since and the list on disk lacks more
+    // than the open sheet's mark: a switch of sheets alone is no unsaved work.
+    std::optional<QString> indexSaveError() const;
     // Told whenever a sheet's save state or the index's changes.
     std::function<void()> onSaveState;
 
@@ -87,8 +88,9 @@ public:
     QString textOf(const Unsaved& sheet) const;
     // Why the sheet's work is not on disk ("Not saved: " and the reason); none when it is.
     std::optional<QString> unsavedReason(const QString& id) const;
-    // What the status row says about unsaved work besides the current store's own text: the index first,
-    // then the other sheets whose text could not be written. None when everything else is on disk.
+    // What the status row says about the library besides the current store's own text: an index that
+    // could not be written first, then the other sheets whose text could not be written, then an index
+    // that could not be read at the start (and where it was kept). None when all is well.
     std::optional<QString> unsavedElsewhere(const NoteStore* current) const;
 
     // Where nothing can be asked (a termination signal, the session ending): writes each unsaved text to
@@ -159,12 +161,15 @@ private:
     QHash<QString, std::shared_ptr<NoteStore>> m_stores;
     bool m_indexLocked = false;
     std::optional<QString> m_indexError;
+    std::optional<QString> m_toldIndexError; // the index's unsaved state as last told through onSaveState
     // The index as the file holds it; none while no index of this run is on disk.
     std::optional<Index> m_savedIndex;
     std::optional<QString> m_deleteError;
     QString m_spareFolder;
     QStringList m_nameNotes; // names left for sheets adopted at the start, removed once the index is saved
     QTimer m_indexRetry;
+    // Said for the rest of the run when the index could not be read at the start.
+    std::optional<QString> m_indexNotice;
 };
 
 } // namespace VexilUI

@@ -134,13 +134,14 @@ TEST_F(DataFileTest, FilesOverTheLimitAreRefusedUnread) {
 
 TEST_F(DataFileTest, MovingAsideNeverReplacesAnEarlierCopy) {
     const QString file = path(QStringLiteral("pages.json"));
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(DataFile::write(file, QByteArray::number(i)), std::nullopt);
-        EXPECT_TRUE(DataFile::moveAside(file, 1700000000));
+    for (const char* suffix : {"", "-2", "-3"}) {
+        ASSERT_EQ(DataFile::write(file, QByteArray(suffix)), std::nullopt);
+        EXPECT_EQ(DataFile::moveAside(file, 1700000000),
+                  file + QStringLiteral(".unreadable-20231114-221320") + QString::fromLatin1(suffix));
     }
     EXPECT_EQ(entries(), (QStringList{QStringLiteral("pages.json.unreadable-20231114-221320"),
                                       QStringLiteral("pages.json.unreadable-20231114-221320-2"),
                                       QStringLiteral("pages.json.unreadable-20231114-221320-3")}));
-    EXPECT_EQ(bytesOf(path(QStringLiteral("pages.json.unreadable-20231114-221320"))), QByteArray("0"));
+    EXPECT_EQ(bytesOf(path(QStringLiteral("pages.json.unreadable-20231114-221320-2"))), QByteArray("-2"));
     EXPECT_FALSE(DataFile::moveAside(file, 1700000000)) << "nothing left to move";
 }

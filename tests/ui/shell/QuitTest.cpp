@@ -2,6 +2,7 @@
 // quit nobody can be asked about leaves the text in a recovery file that the next start adopts.
 #include "ScratchHome.h"
 
+#include "ui/common/Controls.h"
 #include "ui/notebook/NotebookController.h"
 #include "ui/notebook/NotebookTextView.h"
 #include "ui/shell/AppDelegate.h"
@@ -207,4 +208,40 @@ TEST(UnsavedListQuit, SignalKeepsASheetWhoseEntryCouldNotBeSaved) {
         found.append(page.name + u'=' + next.text(page.id));
     EXPECT_TRUE(found.contains(QStringLiteral("Groceries=milk"))) << found.join(u", ").toStdString();
     EXPECT_TRUE(QDir(data.path()).entryList({QStringLiteral("recovery-*")}, QDir::Files).isEmpty());
+}
+
+// Switching sheets where the list cannot be written leaves only the open sheet's mark unwritten: every
+// name, folder and pin is on disk, so nothing shows as unsaved and a quit goes straight through.
+TEST(UnsavedListQuit, ASwitchOfTheOpenSheetAloneIsNoUnsavedWork) {
+    scratchHome();
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    AppDelegate delegate(AppEnvironment::live({{"VEXIL_DATA_DIR", data.path()}, {"VEXIL_OFFLINE", "1"}}));
+    delegate.applicationDidFinishLaunching();
+    int quits = 0;
+    delegate.quitApplication = [&] { ++quits; };
+    QStringList questions;
+    delegate.askUnsaved = [&](const QString& text, const QString&) {
+        questions.append(text);
+        return Choice::Cancel;
+    };
+    PageLibrary& library = *delegate.library();
+    const QString first = library.pages().first().id;
+    library.create();
+    const QString index = QDir(data.path()).filePath(QStringLiteral("pages.json"));
+    ASSERT_TRUE(QFile::remove(index) && QDir().mkpath(index));
+
+    library.select(first);
+    EXPECT_TRUE(library.unsaved().isEmpty());
+    EXPECT_EQ(library.indexSaveError(), std::nullopt);
+    EXPECT_EQ(delegate.notebook()->saveLabel()->text(), QStringLiteral("Saved"));
+    EXPECT_TRUE(delegate.confirmQuit());
+
+    // A change of the list itself still counts.
+    library.rename(first, QStringLiteral("Groceries"));
+    EXPECT_EQ(delegate.notebook()->saveLabel()->text(),
+              QStringLiteral("Not saved: Not a regular file (a folder)"));
+    EXPECT_FALSE(delegate.confirmQuit());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return questions.size() == 1; }, 2000));
+    EXPECT_EQ(quits, 0);
 }

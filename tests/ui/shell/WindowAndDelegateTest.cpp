@@ -180,6 +180,35 @@ TEST(AppDelegateTest, LaunchShowsTheWindowWithTheDrawerAndTimers) {
     EXPECT_TRUE(QFile::exists(data.filePath(QStringLiteral("pages.json"))));
 }
 
+// A sheet list that could not be read is never followed by a plain "Saved": the status row and its tip
+// say so and where the old file is, while the sheets it named open by their names.
+TEST(AppDelegateTest, ADamagedSheetListIsAnnouncedInTheStatusRow) {
+    QTemporaryDir data;
+    const QString id = QStringLiteral("00000000-0000-4000-8000-000000000001");
+    {
+        QFile index(data.filePath(QStringLiteral("pages.json")));
+        ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+        index.write(QStringLiteral(R"({"groups":[],"pages":[{"created":1,"id":"%1","name":"Rent"},{"crea)")
+                        .arg(id)
+                        .toUtf8());
+    }
+    AppDelegate delegate(isolatedEnvironment(data.path()));
+    delegate.applicationDidFinishLaunching();
+    ASSERT_EQ(delegate.library()->pages().size(), 1);
+    EXPECT_EQ(delegate.library()->pages().first().name, QStringLiteral("Rent"));
+    const QStringList aside = QDir(data.path()).entryList({QStringLiteral("pages.json.unreadable-*")});
+    ASSERT_EQ(aside.size(), 1);
+    const QString said = QStringLiteral("The list of sheets could not be read; the old file is kept as ") +
+                         data.filePath(aside.first());
+    ElidedLabel* label = delegate.notebook()->saveLabel();
+    EXPECT_EQ(label->text(), said);
+    EXPECT_EQ(label->toolTip(), said);
+    // Typing goes on; the notice stays.
+    delegate.notebook()->notes()->textDidChange(QStringLiteral("rent 1450"));
+    delegate.notebook()->notes()->flush();
+    EXPECT_EQ(label->text(), said);
+}
+
 TEST(AppDelegateTest, TheWordmarkOpensTheGameOverTheWindow) {
     QTemporaryDir data;
     AppDelegate delegate(isolatedEnvironment(data.path()));
@@ -317,7 +346,58 @@ TEST(SingleInstanceTest, LockLeftInAReadOnlyFolderByAnEndedRunIsNoRunningProgram
     lock.write(QStringLiteral("%1\nvexil\n%2\n").arg(pid).arg(QSysInfo::machineHostName()).toUtf8());
     lock.close();
     ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0555), 0);
-    SingleInstance next(data);
-    EXPECT_EQ(next.claim(), SingleInstance::Claim::Unavailable);
+    {
+        // The lock that stays where it is becomes this run's.
+        SingleInstance next(data);
+        EXPECT_EQ(next.claim(), SingleInstance::Claim::Claimed);
+        SingleInstance another(data);
+        EXPECT_EQ(another.claim(), SingleInstance::Claim::HeldElsewhere);
+    }
+    SingleInstance after(data);
+    EXPECT_EQ(after.claim(), SingleInstance::Claim::Claimed) << "the lock that could not go names nobody";
     ::chmod(QFile::encodeName(data).constData(), 0755);
+}
+
+// Where the data folder takes no lock file, the lock goes to a spare folder of this user's own; a later
+// start finds it there, also once the data folder would take one again.
+TEST(SingleInstanceTest, AFolderThatTakesNoLockIsHeldThroughASpareFolder) {
+    if (FileFaults::rerunAsOrdinaryUser()) return;
+    QTemporaryDir scratch;
+    const QString data = scratch.filePath(QStringLiteral("data"));
+    const QString spare = scratch.filePath(QStringLiteral("state/Vexil"));
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0555), 0);
+    SingleInstance first(data, {QString(), spare});
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::Claimed);
+    EXPECT_EQ(first.lockFile(), QDir(spare).filePath(SingleInstance::spareLockName(data)));
+    EXPECT_EQ(QFileInfo(spare).permissions() & 0x0077, 0) << "the spare folder is private";
+    SingleInstance second(data, {spare});
+    EXPECT_EQ(second.claim(), SingleInstance::Claim::HeldElsewhere);
+    EXPECT_EQ(second.holder().lockFile, first.lockFile());
+    EXPECT_EQ(second.holder().pid, QCoreApplication::applicationPid());
+    ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0755), 0);
+    SingleInstance third(data, {spare});
+    EXPECT_EQ(third.claim(), SingleInstance::Claim::HeldElsewhere);
+    EXPECT_FALSE(QFile::exists(QDir(data).filePath(QStringLiteral(".vexil.lock"))));
+}
+
+TEST(SingleInstanceTest, TheHolderIsNamedWithItsComputerAndLockFile) {
+    const QString lock = QStringLiteral("/data/.vexil.lock");
+    struct Case {
+        SingleInstance::Holder holder;
+        QString says;
+    };
+    const Case cases[] = {
+        {{lock, QStringLiteral("faraway"), 42},
+         QStringLiteral("VEXIL is already running with this data folder on the computer \u201Cfaraway\u201D "
+                        "(process 42). Its lock file is /data/.vexil.lock.")},
+        {{lock, QSysInfo::machineHostName(), 42},
+         QStringLiteral(
+             "VEXIL is already running with this data folder on this computer (process 42), but it "
+             "does not answer. Its lock file is /data/.vexil.lock.")},
+        {{lock, QString(), 0},
+         QStringLiteral("Another program holds this data folder. Its lock file is /data/.vexil.lock.")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SingleInstance::heldText(c.holder), c.says);
 }

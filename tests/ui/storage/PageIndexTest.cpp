@@ -140,8 +140,72 @@ TEST(PageIndex, SalvagesNamesFromAnIndexThatDoesNotDecode) {
         QStringLiteral(R"({"pages":[{"id":"%1","name":"Taxes","created":"bad"},{"id":"%2","pinned":"yes"}]})")
             .arg(kA, kB);
     EXPECT_EQ(PageIndex::decode(json.toUtf8()), std::nullopt);
-    const auto names = PageIndex::salvageNames(json.toUtf8());
-    EXPECT_EQ(names.size(), 1);
-    EXPECT_EQ(names.value(kA), QStringLiteral("Taxes"));
-    EXPECT_TRUE(PageIndex::salvageNames("not json").isEmpty());
+    const Index salvaged = PageIndex::salvage(json.toUtf8());
+    ASSERT_EQ(salvaged.pages.size(), 2);
+    EXPECT_EQ(salvaged.pages[0], (Page{kA, QStringLiteral("Taxes"), std::nullopt, 0, std::nullopt, false}));
+    EXPECT_EQ(salvaged.pages[1], (Page{kB, QString(), std::nullopt, 0, std::nullopt, false}));
+}
+
+// What can still be read of an index cut short or with a byte that is no UTF-8: every sheet, folder and
+// selection written before the damage, and the names around a bad byte.
+TEST(PageIndex, SalvagesWhatCanBeReadOfACutOrDamagedIndex) {
+    const QString kC = QStringLiteral("CCCCCCCC-2222-4333-8444-555555555555");
+    Index written;
+    written.groups = QList<Group>{Group{kG, QStringLiteral("Work"), true}};
+    written.pages = {Page{kA, QStringLiteral("Taxes"), QStringLiteral("FF6B6B"), 5, kG, true},
+                     Page{kB, QStringLiteral("Caf\u00E9"), std::nullopt, 6, std::nullopt, false},
+                     Page{kC, QStringLiteral("Last"), std::nullopt, 7, kG, true}};
+    written.selected = kB;
+    const QByteArray bytes = PageIndex::encode(written);
+
+    // Cut inside the last sheet's name: its id is read, its name is not.
+    const QByteArray cut = bytes.left(bytes.indexOf("Last") + 2);
+    ASSERT_EQ(PageIndex::decode(cut), std::nullopt);
+    Index fromCut = PageIndex::salvage(cut);
+    EXPECT_EQ(fromCut.groups, written.groups);
+    ASSERT_EQ(fromCut.pages.size(), 3);
+    EXPECT_EQ(fromCut.pages[0], written.pages[0]);
+    EXPECT_EQ(fromCut.pages[1], written.pages[1]);
+    EXPECT_EQ(fromCut.pages[2].id, kC);
+    EXPECT_EQ(fromCut.pages[2].name, QString());
+    EXPECT_EQ(fromCut.selected, std::nullopt) << "written after the sheets";
+
+    QByteArray badByte = bytes;
+    badByte.replace(QStringLiteral("Caf\u00E9").toUtf8(), "Caf\xff");
+    ASSERT_EQ(PageIndex::decode(badByte), std::nullopt);
+    Index expected = written;
+    expected.pages[1].name = QStringLiteral("Caf\uFFFD");
+    EXPECT_EQ(PageIndex::salvage(badByte), expected);
+
+    for (const char* garbage : {"", "not json", "[1,2", "{\"pages\":{\"id\":1}}", "\xff\xfe{"})
+        EXPECT_EQ(PageIndex::salvage(garbage), Index{}) << garbage;
+}
+
+// An index the strict reader takes, however oddly written, salvages to the same.
+TEST(PageIndex, SalvageReadsWhatTheStrictReaderReads) {
+    const char* names[] = {R"("Se\ond")",
+                           R"("tab\there\u00e9\uD83D\uDE00")",
+                           "\"raw\ttab\"",
+                           R"("\/\"\\")",
+                           "\"Se\\\xAC"
+                           "ond\"",
+                           "\"\xEF\xBB\xBF"
+                           "mark first\"",
+                           "\"\xEF\xBB\xBF"
+                           "mark first, then an escape\\n\"",
+                           "\"mark \xEF\xBB\xBF"
+                           "inside\""};
+    const char* numbers[] = {"1.", ".5", "-0", "1E+2", "9007199254740993"};
+    for (const char* name : names) {
+        for (const char* number : numbers) {
+            // A key written twice counts the second time.
+            const QByteArray bytes =
+                "\xEF\xBB\xBF { \"pages\" : [ {\"id\":\"" + kA.toUtf8() + "\",\"name\":" + name +
+                ",\"created\":" + number + R"(,"pinned":false,"pinned":true} ], )" +
+                R"("groups": null, "selected": null, ")" + "\xEF\xBB\xBF" + R"(selected": "x" } )";
+            const std::optional<Index> strict = PageIndex::decode(bytes);
+            ASSERT_TRUE(strict) << bytes.constData();
+            EXPECT_EQ(PageIndex::salvage(bytes), *strict) << bytes.constData();
+        }
+    }
 }

@@ -196,25 +196,28 @@ TEST_F(LibraryTest, UnusableIndexIsMovedAsideAndItsSheetFilesAdopted) {
     struct Case {
         const char* name;
         QByteArray bytes;
-        QStringList names; // expected names of P2, P1: newest file first
+        QStringList ids;   // sheets the index still names first, in its order; then the newest file first
+        QStringList names; // their names
     };
     const QByteArray named =
         QStringLiteral(R"({"pages":[{"id":"%1","name":"Taxes","created":"x"}]})").arg(P1).toUtf8();
     const QList<Case> cases = {
-        {"invalid JSON", "{\"pages\":[{", {"Recovered 1", "Recovered 2"}},
-        {"created as a string", named, {"Recovered 1", "Taxes"}},
+        {"invalid JSON", "{\"pages\":[{", {P2, P1}, {"Recovered 1", "Recovered 2"}},
+        {"created as a string", named, {P1, P2}, {"Taxes", "Recovered 1"}},
         {"pinned is \"yes\"",
          QStringLiteral(R"({"pages":[{"id":"%1","name":"A","created":1,"pinned":"yes"},)"
                         R"({"id":"%2","name":"B","created":1}]})")
              .arg(P1, P2)
              .toUtf8(),
-         {"B", "A"}},
-        {"no pages key", "{\"groups\":[]}", {"Recovered 1", "Recovered 2"}},
-        {"no sheets", "{\"pages\":[],\"groups\":[]}", {"Recovered 1", "Recovered 2"}},
+         {P1, P2},
+         {"A", "B"}},
+        {"no pages key", "{\"groups\":[]}", {P2, P1}, {"Recovered 1", "Recovered 2"}},
+        {"no sheets", "{\"pages\":[],\"groups\":[]}", {P2, P1}, {"Recovered 1", "Recovered 2"}},
         {"only an id that is no UUID",
          R"({"pages":[{"id":"../../x","name":"Evil","created":1}]})",
+         {P2, P1},
          {"Recovered 1", "Recovered 2"}},
-        {"not UTF-8", "\xff\xfe{", {"Recovered 1", "Recovered 2"}},
+        {"not UTF-8", "\xff\xfe{", {P2, P1}, {"Recovered 1", "Recovered 2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,14 +233,60 @@ TEST_F(LibraryTest, UnusableIndexIsMovedAsideAndItsSheetFilesAdopted) {
 
         auto lib = open();
         EXPECT_EQ(readBytes(file("pages.json.unreadable-" + kStamp)), c.bytes);
-        EXPECT_EQ(idsOf(lib->pages()), (QStringList{P2, P1}));
+        EXPECT_EQ(idsOf(lib->pages()), c.ids);
         EXPECT_EQ(namesOf(lib->pages()), c.names);
-        EXPECT_EQ(lib->pages()[0].created, 2000);
+        EXPECT_FALSE(lib->pages()[0].pinned);
         EXPECT_TRUE(lib->groups().isEmpty());
-        EXPECT_EQ(lib->selectedID(), P2);
+        EXPECT_EQ(lib->selectedID(), c.ids.first());
         EXPECT_EQ(lib->text(P2), QStringLiteral("two"));
         expectSaved(*lib);
         EXPECT_EQ(readBytes(file("note.txt")), QByteArray("legacy"));
+    }
+}
+
+// A sheet list cut short, or with one byte that is no UTF-8, keeps the names, colours, folders, pins and
+// order it still holds; the start says that the list could not be read and where the old file is.
+TEST_F(LibraryTest, ADamagedIndexKeepsWhatCanBeReadAndSaysWhereTheOldFileIs) {
+    Index written;
+    written.groups = QList<Group>{Group{G1, "Work", true}};
+    written.pages = {Page{P1, "Taxes", QStringLiteral("FF6B6B"), 5, G1, true},
+                     Page{P2, QStringLiteral("Caf\u00E9"), std::nullopt, 6, std::nullopt, false},
+                     Page{P3, "Last", std::nullopt, 7, G1, false}};
+    written.selected = P2;
+    const QByteArray bytes = PageIndex::encode(written);
+    QByteArray badByte = bytes;
+    badByte.replace(QStringLiteral("Caf\u00E9").toUtf8(), "Caf\xff");
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QStringList names;
+        std::optional<QString> selected;
+    };
+    const Case cases[] = {
+        {"cut in the last name",
+         bytes.left(bytes.indexOf("Last") + 2),
+         {"Taxes", "Caf\u00E9", "Recovered 1"},
+         P1},
+        {"a bad byte", badByte, {"Taxes", "Caf\uFFFD", "Last"}, P2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(dir).removeRecursively();
+        writeBytes(indexFile(), c.bytes);
+        for (const QString& id : {P1, P2, P3})
+            writeBytes(file("pages/" + id + ".txt"), id.toUtf8());
+        auto lib = open();
+        EXPECT_EQ(idsOf(lib->pages()), (QStringList{P1, P2, P3}));
+        EXPECT_EQ(namesOf(lib->pages()), c.names);
+        EXPECT_EQ(lib->pages()[0], written.pages[0]);
+        EXPECT_EQ(lib->pages()[2].group, G1);
+        EXPECT_EQ(lib->groups(), written.groups);
+        EXPECT_EQ(lib->selectedID(), c.selected);
+        expectSaved(*lib);
+        const QString aside = file("pages.json.unreadable-" + kStamp);
+        EXPECT_EQ(readBytes(aside), c.bytes);
+        EXPECT_EQ(lib->unsavedElsewhere(nullptr),
+                  QStringLiteral("The list of sheets could not be read; the old file is kept as ") + aside);
     }
 }
 
@@ -250,6 +299,10 @@ TEST_F(LibraryTest, UnreadableIndexIsNeverOverwritten) {
     EXPECT_EQ(idsOf(lib->pages()), QStringList{P5});
     EXPECT_EQ(namesOf(lib->pages()), QStringList{"Recovered 1"});
     expectSaved(*lib);
+    EXPECT_EQ(lib->unsavedElsewhere(nullptr),
+              QStringLiteral("The list of sheets could not be read (Not a regular file (a folder)); the old "
+                             "file is kept as ") +
+                  file("pages.json.unreadable-" + kStamp));
 }
 
 TEST_F(LibraryTest, DamagedIndexWithoutSheetFilesTakesOverNoteTxt) {
