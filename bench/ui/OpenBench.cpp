@@ -11,11 +11,14 @@
 #include <QAbstractTextDocumentLayout>
 #include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QToolTip>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -61,6 +64,27 @@ std::optional<QPoint> editorCentre() {
     return viewport->mapToGlobal(viewport->rect().center());
 }
 
+// The resident memory of this process in megabytes, as /proc tells it; 0 where it cannot be read.
+double residentMegabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
+// Lets the sheet just opened finish what it does between events (its colours, its layout down to the
+// caret at the end), as it does while a user starts reading; answers whether it did in two minutes.
+bool settle(NotebookTextView* view) {
+    QElapsedTimer clock;
+    clock.start();
+    while (view->hasColoursPending() || view->isCaretMovePending()) {
+        if (clock.elapsed() > 120'000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
 void openSheet(benchmark::State& state, const QString& text) {
     const std::optional<QPoint> pointer = editorCentre();
     if (!pointer) {
@@ -86,6 +110,8 @@ void openSheet(benchmark::State& state, const QString& text) {
             return;
         }
     }
+    // The memory of the sheet as a user has it open, measured once everything between events is done.
+    if (app && settle(app->notebook()->textView())) state.counters["rssMB"] = residentMegabytes();
     app.reset();
     state.counters["lines"] = double(text.count(u'\n') + 1);
     state.counters["bytes"] = double(text.toUtf8().size());
@@ -100,9 +126,11 @@ void BM_OpenShortLinesInWindow(benchmark::State& state) {
     openSheet(state, BenchSheets::shortLinesOf(int(state.range(0))));
 }
 
-// The pointer goes back and forth between two results near the top of the window; every move is
-// hit-tested, changes the hover and redraws the pill.
-void BM_HoverResults(benchmark::State& state) {
+// The pointer goes to and fro over three places in the results column on screen: a result, the
+// spacing below its line and the next result. Every move is hit-tested, changes the hover, redraws
+// the pill and is followed by the tooltip, as while a user reads the results with a tooltip shown.
+// A sheet opens at its end, where its caret is; the view at the top is the other end of the text.
+void hoverResults(benchmark::State& state, bool atEnd) {
     QTemporaryDir dir;
     if (!writeDataFolder(dir, BenchSheets::mixedSheetOf(int(state.range(0))))) {
         state.SkipWithError("data folder not written");
@@ -115,11 +143,12 @@ void BM_HoverResults(benchmark::State& state) {
         return;
     }
     NotebookTextView* view = app->notebook()->textView();
-    // A sheet open for a while is laid out to its end and shows its caret there; the pointer then
-    // moves over the results at the top.
-    view->document()->documentLayout()->documentSize();
-    QCoreApplication::processEvents();
-    view->moveCursor(QTextCursor::Start);
+    // A sheet open for a while is coloured, laid out to its end and shows its caret there.
+    if (!settle(view)) {
+        state.SkipWithError("the sheet never settled");
+        return;
+    }
+    view->moveCursor(atEnd ? QTextCursor::End : QTextCursor::Start);
     window->activateWindow();
     QApplication::setActiveWindow(window);
     if (!QTest::qWaitForWindowActive(window)) {
@@ -127,32 +156,54 @@ void BM_HoverResults(benchmark::State& state) {
         return;
     }
     view->viewport()->repaint();
-    std::vector<QPoint> points;
     const QPointF scroll = view->viewPoint(QPointF(0, 0));
-    for (const auto& [line, item] : view->items()) {
-        if (points.size() == 2) break;
-        if (const std::optional<QRectF> rect = view->resultRect(line))
-            points.push_back((rect->center() - scroll).toPoint());
-    }
-    if (points.size() < 2) {
+    const QRectF visible(scroll, QSizeF(view->viewport()->size()));
+    std::vector<QRectF> results;
+    const auto look = [&](const auto& item) {
+        if (const std::optional<QRectF> rect = view->resultRect(item.first); rect && visible.contains(*rect))
+            results.push_back(rect->translated(-scroll));
+        return results.size() == 2;
+    };
+    if (atEnd)
+        std::find_if(view->items().rbegin(), view->items().rend(), look);
+    else
+        std::find_if(view->items().begin(), view->items().end(), look);
+    if (results.size() < 2) {
         state.SkipWithError("no results on screen");
         return;
     }
+    std::sort(results.begin(), results.end(),
+              [](const QRectF& a, const QRectF& b) { return a.top() < b.top(); });
+    const QPoint points[] = {results[0].center().toPoint(),
+                             QPointF(results[0].center().x(), results[0].bottom() + 2).toPoint(),
+                             results[1].center().toPoint()};
     size_t next = 0;
     qint64 hovered = 0;
     for (auto _ : state) {
         // Straight to the editor, as the window delivers a move, then whatever it asks to redraw.
-        QMouseEvent move(QEvent::MouseMove, QPointF(points[next]),
-                         QPointF(view->viewport()->mapToGlobal(points[next])), Qt::NoButton, Qt::NoButton,
+        const QPoint at = points[next];
+        const QPoint global = view->viewport()->mapToGlobal(at);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(global), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
         QCoreApplication::sendEvent(view->viewport(), &move);
+        QHelpEvent tip(QEvent::ToolTip, at, global);
+        QCoreApplication::sendEvent(view->viewport(), &tip);
         QCoreApplication::processEvents();
         if (view->hoveredLine()) ++hovered;
-        next = 1 - next;
+        next = (next + 1) % std::size(points);
     }
+    QToolTip::hideText();
     if (hovered == 0) state.SkipWithError("the pointer never hovered a result");
     state.counters["hovered"] = double(hovered) / double(std::max<qint64>(state.iterations(), 1));
     state.counters["lines"] = double(state.range(0));
+}
+
+void BM_HoverResultsAtEnd(benchmark::State& state) {
+    hoverResults(state, true);
+}
+
+void BM_HoverResultsAtTop(benchmark::State& state) {
+    hoverResults(state, false);
 }
 
 } // namespace
@@ -163,5 +214,10 @@ BENCHMARK(BM_OpenMixedSheetInWindow)
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK(BM_OpenShortLinesInWindow)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_HoverResults)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenShortLinesInWindow)
+    ->Arg(1 << 20)
+    ->Arg(5 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_HoverResultsAtEnd)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HoverResultsAtTop)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);

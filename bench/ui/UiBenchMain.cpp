@@ -12,14 +12,14 @@
 
 namespace {
 
-// The open benchmark's sheets as files, so the real program can be timed on the very same text.
+// The benchmarks' sheets as files, so the real program can be timed on the very same text.
 int writeSheets(const QString& folder) {
     using namespace VexilUI::BenchSheets;
     const std::pair<const char*, QString> sheets[] = {
-        {"mixed-2500.txt", mixedSheetOf(2500)},
-        {"mixed-10000.txt", mixedSheetOf(10000)},
-        {"mixed-20000.txt", mixedSheetOf(20000)},
-        {"short-1MB.txt", shortLinesOf(1 << 20)},
+        {"mixed-1000.txt", mixedSheetOf(1000)},   {"mixed-2500.txt", mixedSheetOf(2500)},
+        {"mixed-10000.txt", mixedSheetOf(10000)}, {"mixed-20000.txt", mixedSheetOf(20000)},
+        {"mixed-50000.txt", mixedSheetOf(50000)}, {"short-1MB.txt", shortLinesOf(1 << 20)},
+        {"short-5MB.txt", shortLinesOf(5 << 20)},
     };
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "cannot make %s\n", qPrintable(folder));

@@ -97,6 +97,8 @@ NotebookController::NotebookController(std::shared_ptr<Preferences> prefs, std::
         if (m_textView->shouldChangeText()) m_undo->undo();
     });
     connect(m_textView, &NotebookTextView::undoStepBoundary, this, [this] { m_recorder->endStep(); });
+    connect(m_textView, &NotebookTextView::insertRefused, this,
+            [this] { showTrouble(QStringLiteral("Not pasted: the sheet would be too long to show")); });
     connect(m_textView, &NotebookTextView::redoRequested, this, [this] {
         if (m_textView->shouldChangeText()) m_undo->redo();
     });

@@ -254,6 +254,9 @@ private:
     QString m_pendingActionName;
     std::optional<EditSelections> m_pendingSelections; // of the command making the edit under way
     QString m_trouble;                                 // shown by the save label while set
+    // Set while the sheet shown is too tall for the text layout: only its first lines are shown,
+    // read-only, and the save label says so.
+    QString m_tooTall;
     quint64 m_troubleShown = 0;
     quint64 m_recordedEdits = 0; // the editor's edit count when the undo recorder last saw the text
     bool m_reduceTransparency = false;

@@ -13,6 +13,19 @@
 
 namespace VexilUI {
 
+namespace {
+
+// Where the first count lines of a text end (before the line feed that follows them), for a count
+// below the text's number of lines.
+qsizetype endOfLines(const QString& text, qsizetype count) {
+    qsizetype end = 0;
+    for (qsizetype n = 0; n < count; ++n)
+        end = text.indexOf(u'\n', n == 0 ? 0 : end + 1);
+    return end;
+}
+
+} // namespace
+
 void NotebookController::replaceSheetText(const QString& text) {
     m_textView->setSheetText(text);
     // Steps recorded against the old text would corrupt the new one.
@@ -33,7 +46,18 @@ bool NotebookController::loadSheet(const std::function<bool()>& stopRequested) {
     const auto stop = [&stopRequested] { return stopRequested && stopRequested(); };
     const NotebookTextView::LayoutHold hold(m_textView);
     if (stop()) return false;
-    replaceSheetText(m_notes->load());
+    QString text = m_notes->load();
+    // A sheet too tall for the layout shows the lines that fit, read-only: its file keeps them all.
+    const qsizetype shown = m_textView->linesThatFit(text);
+    const qsizetype lines = text.count(u'\n') + 1;
+    m_tooTall.clear();
+    if (shown < lines) {
+        m_tooTall = QStringLiteral("%1 lines, too many to edit: read-only, showing the first %2")
+                        .arg(lines)
+                        .arg(shown);
+        text.truncate(endOfLines(text, shown));
+    }
+    replaceSheetText(text);
     if (stop()) return false;
     m_textView->layoutContainer();
     // Every result is new: made in one pass, not patched line by line.
@@ -50,7 +74,8 @@ bool NotebookController::loadSheet(const std::function<bool()>& stopRequested) {
     }
     if (stop()) return false;
     showEvaluation();
-    m_textView->placeCaretAtEnd();
+    // The caret goes to the end of a sheet that can be typed into.
+    if (m_tooTall.isEmpty()) m_textView->placeCaretAtEnd();
     return true;
 }
 
@@ -85,18 +110,20 @@ void NotebookController::updateSaveLabel() {
         text = m_trouble;
     else if (ownTrouble)
         text = status.message;
+    else if (!m_tooTall.isEmpty())
+        text = m_tooTall;
     else if (elsewhere)
         text = *elsewhere;
     else
         text = status.kind == NoteStore::Status::Edited ? QStringLiteral("Edited") : QStringLiteral("Saved");
-    const bool trouble = !m_trouble.isEmpty() || ownTrouble || elsewhere;
+    const bool trouble = !m_trouble.isEmpty() || ownTrouble || !m_tooTall.isEmpty() || elsewhere;
     m_saveLabel->setText(text);
     m_saveLabel->setTextColor(trouble ? Theme::error() : Theme::muted());
     // The label may be cut short; its tip always holds the whole reason.
     m_saveLabel->setToolTip(trouble ? text : QString());
     // A sheet that cannot be saved cannot be typed into: nothing typed is then silently dropped, and
-    // no hint invites typing.
-    const bool readOnly = status.kind == NoteStore::Status::ReadOnly;
+    // no hint invites typing. Nor can one shown in part.
+    const bool readOnly = status.kind == NoteStore::Status::ReadOnly || !m_tooTall.isEmpty();
     m_textView->setReadOnly(readOnly);
     static const QStringList noHint;
     const QStringList& hint = readOnly ? noHint : hintLines();
@@ -120,7 +147,12 @@ void NotebookController::applyPreferences() {
     if (qreal(size) != m_textView->fontSize()) {
         const VexilCore::TextRange selection = m_textView->selectedRange();
         m_textView->setFontSize(size);
-        m_textView->setSelectedRange(selection);
+        // Rows of another height: a sheet shown in part may fit now, one shown whole may not.
+        const QString text = m_textView->canonicalText();
+        if (!m_tooTall.isEmpty() || m_textView->linesThatFit(text) <= text.count(u'\n'))
+            loadNotes();
+        else
+            m_textView->setSelectedRange(selection);
     }
     // Compared exactly: none and a value differ, two values only when equal.
     const std::optional<double> fraction = m_prefs->resultsFraction();

@@ -121,7 +121,11 @@ void NotebookTextView::configure() {
 
 void NotebookTextView::setSheetText(const QString& text) {
     dropPendingColours();
+    // Setting up a text lays it out once, lazily, when done: the spacing given to every line below
+    // would lay a laid-out text out again at once, in one piece.
+    const LayoutHold hold(this);
     followLongWords(text, true);
+    m_rowsAtMost = rowsAtMost(text);
     {
         Programmatic guard(this);
         setPlainText(text);
@@ -164,10 +168,35 @@ void NotebookTextView::moveCaretToEndIfLaidOut() {
     if (last && last->lineCount() > 0) moveCaretToEnd();
 }
 
-void NotebookTextView::moveCaretToEnd() {
+bool NotebookTextView::moveCaretToEnd() {
+    // Placing the caret lays the text out down to it: a long text is laid out a slice of lines at a
+    // time first, so that a quit asked meanwhile is answered instead of waiting for the whole text.
+    QTextDocument* doc = document();
+    const int count = doc->blockCount();
+    for (int line = laidOutLines(); line < count; line += kLayoutSlice) {
+        if (stopWaiting && stopWaiting()) return false;
+        doc->documentLayout()->blockBoundingRect(
+            doc->findBlockByNumber(std::min(line + kLayoutSlice, count - 1)));
+    }
     m_caretToEnd = false;
     const QScopedValueRollback<bool> moving(m_movingCaret, true);
     moveCursor(QTextCursor::End);
+    return true;
+}
+
+int NotebookTextView::laidOutLines() const {
+    // The layout goes on from the top: the lines laid out come first.
+    const QTextDocument* doc = document();
+    int low = 0, high = doc->blockCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const QTextLayout* layout = doc->findBlockByNumber(middle).layout();
+        if (layout && layout->lineCount() > 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
 }
 
 QString NotebookTextView::canonicalText() const {
@@ -182,6 +211,7 @@ bool NotebookTextView::isEmptyText() const {
 
 void NotebookTextView::replaceCharacters(VexilCore::TextRange range, const QString& text) {
     followLongWords(text, false);
+    noteInserted(text);
     const qsizetype length = document()->characterCount() - 1;
     const qsizetype start = std::clamp<qsizetype>(range.location, 0, length);
     const qsizetype end = std::clamp<qsizetype>(range.end(), start, length);
@@ -472,8 +502,9 @@ void NotebookTextView::colourPendingSlice() {
         m_colourTimer->stop();
         return;
     }
-    // Colouring during an input method's composition would disturb it: later.
-    if (m_composing) {
+    // Colouring during an input method's composition would disturb it, and a quit on its way goes
+    // first: later.
+    if (m_composing || (stopWaiting && stopWaiting())) {
         m_colourTimer->start(100);
         return;
     }
@@ -635,16 +666,21 @@ void NotebookTextView::setFontSize(qreal size) {
     m_editorFont = Theme::editorFont(size);
     m_smallFont = Theme::smallFont(size);
     m_digitAdvance = advance(QStringLiteral("8"), m_smallFont);
-    m_sizeCache.clear();
+    m_rowsAtMost = rowsAtMost(document()->toRawText());
+    for (auto& cache : m_sizeCaches)
+        cache.clear();
     for (auto& cache : m_staticTexts)
         cache.clear();
     {
+        // The text is laid out again once, lazily, as after a new text: the new spacing of every line
+        // would otherwise lay the whole text out at once.
+        const LayoutHold hold(this);
         Programmatic guard(this);
         setFont(m_editorFont);
         document()->setDefaultFont(m_editorFont);
         applyBlockSpacing();
+        layoutContainer();
     }
-    layoutContainer();
     m_overlay.setNeedsDisplay();
 }
 
@@ -711,6 +747,106 @@ void NotebookTextView::layoutContainer() {
             document()->setPageSize(QSizeF(0, 0));
         }
     }
+    followPageHeight();
+}
+
+void NotebookTextView::followPageHeight(qsizetype inserted) {
+    if (document()->characterCount() + inserted < kPagedFrom) return;
+    QSizeF page = m_layoutHolds > 0 ? m_heldPageSize : document()->pageSize();
+    if (page.height() == kPageHeight) return;
+    page.setHeight(kPageHeight);
+    if (m_layoutHolds > 0) {
+        m_heldPageSize = page;
+        return;
+    }
+    Programmatic guard(this);
+    document()->setPageSize(page);
+}
+
+qreal NotebookTextView::rowHeight() const {
+    const QFontMetricsF metrics(m_editorFont);
+    return std::ceil(metrics.ascent() + metrics.descent() + std::max(metrics.leading(), qreal(0))) + 1 +
+           lineSpacing(m_fontSize);
+}
+
+namespace {
+
+// The narrowest view the window leaves the editor, with the drawer open, at its smallest.
+constexpr qreal kNarrowestView = 360;
+
+} // namespace
+
+NotebookTextView::RowBound NotebookTextView::rowBound() const {
+    // The column the window can make narrowest: the gutter of the most lines a sheet can have beside
+    // the widest results column.
+    const qreal gutter = TextGeometry::gutterWidth(99'999'999, m_digitAdvance, m_fontSize);
+    RowBound bound;
+    bound.column = TextGeometry::containerWidth(
+        kNarrowestView, gutter, clampResultsWidth(kNarrowestView, gutter, kNarrowestView), m_fontSize);
+    // Every character at its widest: the editor font's own are all alike, one from another font (a
+    // wide script, a picture) may take three of them, a tab eight.
+    bound.one = advance(QStringLiteral("M"), m_editorFont);
+    bound.room = std::max(bound.column - 3 * bound.one, bound.one);
+    bound.most = qint64((kMaxTextHeight - 2 * insetTop(m_fontSize)) / rowHeight());
+    return bound;
+}
+
+qint64 NotebookTextView::RowBound::rows(QStringView line) const {
+    qreal width = 0;
+    for (const QChar c : line)
+        width += c.unicode() < 0x80 ? (c == u'\t' ? 8 * one : one) : 3 * one;
+    // One row when the line fits; otherwise two rows together always hold more than a row's width (a
+    // row ends where the next word would not fit, and a word longer than a row is broken anywhere),
+    // so no more than twice its width over the room of a row.
+    return width <= column ? 1 : 2 + qint64(2 * width / room);
+}
+
+qint64 NotebookTextView::rowsAtMost(QStringView text) const {
+    return rowsOfLines(rowBound(), text, -1).second;
+}
+
+std::pair<qsizetype, qint64> NotebookTextView::rowsOfLines(const RowBound& bound, QStringView text,
+                                                           qint64 most) {
+    qsizetype lines = 0;
+    qint64 rows = 0;
+    for (qsizetype start = 0; start <= text.size();) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0) end = text.size();
+        const qint64 line = bound.rows(text.mid(start, end - start));
+        if (most >= 0 && rows + line > most) break;
+        rows += line;
+        ++lines;
+        start = end + 1;
+    }
+    return {lines, rows};
+}
+
+qsizetype NotebookTextView::linesThatFit(QStringView text) const {
+    const RowBound bound = rowBound();
+    return rowsOfLines(bound, text, bound.most).first;
+}
+
+bool NotebookTextView::fitsWith(QStringView inserted) {
+    const RowBound bound = rowBound();
+    const qint64 added = rowsOfLines(bound, inserted, -1).second;
+    if (m_rowsAtMost + added <= bound.most) return true;
+    // The count only ever grew with what was inserted: the text of now may have room still.
+    m_rowsAtMost = rowsAtMost(document()->toRawText());
+    return m_rowsAtMost + added <= bound.most;
+}
+
+void NotebookTextView::noteInserted(QStringView text) {
+    m_rowsAtMost += rowsAtMost(text);
+    followPageHeight(text.size());
+}
+
+bool NotebookTextView::acceptInsert(QStringView text) {
+    if (!fitsWith(text)) {
+        emit insertRefused();
+        return false;
+    }
+    noteInserted(text);
+    return true;
 }
 
 qreal NotebookTextView::viewWidth() const {
@@ -764,13 +900,13 @@ void NotebookTextView::cut() {
 }
 
 void NotebookTextView::paste() {
-    if (m_caretToEnd) moveCaretToEnd();
+    if (m_caretToEnd && !moveCaretToEnd()) return;
     if (!m_testClipboard) {
         QTextEdit::paste();
         return;
     }
     const std::optional<QString> text = m_testClipboard->string();
-    if (!text || !shouldChangeText()) return;
+    if (!text || !shouldChangeText() || !acceptInsert(*text)) return;
     followLongWords(*text, false);
     emit undoStepBoundary();
     QTextCursor cursor = textCursor();
@@ -791,6 +927,7 @@ bool NotebookTextView::canInsertFromMimeData(const QMimeData* source) const {
 void NotebookTextView::insertFromMimeData(const QMimeData* source) {
     if (!source || !source->hasText() || !shouldChangeText()) return;
     const QString text = source->text();
+    if (!acceptInsert(text)) return;
     followLongWords(text, false);
     // Through the cursor, so new lines keep the line spacing and no formatting comes along.
     emit undoStepBoundary();
@@ -809,7 +946,10 @@ QMimeData* NotebookTextView::createMimeDataFromSelection() const {
 
 void NotebookTextView::keyPressEvent(QKeyEvent* event) {
     // What is typed goes where the caret belongs, however far the layout has got.
-    if (m_caretToEnd) moveCaretToEnd();
+    if (m_caretToEnd && !moveCaretToEnd()) {
+        event->accept();
+        return;
+    }
     const bool lineKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (lineKey && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) && !isReadOnly()) {
         insertLineFeed();
@@ -842,7 +982,10 @@ bool NotebookTextView::event(QEvent* event) {
 }
 
 void NotebookTextView::inputMethodEvent(QInputMethodEvent* event) {
-    if (m_caretToEnd) moveCaretToEnd();
+    if (m_caretToEnd && !moveCaretToEnd()) {
+        event->accept();
+        return;
+    }
     // Known before the base call, so an edit it reports already sees the composition's state.
     m_composing = !event->preeditString().isEmpty();
     QTextEdit::inputMethodEvent(event);

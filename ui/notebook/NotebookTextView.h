@@ -107,6 +107,18 @@ public:
     // Qt measures a word to its end for every row it breaks it into, which grows with the square of
     // its length: while the text has a word longer than this (in UTF-16 units), rows break anywhere.
     static constexpr qsizetype kLongestWord = 2000;
+    // --- How tall a text may be -------------------------------------------------------------------
+    // Qt places laid-out text in fixed point of 1/64 pixel in an int: past 2^25 pixels a place wraps
+    // round and the layout never ends. A text is kept below this height, every line counted as
+    // wrapped in the narrowest column the window allows, so that no width or edit can reach the end.
+    static constexpr qreal kMaxTextHeight = 32'000'000;
+    // How many of the text's lines, from the first, fit in that height at the present text size.
+    qsizetype linesThatFit(QStringView text) const;
+    // Asked between slices of the layout that the caret waits for, and before colouring lines between
+    // events: when it answers true (a quit is on its way) the caret keeps waiting, what waited for it
+    // (a key, a paste) is not done, and the colouring waits.
+    std::function<bool()> stopWaiting;
+
     // Puts the caret at the end of the text once the layout has reached it. Placing the caret, and
     // showing or focusing the editor with it, lays the whole text out down to it: a long text just
     // set up shows its top at once instead, and the caret goes to the end (and the view with it) when
@@ -165,6 +177,8 @@ public:
     qreal resultsLeft() const;
     qreal containerWidth() const;
     std::vector<LineMetric> lineMetrics() const;
+    // Counts the lines whose place has been taken, so that a reader can tell how far a query looked.
+    quint64 linesMeasured() const { return m_linesMeasured; }
     ResultLayout resultLayout(const ResultItem& item, const LineMetric& metric) const;
     QString truncate(const QString& text, const QFont& font, qreal width) const;
     QSizeF measure(const QString& text, const QFont& font) const;
@@ -244,6 +258,8 @@ signals:
     void undoRequested();
     // Before and after a paste or drop: what it inserts is an undo step of its own.
     void undoStepBoundary();
+    // A paste or drop was left out: with it the text would be taller than the layout can take.
+    void insertRefused();
     void redoRequested();
 
 protected:
@@ -291,6 +307,34 @@ private:
     void applyFrameFormat();
     // Every line carries the line spacing.
     QTextBlockFormat spacingFormat() const;
+    // Qt breaks the text into pages of this height. Without one it takes pages of 2^23 pixels and a
+    // line laid out past the first of them, with no next page to move to, keeps it looping for good.
+    static constexpr qreal kPageHeight = 8'000'000;
+    // A text of fewer characters than this is never as tall as a page, whatever the width: each row
+    // holds one at least.
+    static constexpr qsizetype kPagedFrom = 200'000;
+    void followPageHeight(qsizetype inserted = 0);
+    // The height of one row of the editor font with the line spacing, never less than Qt makes it.
+    qreal rowHeight() const;
+    // The rows a line takes at most in the narrowest column the window allows.
+    struct RowBound {
+        qreal column = 0; // that column's width
+        qreal one = 0;    // the editor font's advance
+        qreal room = 0;   // a row's width less the widest character
+        qint64 most = 0;  // the rows that fit the text's height
+        qint64 rows(QStringView line) const;
+    };
+    RowBound rowBound() const;
+    qint64 rowsAtMost(QStringView text) const;
+    // The lines from the first whose rows add up to no more than most (all when most < 0), and their rows.
+    static std::pair<qsizetype, qint64> rowsOfLines(const RowBound& bound, QStringView text, qint64 most);
+    // The text would still fit with this inserted.
+    bool fitsWith(QStringView inserted);
+    qint64 m_rowsAtMost = 0; // of the text, and of what was inserted since (taken out or not)
+    // Counts text about to be inserted.
+    void noteInserted(QStringView text);
+    // A user's insert of the text goes ahead when the text still fits with it; else insertRefused.
+    bool acceptInsert(QStringView text);
     void applyBlockSpacing();
     // Return: exactly one new line, spaced like the others.
     void insertLineFeed();
@@ -308,7 +352,7 @@ private:
     // The metrics of the lines whose first rows reach from top to bottom (view coordinates), with
     // one line more above: what the pointer at a place can touch, found without walking the text.
     std::vector<LineMetric> metricsAround(qreal top, qreal bottom) const;
-    // The line whose rows hold y, or the first line when none does (y above the text).
+    // The last line that starts at or above y (the first line when y is above the text).
     QTextBlock blockAt(qreal y) const;
     // How far above and below a point its result or tooltip may start.
     static constexpr qreal kNearPoint = 2;
@@ -327,7 +371,8 @@ private:
     qreal m_digitAdvance = 10;
     qreal m_gutterWidth = 40;
     int m_lineCount = 1;
-    mutable QHash<QString, QSizeF> m_sizeCache;
+    mutable quint64 m_linesMeasured = 0;
+    mutable std::array<QHash<QString, QSizeF>, 2> m_sizeCaches;       // in the editor's font, the small one
     mutable std::array<QHash<QString, QStaticText>, 2> m_staticTexts; // in the editor's font, the small one
     const QStaticText& staticText(const QString& text, bool small) const;
     std::optional<qreal> m_resultsFraction;
@@ -363,8 +408,12 @@ private:
     bool m_caretToEnd = false;       // the caret goes to the end once the text is laid out there
     bool m_movingCaret = false;
     void moveCaretToEndIfLaidOut();
-    void moveCaretToEnd();
-    QSizeF m_heldPageSize; // the page size a hold put aside
+    // Lays the text out to its end and puts the caret there; false when a stop came first.
+    bool moveCaretToEnd();
+    // The lines laid out so far, from the top.
+    int laidOutLines() const;
+    static constexpr int kLayoutSlice = 20000; // lines laid out between two looks at stopWaiting
+    QSizeF m_heldPageSize;                     // the page size a hold put aside
     quint64 m_editCount = 0;
     // The text edited since the last colouring, and since directions were last followed.
     EditSpan m_uncoloured;

@@ -60,7 +60,7 @@ void NotebookTextView::setResultsWidth(qreal width) {
 
 void NotebookTextView::activateResult(int line, PillFeedback kind) {
     // A reference goes in at the caret: where it belongs, however far the layout has got.
-    if (m_caretToEnd) moveCaretToEnd();
+    if (m_caretToEnd && !moveCaretToEnd()) return;
     showPillFeedback(kind, line);
     if (kind == PillFeedback::Copied) {
         if (onResultCopy) onResultCopy(line);
@@ -120,10 +120,14 @@ void NotebookTextView::mouseMoveEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    QTextEdit::mouseMoveEvent(event);
-    // The base handler puts the I-beam back; hover only follows the pointer in the active window.
-    if (event->buttons() == Qt::NoButton && isActiveWindow() && !updateHover(point))
-        viewport()->setCursor(Qt::IBeamCursor);
+    // With no button held the editor's own handler only looks for a list marker under the pointer,
+    // going through every line of the text to find none: it is left out then.
+    if (event->buttons() != Qt::NoButton) {
+        QTextEdit::mouseMoveEvent(event);
+        return;
+    }
+    // Hover only follows the pointer in the active window.
+    if (isActiveWindow() && !updateHover(point)) viewport()->setCursor(Qt::IBeamCursor);
 }
 
 void NotebookTextView::mouseReleaseEvent(QMouseEvent* event) {

@@ -5,12 +5,12 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
-#include <QLocale>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTextLine>
 
+#include <algorithm>
 #include <cmath>
 
 namespace VexilUI {
@@ -31,6 +31,7 @@ qreal NotebookTextView::baselineOffset() const {
 std::optional<NotebookTextView::LineMetric> NotebookTextView::metricFor(const QTextBlock& block, qreal offset,
                                                                         const LineMetric* previous) const {
     if (!block.isValid()) return std::nullopt;
+    ++m_linesMeasured;
     const qreal spacing = lineSpacing(m_fontSize);
     const QRectF bounds = document()->documentLayout()->blockBoundingRect(block);
     LineMetric metric;
@@ -71,15 +72,19 @@ std::optional<NotebookTextView::LineMetric> NotebookTextView::lineMetric(int lin
 }
 
 QSizeF NotebookTextView::measure(const QString& text, const QFont& font) const {
-    QString size = QString::number(font.pixelSize() > 0 ? qreal(font.pixelSize()) : font.pointSizeF(), 'g',
-                                   QLocale::FloatingPointShortest);
-    if (!size.contains(u'.') && !size.contains(u'e')) size += QStringLiteral(".0");
-    const QString key = size + u'|' + font.key() + u'|' + text;
-    if (auto found = m_sizeCache.constFind(key); found != m_sizeCache.constEnd()) return *found;
+    // Results are only ever measured in the editor's two fonts: each has its cache, keyed by the text
+    // alone, so a look-up builds nothing. Any other font is measured afresh.
+    QHash<QString, QSizeF>* cache = &font == &m_editorFont  ? &m_sizeCaches[0]
+                                    : &font == &m_smallFont ? &m_sizeCaches[1]
+                                                            : nullptr;
+    if (cache)
+        if (auto found = cache->constFind(text); found != cache->constEnd()) return *found;
     const QFontMetricsF metrics(font);
     const QSizeF measured(metrics.horizontalAdvance(text), metrics.height());
-    if (m_sizeCache.size() >= 4001) m_sizeCache.clear();
-    m_sizeCache.insert(key, measured);
+    if (cache) {
+        if (cache->size() >= 4001) cache->clear();
+        cache->insert(text, measured);
+    }
     return measured;
 }
 
@@ -121,15 +126,30 @@ bool NotebookTextView::isTruncated(int line) const {
 }
 
 QTextBlock NotebookTextView::blockAt(qreal y) const {
-    // Asked about the top margin, the layout goes through every line and answers the end of the text.
-    if (y <= insetTop(m_fontSize)) return document()->begin();
-    // The layout finds the place through its own positions, laying the text out down to it only.
-    const int position = document()->documentLayout()->hitTest(QPointF(m_gutterWidth + 1, y), Qt::FuzzyHit);
-    const QTextBlock block = position >= 0 ? document()->findBlock(position) : QTextBlock();
-    // Only a laid-out line that starts at or above y will do.
-    const QTextLayout* layout = block.isValid() ? block.layout() : nullptr;
-    if (!layout || layout->lineCount() == 0 || layout->position().y() > y) return document()->begin();
-    return block;
+    const QTextDocument* doc = document();
+    const auto laidOut = [](const QTextBlock& block) {
+        const QTextLayout* layout = block.layout();
+        return layout && layout->lineCount() > 0;
+    };
+    // A text whose layout is held back has no rows yet: its lines are all of one height.
+    if (!laidOut(doc->firstBlock())) {
+        const qreal height = QFontMetricsF(m_editorFont).height() + lineSpacing(m_fontSize);
+        const qreal line = std::floor((y - insetTop(m_fontSize)) / height);
+        return doc->findBlockByNumber(int(std::clamp(line, qreal(0), qreal(doc->blockCount() - 1))));
+    }
+    // The lines laid out lie in order from the top, those not yet laid out below them all: the last
+    // line that starts at or above y is found by halving, looking at a few lines whatever the length
+    // of the text, and laying none out.
+    int low = 0, high = doc->blockCount() - 1;
+    while (low < high) {
+        const int middle = low + (high - low + 1) / 2;
+        const QTextBlock block = doc->findBlockByNumber(middle);
+        if (laidOut(block) && block.layout()->position().y() <= y)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return doc->findBlockByNumber(low);
 }
 
 std::vector<NotebookTextView::LineMetric> NotebookTextView::metricsAround(qreal top, qreal bottom) const {

@@ -2,6 +2,7 @@
 
 #include "ui/shell/AppEnvironment.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -72,6 +73,9 @@ public:
     void terminateForSystem();
     // Longest the keys already sent may take to be applied on the way out (milliseconds).
     static constexpr int deliveredInputMs = 3000;
+    // Longest one of them waits for a long sheet's layout to reach the caret (milliseconds), so that
+    // the signal is still answered within a second.
+    static constexpr int deliveredInputLayoutMs = 300;
     // How the question is put and where the text goes; tests replace them.
     std::function<UnsavedChoice(const QString& text, const QString& details)> askUnsaved;
     std::function<QString(const QString& suggestedPath)> askSavePath;
@@ -121,6 +125,7 @@ private:
     bool m_launched = false;
     bool m_sheetLoaded = false; // the sheet is shown whole: keys may go into it
     bool m_applyingInput = false;
+    QElapsedTimer m_quitAsked; // since the system asked to end
     bool m_unsavedTextLost = false;
     QStringList m_told; // lines about unsaved text already printed
     bool m_quitApproved = false;

@@ -142,8 +142,11 @@ void AppDelegate::terminateForSystem() {
     // signal meanwhile only ends the program.
     if (m_sheetLoaded && !m_applyingInput) {
         m_applyingInput = true;
-        // What is queued now, not what may come later.
-        QCoreApplication::processEvents(QEventLoop::AllEvents, deliveredInputMs);
+        m_quitAsked.start();
+        // What is queued now, not what may come later; no timer's work (a long sheet's layout and
+        // colours go on between events) keeps the end waiting.
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::X11ExcludeTimers,
+                                        deliveredInputMs);
         m_applyingInput = false;
     }
     terminate();

@@ -1,6 +1,7 @@
 #include "ViewFixture.h"
 
 #include "ui/common/Theme.h"
+#include "ui/notebook/Pasteboard.h"
 #include "ui/notebook/TextViewGeometry.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -13,6 +14,7 @@
 #include <QTextFrame>
 
 #include <cmath>
+#include <numeric>
 
 using namespace VexilUI;
 using VexilCore::TextRange;
@@ -481,4 +483,56 @@ TEST_F(NotebookTextViewTest, TheCaretOfALongTextGoesToTheEndWhenLaidOutOrTypedIn
     view->document()->documentLayout()->documentSize();
     QCoreApplication::processEvents();
     EXPECT_EQ(view->selectedRange().location, 5);
+
+    // A quit on its way while the caret waits: the key is not typed, the caret still waits.
+    load();
+    view->stopWaiting = [] { return true; };
+    QTest::keyClick(view.get(), Qt::Key_X);
+    EXPECT_EQ(view->canonicalText(), text);
+    EXPECT_TRUE(view->isCaretMovePending());
+    view->stopWaiting = nullptr;
+    QTest::keyClick(view.get(), Qt::Key_X);
+    EXPECT_EQ(view->canonicalText(), text + u'x');
+}
+
+// Qt breaks a text into pages; with no page height of its own it takes pages of 2^23 pixels, and a
+// line laid out again past the first of them kept its layout looping for good.
+TEST_F(NotebookTextViewTest, ATextTallerThanAPageIsLaidOutAgainToItsEnd) {
+    view->setFontSize(30);
+    const int count = 200'000;
+    const QString text = QStringLiteral("7\n").repeated(count - 1) + u'7';
+    view->setSheetText(text);
+    view->document()->documentLayout()->documentSize(); // laid out to the end
+    // Colouring every line lays them all out again, in one piece.
+    std::vector<QList<VexilCore::Highlight>> highlights(count);
+    for (int i = 0; i < count; ++i)
+        highlights[size_t(i)] = {{{2 * i, 1}, VexilCore::Role::Number}};
+    QList<int> all(count);
+    std::iota(all.begin(), all.end(), 0);
+    view->recolourLines(all, [&](int line) { return &highlights[size_t(line)]; });
+    const QRectF last = view->document()->documentLayout()->blockBoundingRect(view->document()->lastBlock());
+    EXPECT_GT(last.top(), qreal(1 << 23)) << "the text is not taller than a page";
+    EXPECT_EQ(view->document()->lastBlock().layout()->formats().size(), 2);
+}
+
+// A paste or a drop that would make the text taller than the layout can take is left out, and said.
+TEST_F(NotebookTextViewTest, AnInsertTooTallForTheLayoutIsRefused) {
+    MemoryPasteboard board;
+    view->setTestClipboard(&board);
+    view->setSheetText("1 + 1");
+    view->setSelectedRange({5, 0});
+    QSignalSpy refused(view.get(), &View::insertRefused);
+    const QString tall = QStringLiteral("7\n").repeated(2'000'000);
+    board.setString(tall);
+    view->paste();
+    EXPECT_EQ(view->canonicalText(), "1 + 1");
+    QMimeData drop;
+    drop.setText(tall);
+    view->insertFromMimeData(&drop);
+    EXPECT_EQ(view->canonicalText(), "1 + 1");
+    EXPECT_EQ(refused.count(), 2);
+    board.setString("\n2");
+    view->paste();
+    EXPECT_EQ(view->canonicalText(), "1 + 1\n2");
+    EXPECT_EQ(refused.count(), 2);
 }

@@ -10,6 +10,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <functional>
+
 using namespace VexilUI;
 using VexilCore::TextRange;
 
@@ -333,4 +335,52 @@ TEST_F(OverlayInteraction, ResultsNearThePointerAreFoundWithoutLayingOutTheRestO
     const QTextBlock last = view->document()->lastBlock();
     ASSERT_TRUE(last.isValid());
     EXPECT_EQ(last.layout()->lineCount(), 0) << "the whole sheet was laid out";
+}
+
+// Wherever the pointer is over a long sheet laid out to its end, the hover, a click and the tooltip
+// look at the lines about it only: one between two lines, in the spacing that belongs to neither
+// line's text, once made them walk down from the sheet's first line.
+TEST_F(OverlayInteraction, ThePointerLooksAtTheLinesAboutItOnly) {
+    QStringList lines;
+    View::Items items;
+    for (int i = 0; i < 20000; ++i) {
+        lines << QString::number(i);
+        if (i % 10 != 1) items.emplace(i, View::ResultItem{QString::number(i), false});
+    }
+    view->setSheetText(lines.join(u'\n'));
+    view->setItems(items);
+    const std::vector<View::LineMetric> metrics = view->lineMetrics(); // lays the whole sheet out
+    const qreal spacing = metrics[1].rect.top() - metrics[0].rect.top() -
+                          view->document()->firstBlock().layout()->lineAt(0).height();
+    ASSERT_GT(spacing, 4);
+    struct Case {
+        const char* where;
+        int line;
+        std::function<qreal(const View::LineMetric&)> y;
+        std::optional<int> result;
+        bool tip; // the line's tooltip text: what a tooltip shown over its result would say
+    };
+    const qreal x = view->resultRect(0)->center().x();
+    const auto middle = [](const View::LineMetric& m) { return m.rect.center().y(); };
+    const auto lastOfSpacing = [](const View::LineMetric& m) { return m.rect.bottom() - 1; };
+    for (const int base : {19980, 10000, 0}) {
+        const Case cases[] = {
+            {"on a result", base + 2, middle, base + 2, true},
+            {"in the spacing below a result", base + 2, lastOfSpacing, std::nullopt, true},
+            {"on a line without a result", base + 1, middle, std::nullopt, false},
+            {"in the spacing below a line without a result", base + 1, lastOfSpacing, std::nullopt, false},
+        };
+        view->verticalScrollBar()->setValue(int(metrics[size_t(base)].rect.top()) - 100);
+        for (const Case& c : cases) {
+            const QPointF point(x, c.y(metrics[size_t(c.line)]));
+            const quint64 before = view->linesMeasured();
+            EXPECT_EQ(view->resultLine(point), c.result) << c.where << ", line " << c.line;
+            EXPECT_EQ(!view->toolTipText(point).isEmpty(), c.tip) << c.where << ", line " << c.line;
+            EXPECT_LE(view->linesMeasured() - before, 12u) << c.where << ", line " << c.line;
+        }
+    }
+    // Above the first line, in the text's top inset.
+    const quint64 before = view->linesMeasured();
+    EXPECT_EQ(view->resultLine({x, 1}), std::nullopt);
+    EXPECT_LE(view->linesMeasured() - before, 12u);
 }

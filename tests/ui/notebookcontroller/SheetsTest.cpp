@@ -234,3 +234,34 @@ TEST_F(ControllerFixture, ALoadStoppedAtAnyStepLeavesTheSheetsFileAlone) {
     EXPECT_EQ(text(), sheet);
     EXPECT_FALSE(controller->displayed().empty());
 }
+
+// A sheet too tall for the text layout at the text size opens with the lines that fit, read-only,
+// and the save label says why and how many lines the sheet has; its file is never written. At a
+// text size where it fits it opens whole and can be typed into again.
+TEST_F(ControllerFixture, ASheetTooTallToShowOpensReadOnlyWithTheLinesThatFit) {
+    prefs->setFontSize(30);
+    const int count = 750'000;
+    const QString sheet = QStringLiteral("7\n").repeated(count - 1) + u'7';
+    notes->textDidChange(sheet);
+    notes->flush();
+    controller->loadNotes();
+    const int shown = view()->lineCount();
+    ASSERT_LT(shown, count);
+    ASSERT_GT(shown, count / 2);
+    EXPECT_EQ(text(), sheet.left(2 * shown - 1));
+    const QString reason =
+        QStringLiteral("%1 lines, too many to edit: read-only, showing the first %2").arg(count).arg(shown);
+    EXPECT_EQ(controller->saveLabel()->text(), reason);
+    EXPECT_EQ(controller->saveLabel()->toolTip(), reason);
+    EXPECT_TRUE(view()->isReadOnly());
+    EXPECT_FALSE(view()->isCaretMovePending()) << "a sheet shown in part is not typed at its end";
+    show();
+    type("1");
+    notes->flush();
+    EXPECT_EQ(fileText(notes->path()), sheet);
+
+    prefs->setFontSize(11);
+    EXPECT_EQ(view()->lineCount(), count);
+    EXPECT_FALSE(view()->isReadOnly());
+    EXPECT_EQ(controller->saveLabel()->text(), QStringLiteral("Saved"));
+}

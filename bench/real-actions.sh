@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# What the real program costs on big sheets, under a private Xvfb and openbox, with the view where a user
+# is once a sheet is open (at its end): the CPU time of one pointer move over the results, of one key
+# typed at the end and of one key typed in a line in the middle of the sheet, from /proc/PID/stat with
+# the idle cost taken off; then, for the big sheets of short lines, the time until the window shows and
+# the memory once the program is idle. Every program named is measured on each sheet in turn, so that
+# the machine's load falls on all of them alike.
+#   bench/real-actions.sh PROGRAM...   (default build/vexil, the Release build of ./run.sh)
+#   BENCH    the interface benchmarks, which write the sheets (default build/test/bench/vexil_ui_bench)
+#   MOVES, KEYS  pointer moves and keys per measure (default 40 and 40)
+#   LINES    the sheets' lengths in lines (default "1000 10000 20000 50000"); BIG the big sheets of short
+#            lines (default "1MB 5MB"); either may be empty
+set -euo pipefail
+cd "$(dirname "$0")/.."
+programs=("$@")
+[ ${#programs[@]} -gt 0 ] || programs=(build/vexil)
+bench=${BENCH:-build/test/bench/vexil_ui_bench}
+moves=${MOVES:-40}
+keys=${KEYS:-40}
+lines=${LINES-1000 10000 20000 50000}
+big=${BIG-1MB 5MB}
+for file in "${programs[@]}" "$bench"; do
+  [ -x "$file" ] || { echo "$file is missing: ./run.sh and ./test.sh build it" >&2; exit 1; }
+done
+source bench/x-session.sh
+"$bench" --write-sheets "$work/sheets"
+tick=$(getconf CLK_TCK)
+
+# User and system time of the process so far, in clock ticks.
+ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
+now() { date +%s.%N; }
+
+# Waits (up to two minutes) until the program spends at most a tick a second.
+wait_idle() {
+  local before after
+  before=$(ticks "$1")
+  for _ in $(seq 120); do
+    sleep 1
+    after=$(ticks "$1")
+    [ $((after - before)) -le 1 ] && return 0
+    before=$after
+  done
+  echo "never idle" >&2
+}
+
+# Ticks per second while nothing happens (the caret blinks).
+idle_rate() {
+  local t0 w0
+  t0=$(ticks "$1")
+  w0=$(now)
+  sleep 3
+  awk -v t="$(($(ticks "$1") - t0))" -v w="$(awk -v a="$w0" -v b="$(now)" 'BEGIN { print b - a }')" \
+    'BEGIN { print t / w }'
+}
+
+# Milliseconds of CPU per action: ticks since t0 less the idle cost since w0, over n actions.
+per_action() {
+  local pid=$1 t0=$2 w0=$3 n=$4 rate=$5
+  awk -v t="$(($(ticks "$pid") - t0))" -v w0="$w0" -v w1="$(now)" -v n="$n" -v r="$rate" -v hz="$tick" \
+    'BEGIN { c = (t - r * (w1 - w0)) / n * 1000 / hz; if (c < 0) c = 0; printf "%.1f", c }'
+}
+
+# Alternate keys: a digit, then taking it back, so the sheet is the same after every pair.
+type_keys() {
+  for i in $(seq "$keys"); do
+    if [ $((i % 2)) = 1 ]; then xdotool key 1; else xdotool key BackSpace; fi
+    sleep 0.15
+  done
+  # The save follows half a second after the last key.
+  sleep 1.5
+}
+
+launch() {
+  seed_sheet "$work/sheets/$1.txt"
+  VEXIL_DATA_DIR=$work/data "$2" >/dev/null 2>&1 &
+  pid=$!
+  wait_for_window "$pid" || { echo "$1: no window" >&2; return 1; }
+  window=$(xdotool search --onlyvisible --pid "$pid" | head -1)
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+}
+
+[ -z "$lines" ] || printf '%-8s %-12s %12s %12s %12s   %s\n' lines sheet "move (ms)" "end key" "middle key" program
+for n in $lines; do
+  sheet=mixed-$n
+  for program in "${programs[@]}"; do
+    launch "$sheet" "$program" || continue
+    xdotool windowactivate --sync "$window" 2>/dev/null || true
+    wait_idle "$pid"
+    rate=$(idle_rate "$pid")
+    # Over the results column, halfway down the window, to and fro over three lines in steps that land
+    # on rows and on the spacing between them: the tooltip shows after the first rest and then follows
+    # every move, as when a user reads the results.
+    rx=$((X + WIDTH - 25))
+    ry=$((Y + HEIGHT / 2))
+    xdotool mousemove "$rx" "$ry"
+    sleep 1.2
+    t0=$(ticks "$pid")
+    w0=$(now)
+    for i in $(seq "$moves"); do
+      xdotool mousemove "$rx" $((ry + (i % 8) * 11))
+      sleep 0.1
+    done
+    sleep 0.3
+    move=$(per_action "$pid" "$t0" "$w0" "$moves" "$rate")
+
+    xdotool key ctrl+End
+    wait_idle "$pid"
+    t0=$(ticks "$pid")
+    w0=$(now)
+    type_keys
+    endkey=$(per_action "$pid" "$t0" "$w0" "$keys" "$rate")
+
+    # A middle click on the scroll bar takes the view halfway; a click on the text puts the caret in
+    # the line there.
+    xdotool mousemove $((X + WIDTH - 5)) "$ry" click 2
+    sleep 0.5
+    xdotool mousemove $((X + WIDTH * 45 / 100)) "$ry" click 1
+    xdotool key End
+    wait_idle "$pid"
+    t0=$(ticks "$pid")
+    w0=$(now)
+    type_keys
+    middlekey=$(per_action "$pid" "$t0" "$w0" "$keys" "$rate")
+    stop_program "$pid"
+    printf '%-8s %-12s %12s %12s %12s   %s\n' "${sheet#mixed-}" "$sheet" "$move" "$endkey" "$middlekey" "$program"
+  done
+done
+
+[ -z "$big" ] || printf '\n%-12s %12s %12s %12s   %s\n' sheet "window (s)" "RSS (MB)" "peak (MB)" program
+for size in $big; do
+  sheet=short-$size
+  for program in "${programs[@]}"; do
+    seed_sheet "$work/sheets/$sheet.txt"
+    start=$(now)
+    VEXIL_DATA_DIR=$work/data "$program" >/dev/null 2>&1 &
+    pid=$!
+    if wait_for_window "$pid"; then
+      shown=$(awk -v s="$start" -v e="$(now)" 'BEGIN { printf "%.2f", e - s }')
+      wait_idle "$pid"
+      rss=$(awk '/^VmRSS/ { printf "%.0f", $2 / 1024 }' "/proc/$pid/status")
+      peak=$(awk '/^VmHWM/ { printf "%.0f", $2 / 1024 }' "/proc/$pid/status")
+      printf '%-12s %12s %12s %12s   %s\n' "$sheet" "$shown" "$rss" "$peak" "$program"
+    else
+      echo "$sheet: no window within two minutes" >&2
+    fi
+    stop_program "$pid"
+  done
+done
