@@ -555,7 +555,13 @@ bool NotebookTextView::followText(int position, int removed, int added) {
     const qsizetype from = std::clamp<qsizetype>(position, 0, m_text.size());
     const qsizetype gone = std::clamp<qsizetype>(removed, 0, m_text.size() - from);
     QString now;
-    if (const qsizetype end = std::clamp<qsizetype>(position + added, from, length); end > from) {
+    if (const qsizetype end = std::clamp<qsizetype>(position + added, from, length);
+        from == 0 && end == length) {
+        // A whole new text (a sheet loaded, all of it replaced): one copy of the buffer, where a
+        // cursor's selection would gather it piece by piece.
+        now = doc->toRawText();
+        now.replace(QChar::ParagraphSeparator, u'\n');
+    } else if (end > from) {
         QTextCursor cursor(document());
         cursor.setPosition(int(from));
         cursor.setPosition(int(end), QTextCursor::KeepAnchor);
