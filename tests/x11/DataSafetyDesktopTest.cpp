@@ -41,7 +41,7 @@ TEST_F(DataSafetyDesktop, AFolderHeldElsewhereIsNamedInADialog) {
     EXPECT_TRUE(said.contains(QDir(x.dataDir()).canonicalPath() + QStringLiteral("/.vexil.lock")))
         << said.toStdString();
     // A dialog, not the notebook: no sheet list was read or written.
-    EXPECT_FALSE(QFile::exists(QDir(x.dataDir()).filePath(QStringLiteral("pages.json"))));
+    EXPECT_FALSE(QFile::exists(x.indexPath()));
     ASSERT_TRUE(XSession::waitFor([&] { return x.activeWindow() == dialogs.first(); }, 15'000));
     x.keys({QStringLiteral("Return")});
     EXPECT_TRUE(x.waitForExit(15'000)) << "the dialog did not end the start";

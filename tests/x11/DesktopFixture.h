@@ -2,8 +2,13 @@
 
 #include "XSession.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
 #include <gtest/gtest.h>
+
+#include <string>
 
 // A test on a display of its own: the session starts before the test, and launch() starts vexil on it.
 class DesktopFixture : public ::testing::Test {
@@ -24,6 +29,45 @@ protected:
         for (int i = 0; i < 20000; ++i)
             lines << (i % 4 == 3 ? QStringLiteral("sum") : QString::number(i % 97) + QStringLiteral(" + 1"));
         return lines.join(u'\n');
+    }
+
+    // Waits on files (a sheet is saved half a second after the last edit) and on the screen.
+    static constexpr int saveTimeoutMs = 15'000;
+    static constexpr int uiTimeoutMs = 15'000;
+
+    // Keeps a screenshot named after the step, for a failure's message.
+    std::string shot(const char* step) {
+        return x.keepScreenshot(QString::fromLatin1(step).replace(u' ', u'-')).toStdString();
+    }
+
+    static std::string escaped(QString text) {
+        return text.replace(u'\n', QStringLiteral("\\n")).toStdString();
+    }
+
+    // Waits until the sheet's file holds exactly the text; the message shows what it holds instead.
+    void expectSheet(const QString& id, const QString& expected, const char* step) {
+        const bool saved = XSession::waitFor([&] { return x.sheetText(id) == expected; }, saveTimeoutMs);
+        EXPECT_TRUE(saved) << step << ": the sheet file holds \""
+                           << escaped(x.sheetText(id).value_or("<none>")) << "\", expected \""
+                           << escaped(expected) << "\" (screenshot " << shot(step) << ")";
+    }
+
+    // The entry with that id in the list of sheets ("pages") or of folders ("groups").
+    QJsonObject entry(const QString& list, const QString& id) const {
+        for (const QJsonValue& value : x.index().value(list).toArray())
+            if (value[QStringLiteral("id")] == id) return value.toObject();
+        return {};
+    }
+    QJsonObject page(const QString& id) const { return entry(QStringLiteral("pages"), id); }
+    QJsonObject folder(const QString& id) const { return entry(QStringLiteral("groups"), id); }
+
+    // The list of sheets as it stands on disk, for a failure's message.
+    std::string library() const { return QJsonDocument(x.index()).toJson().toStdString(); }
+
+    void waitForMenus(int count, const char* step) {
+        ASSERT_TRUE(XSession::waitFor([&] { return x.openMenus().size() == count; }, uiTimeoutMs))
+            << step << ": " << x.openMenus().size() << " menus open, expected " << count << " (screenshot "
+            << shot(step) << ")";
     }
 
     XSession x;

@@ -23,10 +23,6 @@ const QString sheet2 = QStringLiteral("22222222-2222-4222-8222-222222222222");
 const QString folder1 = QStringLiteral("33333333-3333-4333-8333-333333333333");
 const QString sheet3 = QStringLiteral("44444444-4444-4444-8444-444444444444");
 
-// Waits for files: a sheet is saved half a second after the last edit.
-constexpr int saveTimeoutMs = 15'000;
-constexpr int uiTimeoutMs = 15'000;
-
 // Drawer rows: the first row of a plain list, the row below it.
 constexpr QPoint firstDrawerRow{60, 104};
 constexpr QPoint secondDrawerRow{60, 136};
@@ -49,30 +45,14 @@ constexpr int gutterLeft = 203, gutterRight = 237, contentTop = 50, contentBotto
 
 class Desktop : public DesktopFixture {
 protected:
-    // Waits until the sheet's file holds exactly the text; the message shows what it holds instead.
-    void expectSheet(const QString& id, const QString& expected, const char* what) {
-        const bool saved = XSession::waitFor([&] { return x.sheetText(id) == expected; }, saveTimeoutMs);
-        EXPECT_TRUE(saved) << what << ": the sheet file holds \""
-                           << escaped(x.sheetText(id).value_or("<none>")) << "\", expected \""
-                           << escaped(expected) << "\" (screenshot "
-                           << x.keepScreenshot(QString::fromLatin1(what).replace(u' ', u'-')).toStdString()
-                           << ")";
-    }
-
-    static std::string escaped(QString text) {
-        return text.replace(u'\n', QStringLiteral("\\n")).toStdString();
-    }
-
     void rightClickForMenu(QPoint point) {
         x.click(point, 3);
-        ASSERT_TRUE(XSession::waitFor([this] { return x.openMenus().size() == 1; }, uiTimeoutMs))
-            << "no context menu opened";
+        waitForMenus(1, "no context menu opened");
     }
 
     void closeMenuWith(const QStringList& keys) {
         x.keys(keys);
-        ASSERT_TRUE(XSession::waitFor([this] { return x.openMenus().isEmpty(); }, uiTimeoutMs))
-            << "the context menu stayed open";
+        waitForMenus(0, "the context menu stayed open");
     }
 
     // The bottoms of the gutter's line numbers, top to bottom: every line's number sits on its baseline.
@@ -107,10 +87,9 @@ protected:
         // Digits differ by a pixel of antialiasing at their feet; a lost line spacing costs several.
         const bool even = !pitches.empty() && pitches.rbegin()->first - pitches.begin()->first <= 1;
         if (int(baselines.size()) == lines && even) return;
-        const QString kept = x.keepScreenshot(QString::fromLatin1(what).replace(u' ', u'-'));
-        EXPECT_EQ(int(baselines.size()), lines) << what << ": line numbers found in " << kept.toStdString();
-        EXPECT_TRUE(even) << what << ": line pitches " << all.join(u' ').toStdString() << " ("
-                          << kept.toStdString() << ")";
+        const std::string kept = DesktopFixture::shot(what);
+        EXPECT_EQ(int(baselines.size()), lines) << what << ": line numbers found in " << kept;
+        EXPECT_TRUE(even) << what << ": line pitches " << all.join(u' ').toStdString() << " (" << kept << ")";
     }
 
     // The share of pixels in a rectangle of two screenshots that differ clearly.
@@ -203,15 +182,9 @@ TEST_F(Desktop, RightClickBelowACollapsedFolderOpensTheSheetsMenu) {
     // The sheet's menu starts with "Pin"; the menu of empty space would start with "New Sheet".
     rightClickForMenu(sheetBelowCollapsedFolder);
     closeMenuWith({QStringLiteral("Down"), QStringLiteral("Return")});
-    const bool pinned = XSession::waitFor(
-        [this] {
-            for (const QJsonValue& page : x.index().value(QStringLiteral("pages")).toArray())
-                if (page[QStringLiteral("id")] == sheet2) return page[QStringLiteral("pinned")].toBool();
-            return false;
-        },
-        uiTimeoutMs);
-    EXPECT_TRUE(pinned) << "the first item of the menu did not pin Sheet 2; pages.json: "
-                        << QJsonDocument(x.index()).toJson().toStdString();
+    const bool pinned =
+        XSession::waitFor([this] { return page(sheet2)[QStringLiteral("pinned")].toBool(); }, uiTimeoutMs);
+    EXPECT_TRUE(pinned) << "the first item of the menu did not pin Sheet 2; pages.json: " << library();
     EXPECT_EQ(x.index().value(QStringLiteral("pages")).toArray().size(), 2) << "a sheet was made";
     EXPECT_EQ(x.selectedId().value_or("<none>").toStdString(), sheet1.toStdString());
 }

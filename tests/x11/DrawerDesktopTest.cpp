@@ -23,7 +23,6 @@ const QString epsilon = QStringLiteral("e5555555-5555-4555-8555-555555555555");
 const QString folder1 = QStringLiteral("f1111111-1111-4111-8111-111111111111");
 const QString folder2 = QStringLiteral("f2222222-2222-4222-8222-222222222222");
 
-constexpr int uiTimeoutMs = 15'000;
 // Long enough for a step that should change nothing to have shown its effect.
 constexpr int settleMs = 1'500;
 
@@ -82,19 +81,10 @@ protected:
             pages[i] = page;
         }
         root.insert(QStringLiteral("pages"), pages);
-        QFile file(QDir(x.dataDir()).filePath(QStringLiteral("pages.json")));
+        QFile file(x.indexPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(QJsonDocument(root).toJson());
     }
-
-    // The entry with that id in the list of sheets ("pages") or of folders ("groups").
-    QJsonObject entry(const QString& list, const QString& id) const {
-        for (const QJsonValue& value : x.index().value(list).toArray())
-            if (value[QStringLiteral("id")] == id) return value.toObject();
-        return {};
-    }
-    QJsonObject page(const QString& id) const { return entry(QStringLiteral("pages"), id); }
-    QJsonObject folder(const QString& id) const { return entry(QStringLiteral("groups"), id); }
 
     // The names of one list of the library, in order; sheets marked "*" when pinned.
     QStringList names(const QString& list) const {
@@ -104,8 +94,6 @@ protected:
                        (value[QStringLiteral("pinned")].toBool() ? QStringLiteral("*") : QString());
         return out;
     }
-
-    std::string library() const { return QJsonDocument(x.index()).toJson().toStdString(); }
 
     // A press, a few moves with pauses, and a release: a drag as a hand makes it.
     void drag(QPoint from, QPoint to) {
@@ -136,8 +124,6 @@ protected:
     bool selects(const QString& id) {
         return XSession::waitFor([&] { return x.selectedId() == id; }, uiTimeoutMs);
     }
-
-    std::string shot(const char* name) { return x.keepScreenshot(QString::fromLatin1(name)).toStdString(); }
 };
 
 // A folder is dragged by its own row, whatever sheet is open; dropped where folders may not go it
@@ -235,9 +221,7 @@ TEST_F(DrawerDesktop, DoubleClickOnAFolderRenamesIt) {
     }
     // Return ends the edit in the sheet.
     x.type(QStringLiteral("!"));
-    EXPECT_TRUE(
-        XSession::waitFor([&] { return x.sheetText(gamma) == QStringLiteral("gamma!"); }, uiTimeoutMs))
-        << x.sheetText(gamma).value_or("<none>").toStdString();
+    expectSheet(gamma, QStringLiteral("gamma!"), "typed-after-the-renames");
     EXPECT_EQ(x.selectedId().value_or("<none>").toStdString(), gamma.toStdString());
 }
 
@@ -304,9 +288,7 @@ TEST_F(DrawerDesktop, ClickOnTheOpenSheetsRowTypesIntoIt) {
     x.type(QStringLiteral("x"));
     x.keys({QStringLiteral("ctrl+End")});
     x.type(QStringLiteral("y"));
-    EXPECT_TRUE(
-        XSession::waitFor([&] { return x.sheetText(alpha) == QStringLiteral("alphaxy"); }, uiTimeoutMs))
-        << x.sheetText(alpha).value_or("<none>").toStdString() << " (" << shot("open-row") << ")";
+    expectSheet(alpha, QStringLiteral("alphaxy"), "open-row");
     EXPECT_EQ(x.selectedId().value_or("<none>").toStdString(), alpha.toStdString());
 }
 
@@ -322,8 +304,7 @@ TEST_F(DrawerDesktop, ShiftF10OpensTheFocusedRowsMenu) {
     x.keys({QStringLiteral("ctrl+alt+f"), QStringLiteral("Down"), QStringLiteral("Down")});
     ASSERT_TRUE(selects(epsilon));
     x.keys({QStringLiteral("shift+F10")});
-    ASSERT_TRUE(XSession::waitFor([this] { return x.openMenus().size() == 1; }, uiTimeoutMs))
-        << "Shift+F10 opened no menu (" << shot("no-sheet-menu") << ")";
+    ASSERT_NO_FATAL_FAILURE(waitForMenus(1, "Shift+F10 on a sheet's row"));
     x.keys({QStringLiteral("Down"), QStringLiteral("Return")});
     EXPECT_TRUE(
         XSession::waitFor([&] { return page(epsilon)[QStringLiteral("pinned")].toBool(); }, uiTimeoutMs))
@@ -334,8 +315,7 @@ TEST_F(DrawerDesktop, ShiftF10OpensTheFocusedRowsMenu) {
     x.keys({QStringLiteral("ctrl+alt+f"), QStringLiteral("Down")});
     // Pinned, Epsilon (open), Folders, F1, Alpha, Sheets, Delta: Down from Epsilon reaches F1.
     x.keys({QStringLiteral("Down"), QStringLiteral("shift+F10")});
-    ASSERT_TRUE(XSession::waitFor([this] { return x.openMenus().size() == 1; }, uiTimeoutMs))
-        << "Shift+F10 opened no menu on the folder (" << shot("no-folder-menu") << ")";
+    ASSERT_NO_FATAL_FAILURE(waitForMenus(1, "Shift+F10 on a folder's row"));
     x.keys({QStringLiteral("Down"), QStringLiteral("Return")});
     x.type(QStringLiteral("Keys"));
     x.keys({QStringLiteral("Return")});

@@ -18,9 +18,6 @@ namespace {
 
 const QString sheet1 = QStringLiteral("51111111-1111-4111-8111-111111111111");
 
-constexpr int saveTimeoutMs = 15'000;
-constexpr int uiTimeoutMs = 15'000;
-
 // The result of the first line, right-aligned in the results column.
 constexpr QPoint firstResult{727, 71};
 // The menu bar's first title (the application menu) and "Edit".
@@ -45,21 +42,7 @@ protected:
     }
 
     void expectSheet(const QString& expected, const char* step) {
-        const bool saved = XSession::waitFor([&] { return x.sheetText(sheet1) == expected; }, saveTimeoutMs);
-        EXPECT_TRUE(saved) << step << ": the sheet holds \"" << lines(x.sheetText(sheet1).value_or("<none>"))
-                           << "\", expected \"" << lines(expected) << "\" (screenshot "
-                           << x.keepScreenshot(QString::fromLatin1(step).replace(u' ', u'-')).toStdString()
-                           << ")";
-    }
-
-    static std::string lines(QString text) {
-        return text.replace(u'\n', QStringLiteral("\\n")).toStdString();
-    }
-
-    void waitForMenus(int count, const char* step) {
-        ASSERT_TRUE(XSession::waitFor([&] { return x.openMenus().size() == count; }, uiTimeoutMs))
-            << step << ": " << x.openMenus().size() << " menus open, expected " << count << " (screenshot "
-            << x.keepScreenshot(QString::fromLatin1(step).replace(u' ', u'-')).toStdString() << ")";
+        DesktopFixture::expectSheet(sheet1, expected, step);
     }
 
     // The columns of the menu bar drawn in the highlight, as first and last x; empty when none.
@@ -94,9 +77,7 @@ protected:
                            << (span ? "one from " + std::to_string(span->first) + " to " +
                                           std::to_string(span->second)
                                     : std::string("none"))
-                           << " (screenshot "
-                           << x.keepScreenshot(QString::fromLatin1(step).replace(u' ', u'-')).toStdString()
-                           << ")";
+                           << " (screenshot " << shot(step) << ")";
     }
 
     // Waits for the one window with the title to show and hold the keys.
@@ -147,21 +128,24 @@ TEST_F(KeyboardDesktop, AnAltClickTheWindowManagerTakesLosesNoKeysAndTheMenusOpe
     expectSheet(QStringLiteral("6 * 7bc"), "typed after the Alt+click");
     EXPECT_TRUE(x.openMenus().isEmpty()) << "a menu opened";
 
-    x.keys({QStringLiteral("F10")});
-    waitForMenus(1, "F10");
-    expectTitleHighlighted(appMenuX, "F10");
-    x.keys({QStringLiteral("Escape")});
-    waitForMenus(0, "Escape after F10");
-    x.type(QStringLiteral("!"));
-    expectSheet(QStringLiteral("6 * 7bc!"), "typed after F10 and Escape");
-
-    x.keys({QStringLiteral("alt+e")});
-    waitForMenus(1, "Alt+E");
-    expectTitleHighlighted(editMenuX, "Alt+E");
-    x.keys({QStringLiteral("Escape")});
-    waitForMenus(0, "Escape after Alt+E");
-    x.type(QStringLiteral("?"));
-    expectSheet(QStringLiteral("6 * 7bc!?"), "typed after Alt+E and Escape");
+    // Each key opens its menu, and after Escape the next keys land in the sheet again.
+    const struct {
+        const char *key, *opened, *closed;
+        int titleX;
+        const char *typed, *sheet, *step;
+    } steps[] = {
+        {"F10", "F10", "Escape after F10", appMenuX, "!", "6 * 7bc!", "typed after F10 and Escape"},
+        {"alt+e", "Alt+E", "Escape after Alt+E", editMenuX, "?", "6 * 7bc!?", "typed after Alt+E and Escape"},
+    };
+    for (const auto& s : steps) {
+        x.keys({QString::fromLatin1(s.key)});
+        waitForMenus(1, s.opened);
+        expectTitleHighlighted(s.titleX, s.opened);
+        x.keys({QStringLiteral("Escape")});
+        waitForMenus(0, s.closed);
+        x.type(QString::fromLatin1(s.typed));
+        expectSheet(QString::fromLatin1(s.sheet), s.step);
+    }
 }
 
 // Without the mouse: the Menu key and Shift+F10 open the editor's menu at the caret, with the caret

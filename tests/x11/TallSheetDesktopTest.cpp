@@ -1,6 +1,6 @@
 // Sheets as tall as the text layout can take or taller, in the real program: a key typed into one and
 // a quit signal after it are answered at once, and the sheet's file stays whole.
-#include "XSession.h"
+#include "DesktopFixture.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
@@ -18,16 +18,12 @@ void PrintTo(const TallSheet& sheet, std::ostream* out) {
     *out << sheet.what;
 }
 
-class TallSheetDesktop : public ::testing::TestWithParam<TallSheet> {};
+class TallSheetDesktop : public DesktopFixture, public ::testing::WithParamInterface<TallSheet> {};
 
 TEST_P(TallSheetDesktop, AKeyAndAQuitSignalAreAnsweredAndTheFileStaysWhole) {
     const TallSheet& sheet = GetParam();
-    XSession x;
-    const QString error = x.start();
-    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     x.seed({{sheetId, QStringLiteral("Tall"), sheet.text}}, {}, sheetId);
-    const QString launched = x.launch();
-    ASSERT_TRUE(launched.isEmpty()) << launched.toStdString() << "\n" << x.vexilOutput().toStdString();
+    ASSERT_NO_FATAL_FAILURE(launch());
 
     // Typed where the caret is: at the end of a sheet that can be typed into, nowhere in one shown
     // read-only. Then a moment for the key to reach the program before the signal comes.

@@ -385,8 +385,7 @@ bool XSession::waitFor(const std::function<bool()>& condition, int timeoutMs) {
 }
 
 QJsonObject XSession::index() const {
-    return QJsonDocument::fromJson(readAll(QDir(m_dataDir).filePath(QStringLiteral("pages.json"))).toUtf8())
-        .object();
+    return QJsonDocument::fromJson(readAll(indexPath()).toUtf8()).object();
 }
 
 std::optional<QString> XSession::selectedId() const {
@@ -424,5 +423,5 @@ void XSession::seed(const QList<SeedSheet>& sheets, const QList<SeedGroup>& grou
     const QJsonObject root{{QStringLiteral("pages"), pages},
                            {QStringLiteral("groups"), folders},
                            {QStringLiteral("selected"), selected}};
-    writeAll(QDir(m_dataDir).filePath(QStringLiteral("pages.json")), QJsonDocument(root).toJson());
+    writeAll(indexPath(), QJsonDocument(root).toJson());
 }

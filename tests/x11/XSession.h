@@ -45,6 +45,8 @@ public:
     // A scratch folder for this session (the data folder lives in it).
     QString scratchPath(const QString& name) const;
     const QString& dataDir() const { return m_dataDir; }
+    // The data folder's list of sheets.
+    QString indexPath() const { return m_dataDir + QStringLiteral("/pages.json"); }
 
     // The environment every program of the session gets: the display, the data folder, offline,
     // a fixed zone and locale, and a scratch home so nothing of the user's is read or written.

@@ -4,13 +4,6 @@
 
 #include <QFileInfo>
 
-namespace {
-
-using FileFaults::isRoot;
-using FileFaults::kNobody;
-
-} // namespace
-
 TEST_F(Launch, TwoSimultaneousLaunchesRunOneInstance) {
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
@@ -58,10 +51,8 @@ TEST_F(Launch, UnsavedTextSurvivesATerminationSignalAsARecoveredSheet) {
             note.write("text of the old single sheet\n");
         }
         // The sheets folder may not be written; the data folder may.
-        if (isRoot()) {
-            ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), kNobody, kNobody), 0);
-            ASSERT_EQ(::chown(QFile::encodeName(pages).constData(), kNobody, kNobody), 0);
-        }
+        ASSERT_NO_FATAL_FAILURE(giveToOrdinaryUser(dir));
+        ASSERT_NO_FATAL_FAILURE(giveToOrdinaryUser(pages));
         ASSERT_EQ(::chmod(QFile::encodeName(pages).constData(), 0555), 0);
 
         auto run = start(dir, {}, {}, true);
