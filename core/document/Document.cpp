@@ -205,7 +205,7 @@ void Pass::catchUpBlock(int index) {
 // A quantity becomes the previous answer, noted by line and copied into the environment only when a
 // line is evaluated.
 void Pass::lineDone(int index, LineOutcome&& o) {
-    if (o.kind == Kind::Value && o.value && asQuantity(*o.value)) m_ansLine = index;
+    if (o.quantity()) m_ansLine = index;
     m_writesFrom = index + 1;
     if (m_source)
         m_source->evaluated(index, std::move(o), std::move(m_trace));
@@ -260,7 +260,7 @@ void Pass::setUnit(const QString& key, const UnitRef& unit) {
 // A line whose inputs are unchanged: its outcome as it was. Its writes reach the environment
 // with those of the lines before it, when a line is evaluated.
 void Pass::takeKnown(int index, const LineOutcome& known) {
-    if (known.kind == Kind::Value && known.value && asQuantity(*known.value)) m_ansLine = index;
+    if (known.quantity()) m_ansLine = index;
     m_source->kept(index);
 }
 
@@ -348,9 +348,8 @@ void Pass::evaluateLine(int index, TextRange range) {
 
     // A line opening with an operator carries on from the value line just above it.
     const Token& first = t.constFirst();
-    if (first.kind == TokenKind::Sym &&
-        (first.text == u"+" || first.text == u"*" || first.text == u"/" || first.text == u"^") && index > 0 &&
-        outcomeAt(index - 1).kind == Kind::Value && outcomeAt(index - 1).value) {
+    if (first.kind == TokenKind::Sym && first.text.size() == 1 && isContinuationOperator(first.text[0]) &&
+        index > 0 && outcomeAt(index - 1).kind == Kind::Value && outcomeAt(index - 1).value) {
         m_env.continuation = *outcomeAt(index - 1).value;
         Token injected;
         injected.kind = TokenKind::Injected;

@@ -16,6 +16,11 @@
 
 namespace VexilCore {
 
+// A line opening with one of these carries on from the value line just above it.
+inline bool isContinuationOperator(QChar c) {
+    return c == u'+' || c == u'*' || c == u'/' || c == u'^';
+}
+
 // What evaluating a line left for the lines below it, in order, and whether it read what changes
 // between two evaluations of one context: the clock or random numbers, or only the date it is in
 // some zones.

@@ -69,9 +69,7 @@ bool mentions(QStringView line, QStringView word) {
 
 // A line that may carry on from the line above: only one opening with an operator does.
 bool mayContinue(QStringView line) {
-    for (const QChar c : line)
-        if (c == u'+' || c == u'*' || c == u'/' || c == u'^') return true;
-    return false;
+    return std::any_of(line.begin(), line.end(), isContinuationOperator);
 }
 
 // Every word of a (multi-word) variable name appears somewhere in the line.
@@ -109,21 +107,15 @@ bool sameValue(const std::optional<Value>& a, const std::optional<Value>& b) {
     return !a || sameValue(*a, *b);
 }
 
-// Values are compared with the definitions of their custom units (sameValue), so an outcome made
-// with another definition of a unit is a changed one.
+// Values are compared with the definitions of their custom units too (sameValue), so an outcome
+// made with another definition of a unit is a changed one.
 bool sameOutcome(const LineOutcome& a, const LineOutcome& b) {
-    return a.kind == b.kind && sameValue(a.value, b.value) && a.message == b.message &&
-           a.incomplete == b.incomplete && a.isSummary == b.isSummary && a.isAssignment == b.isAssignment &&
-           a.range == b.range && a.highlights == b.highlights && a.labelRange == b.labelRange;
-}
-
-const Quantity* quantityOf(const LineOutcome& o) {
-    return o.kind == LineOutcome::Kind::Value && o.value ? asQuantity(*o.value) : nullptr;
+    return sameValue(a.value, b.value) && a == b;
 }
 
 // What a line adds to the grand totals.
 const Quantity* totalsPart(const LineOutcome& o) {
-    return o.isSummary ? nullptr : quantityOf(o);
+    return o.isSummary ? nullptr : o.quantity();
 }
 
 bool sameTotalsPart(const LineOutcome& a, const LineOutcome& b) {
@@ -166,12 +158,12 @@ bool isEmpty(const LineTrace& t) {
            t.linesRead.isEmpty();
 }
 
-quint8 flagsOf(const LineOutcome& o, const LineTrace* t, QStringView line) {
+quint8 flagsOf(const LineOutcome& o, const LineTrace& t, QStringView line) {
     quint8 f = 0;
-    if (t && (!t->variables.isEmpty() || !t->units.isEmpty())) f |= kWrites;
-    if (t && t->outsideRead) f |= kOutside;
-    if (t && (!t->datesRead.isEmpty() || !t->linesRead.isEmpty())) f |= kRereads;
-    if (quantityOf(o)) f |= kQuantity;
+    if (!t.variables.isEmpty() || !t.units.isEmpty()) f |= kWrites;
+    if (t.outsideRead) f |= kOutside;
+    if (!t.datesRead.isEmpty() || !t.linesRead.isEmpty()) f |= kRereads;
+    if (o.quantity()) f |= kQuantity;
     if (o.kind == LineOutcome::Kind::Blank) f |= kBlank;
     if (o.isSummary) f |= kSummary;
     if (o.kind == LineOutcome::Kind::Error) f |= kError;
@@ -313,7 +305,7 @@ public:
         if (run.lastQuantity >= 0) {
             // Kept on both sides: the same object.
             m_liveAnsFrom = m_oldAnsFrom = oldIndex(run.lastQuantity);
-            m_liveAns = m_oldAns = quantityOf(m_entries[size_t(run.lastQuantity)].outcome);
+            m_liveAns = m_oldAns = m_entries[size_t(run.lastQuantity)].outcome.quantity();
         }
         return run;
     }
@@ -337,7 +329,7 @@ public:
         if (e.outcome.kind == LineOutcome::Kind::Blank) m_blockStart = index + 1;
         replayOld(j);
         if (e.trace) setLive(*e.trace, j);
-        if (const Quantity* q = quantityOf(e.outcome)) {
+        if (const Quantity* q = e.outcome.quantity()) {
             m_liveAns = q;
             m_liveAnsFrom = j;
         }
@@ -359,17 +351,17 @@ public:
         if (j >= 0) replayOld(j);
         setLive(trace, kFresh);
         // The old answer must outlive the outcome it is in.
-        if (j >= 0 && m_oldAns && m_oldAns == quantityOf(entry.outcome)) {
+        if (j >= 0 && m_oldAns && m_oldAns == entry.outcome.quantity()) {
             m_oldAnsKept = *m_oldAns;
             m_oldAns = &*m_oldAnsKept;
         }
-        m_flags[size_t(index)] = flagsOf(outcome, &trace, m_now[index]);
+        m_flags[size_t(index)] = flagsOf(outcome, trace, m_now[index]);
         for (const QTimeZone& zone : std::as_const(trace.datesRead))
             if (!m_owner.m_zonesRead.contains(zone)) m_owner.m_zonesRead.append(zone);
         outcome.highlights = m_owner.shared(std::move(outcome.highlights));
         entry.outcome = std::move(outcome);
         entry.trace = m_owner.shared(std::move(trace));
-        if (const Quantity* q = quantityOf(entry.outcome)) {
+        if (const Quantity* q = entry.outcome.quantity()) {
             m_liveAns = q;
             m_liveAnsFrom = kFresh;
         }
@@ -463,8 +455,10 @@ private:
         const LineTrace& t = traceAt(index);
         const quint8 f = m_flags[size_t(index)];
         if (t.outsideRead) return false;
-        for (const QTimeZone& zone : t.datesRead)
-            if (!sameDate(zone)) return false;
+        // Every zone a kept line read its date in was looked at when the walk began.
+        if (m_datesChanged)
+            for (const QTimeZone& zone : t.datesRead)
+                if (!sameDate(zone)) return false;
         // A continuation reads the line above: a changed one, or none where there was one.
         const QStringView line = m_now[index];
         if (m_disturbed == index - 1 && mayContinue(line)) return false;
@@ -510,7 +504,7 @@ private:
                 recheckUnit(key);
             }
         }
-        if (const Quantity* q = quantityOf(e.outcome)) {
+        if (const Quantity* q = e.outcome.quantity()) {
             m_oldAns = q;
             m_oldAnsFrom = j;
         }
@@ -655,12 +649,8 @@ bool identical(const LineTrace& a, const LineTrace& b) {
         // Plain quantities only: others are not worth comparing to the bit.
         if (a.variables[k].first != b.variables[k].first || !x || !y || x->terms || y->terms ||
             std::bit_cast<quint64>(x->value) != std::bit_cast<quint64>(y->value) || !(x->style == y->style) ||
-            x->unit.parts.size() != y->unit.parts.size())
+            !sameDefinitions(x->unit, y->unit))
             return false;
-        for (qsizetype p = 0; p < x->unit.parts.size(); ++p)
-            if (x->unit.parts[p].unit != y->unit.parts[p].unit ||
-                x->unit.parts[p].power != y->unit.parts[p].power)
-                return false;
     }
     return true;
 }

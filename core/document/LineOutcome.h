@@ -28,6 +28,8 @@ struct LineOutcome {
     bool isAssignment = false; // assigns a variable or defines a custom unit
 
     bool isValue() const { return kind == Kind::Value; }
+    // The value when the line gave a quantity, else null.
+    const Quantity* quantity() const { return kind == Kind::Value && value ? asQuantity(*value) : nullptr; }
     bool operator==(const LineOutcome&) const = default;
 };
 

@@ -232,19 +232,6 @@ Quantity BlockSummary::summarize(const QString& kind) {
     return Quantity(median(), sum.unit);
 }
 
-namespace {
-
-// Made of the very same definitions, so of one dimension: two definitions of a custom unit share
-// a name, and compare equal, but may differ in dimension.
-bool sameDefinitions(const CompoundUnit& a, const CompoundUnit& b) {
-    if (a.parts.size() != b.parts.size()) return false;
-    for (qsizetype k = 0; k < a.parts.size(); ++k)
-        if (a.parts[k].unit != b.parts[k].unit || a.parts[k].power != b.parts[k].power) return false;
-    return true;
-}
-
-} // namespace
-
 // The group of q's dimension; -1 when there is none yet.
 qsizetype TotalsFold::groupOf(const Quantity& q) {
     // Runs of lines in one unit are common: the unit met last first.
@@ -266,8 +253,7 @@ qsizetype TotalsFold::groupOf(const Quantity& q) {
 }
 
 void TotalsFold::add(const LineOutcome& o) {
-    if (o.kind != LineOutcome::Kind::Value || o.isSummary || !o.value) return;
-    const Quantity* q = asQuantity(*o.value);
+    const Quantity* q = o.isSummary ? nullptr : o.quantity();
     if (!q) return;
     const qsizetype group = groupOf(*q);
     if (group < 0) {

@@ -94,7 +94,8 @@ public:
     static bool isConversionWord(QStringView lowerWord); // one of conversionWords(), without hashing
     static const QSet<QString>& triggerWords();          // 11
     static const QSet<QString>& operatorWords();         // 22
-    static const QSet<QString>& constants();             // 16
+    static const QSet<QString>& constants();             // 16, the day and clock words among them
+    static const QSet<QString>& dayAndClockWords();      // 6
     static const QSet<QString>& functions();             // 45
     static const QSet<QString>& phraseWords();           // 28
     static const QSet<QString>& unassignable();

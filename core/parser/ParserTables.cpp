@@ -72,10 +72,18 @@ const QSet<QString>& LineParser::operatorWords() {
     return s;
 }
 
+const QSet<QString>& LineParser::dayAndClockWords() {
+    static const QSet<QString> s = setOf({u"today", u"tomorrow", u"yesterday", u"now", u"noon", u"midnight"});
+    return s;
+}
+
 const QSet<QString>& LineParser::constants() {
-    static const QSet<QString> s =
-        setOf({u"pi", u"\u03C0", u"tau", u"\u03C4", u"phi", u"\u03C6", u"e", u"true", u"false", u"ans",
-               u"today", u"tomorrow", u"yesterday", u"now", u"noon", u"midnight"});
+    static const QSet<QString> s = [] {
+        QSet<QString> w =
+            setOf({u"pi", u"\u03C0", u"tau", u"\u03C4", u"phi", u"\u03C6", u"e", u"true", u"false", u"ans"});
+        w.unite(dayAndClockWords());
+        return w;
+    }();
     return s;
 }
 

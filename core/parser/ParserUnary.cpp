@@ -5,15 +5,6 @@
 
 namespace VexilCore {
 
-namespace {
-
-bool isDayOrClockWord(const QString& lw) {
-    return lw == u"today" || lw == u"tomorrow" || lw == u"yesterday" || lw == u"now" || lw == u"noon" ||
-           lw == u"midnight";
-}
-
-} // namespace
-
 Value LineParser::parseUnary() {
     const Token& tok = t[p];
     // A primary read ahead by parseLine stands first: the token at p comes after it.
@@ -67,8 +58,8 @@ void LineParser::skipTrailingText() {
     // A constant right after the value is a missing operator, as it is when more follows: "5 pi"
     // is no annotation of 5. A day or clock word stays a note on it ("3pm today", "$40 today"), and
     // "E" is not the constant e.
-    if (t[p].kind == TokenKind::Word && constants().contains(t[p].lower) && !isDayOrClockWord(t[p].lower) &&
-        (t[p].lower != u"e" || t[p].text == u"e"))
+    if (t[p].kind == TokenKind::Word && constants().contains(t[p].lower) &&
+        !dayAndClockWords().contains(t[p].lower) && (t[p].lower != u"e" || t[p].text == u"e"))
         return;
     // A tail of words that mean nothing here is an annotation; anything meaningful is left
     // for the end-of-line check.

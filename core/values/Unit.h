@@ -105,6 +105,15 @@ struct CompoundUnit {
 
 size_t qHash(const CompoundUnit& u, size_t seed = 0) noexcept;
 
+// Made of the very same definitions, so of one dimension: two definitions of a custom unit share
+// a name, and compare equal, but may differ in dimension.
+inline bool sameDefinitions(const CompoundUnit& a, const CompoundUnit& b) {
+    if (a.parts.size() != b.parts.size()) return false;
+    for (qsizetype k = 0; k < a.parts.size(); ++k)
+        if (a.parts[k].unit != b.parts[k].unit || a.parts[k].power != b.parts[k].power) return false;
+    return true;
+}
+
 // The decimal digits of n, with its minus sign, as superscript characters.
 QString superscript(qint64 n);
 
