@@ -54,9 +54,9 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 }
 
 // What a lock says, one a line: the process, the program and the computer, as QLockFile writes them too.
-SingleInstance::Holder readHolder(int fd, const QString& lockFile, bool* wellFormed) {
+// A lock that is not well formed names no host.
+SingleInstance::Holder readHolder(int fd, const QString& lockFile) {
     SingleInstance::Holder holder{lockFile, {}, 0};
-    *wellFormed = false;
     char buffer[1024];
     ssize_t got = 0;
     do {
@@ -75,7 +75,6 @@ SingleInstance::Holder readHolder(int fd, const QString& lockFile, bool* wellFor
     if (!number || pid <= 0 || !plain) return holder;
     holder.pid = pid;
     holder.host = std::move(host);
-    *wellFormed = true;
     return holder;
 }
 
@@ -124,11 +123,15 @@ QByteArray ownLock() {
            QSysInfo::machineHostName().toUtf8() + '\n';
 }
 
-Taking takeLock(int fd, const QString& lockFile) {
-    // The words only name the holder; the lock on the open file is what holds.
+// The lock on the open file is what holds, and the words name the holder. Where the file takes no lock
+// the words are all that holds, so they must be whole, or the next folder is tried.
+Taking takeLock(int fd, const QString& lockFile, bool locked) {
     const QByteArray own = ownLock();
-    if (::ftruncate(fd, 0) == 0) {
-        [[maybe_unused]] const ssize_t written = ::pwrite(fd, own.constData(), size_t(own.size()), 0);
+    const bool whole =
+        ::ftruncate(fd, 0) == 0 && ::pwrite(fd, own.constData(), size_t(own.size()), 0) == own.size();
+    if (!whole && !locked) {
+        ::close(fd);
+        return {};
     }
     return {Taking::Taken, fd, {lockFile, QSysInfo::machineHostName(), QCoreApplication::applicationPid()}};
 }
@@ -148,12 +151,13 @@ Taking take(const QString& lockFile) {
                 if (errno == EEXIST) continue;
                 return {};
             }
-            if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            if (!locked && errno == EWOULDBLOCK) {
                 // Taken at this moment by a start that passed by the folder's guard.
                 ::close(fd);
                 return {Taking::Held, -1, {lockFile, {}, 0}};
             }
-            return takeLock(fd, lockFile);
+            return takeLock(fd, lockFile, locked);
         }
         if (!S_ISREG(st.st_mode)) {
             const bool cleared =
@@ -185,8 +189,8 @@ Taking take(const QString& lockFile) {
             continue;
         }
         const int lockError = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
-        bool wellFormed = false;
-        SingleInstance::Holder holder = readHolder(fd, lockFile, &wellFormed);
+        SingleInstance::Holder holder = readHolder(fd, lockFile);
+        const bool wellFormed = !holder.host.isEmpty();
         const bool otherHost = wellFormed && holder.host != here;
         const bool held =
             lockError == EWOULDBLOCK ||
@@ -199,7 +203,7 @@ Taking take(const QString& lockFile) {
             ::close(fd);
             return {Taking::Held, -1, holder};
         }
-        if (writable) return takeLock(fd, lockFile);
+        if (writable) return takeLock(fd, lockFile, lockError == 0);
         // Nobody holds a lock this user may not write: a fresh one takes its place.
         ::close(fd);
         if (::unlink(path.constData()) != 0 && errno != ENOENT) return {};
@@ -215,8 +219,7 @@ bool heldAt(const QString& lockFile, SingleInstance::Holder* holder) {
     struct stat st {};
     const bool busy = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) != 0 &&
                       errno == EWOULDBLOCK;
-    bool wellFormed = false;
-    if (busy) *holder = readHolder(fd, lockFile, &wellFormed);
+    if (busy) *holder = readHolder(fd, lockFile);
     ::close(fd);
     return busy;
 }
