@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,50 +33,47 @@ void writeLine(std::FILE* stream, const QByteArray& bytes) {
     std::fflush(stream);
 }
 
-// The scratch folder of a render: made afresh under a name nobody can foresee, open to this user alone
-// (mode 0700), and removed with all it holds when the render ends, however it ends. A fixed name in the
-// shared temporary folder could be a link planted by someone else.
-std::unique_ptr<QTemporaryDir> makeScratch(const char* prefix, QByteArray* error) {
-    auto scratch = std::make_unique<QTemporaryDir>(
+// Runs a render in a scratch folder of its own: made afresh under a name nobody can foresee, open to
+// this user alone (mode 0700), and removed with all it holds when the render ends, however it ends. A
+// fixed name in the shared temporary folder could be a link planted by someone else. Answers whether
+// the render worked; when it did not, the reason is on standard error.
+bool renderInScratch(const char* prefix, const char* what,
+                     const std::function<void(const QString&)>& render) {
+    const QTemporaryDir scratch(
         QDir(QDir::tempPath()).filePath(QString::fromLatin1(prefix) + QStringLiteral("XXXXXX")));
-    if (scratch->isValid()) return scratch;
-    *error = QStringLiteral("no scratch folder could be made in %1: %2")
-                 .arg(QDir::toNativeSeparators(QDir::tempPath()), scratch->errorString())
-                 .toUtf8();
-    return nullptr;
+    QString reason;
+    if (!scratch.isValid()) {
+        reason = QStringLiteral("no scratch folder could be made in %1: %2")
+                     .arg(QDir::toNativeSeparators(QDir::tempPath()), scratch.errorString());
+    } else {
+        try {
+            render(scratch.path());
+            return true;
+        } catch (const Snapshot::Error& failure) {
+            reason = failure.description();
+        }
+    }
+    writeLine(stderr, QByteArray(what) + " failed: " + reason.toUtf8());
+    return false;
 }
 
 int runSnapshot(const CommandLine::Args& args, const std::string& path) {
-    QByteArray error;
-    const std::unique_ptr<QTemporaryDir> scratch = makeScratch("vexil-snapshot-", &error);
-    try {
-        if (scratch)
-            Snapshot::render(Snapshot::optionsFrom(CommandLine::snapshotSwitches(args)),
-                             QString::fromStdString(path), scratch->path());
-    } catch (const Snapshot::Error& failure) {
-        error = failure.description().toUtf8();
-    }
-    if (!error.isEmpty()) {
-        writeLine(stderr, "snapshot failed: " + error);
-        return 1;
-    }
+    const bool rendered = renderInScratch("vexil-snapshot-", "snapshot", [&](const QString& scratch) {
+        Snapshot::render(Snapshot::optionsFrom(CommandLine::snapshotSwitches(args)),
+                         QString::fromStdString(path), scratch);
+    });
+    if (!rendered) return 1;
     writeLine(stdout, QByteArray("wrote ") + QByteArray::fromStdString(path));
     return 0;
 }
 
 int runPreviews(const std::string& directory) {
-    QByteArray error;
-    const std::unique_ptr<QTemporaryDir> scratch = makeScratch("vexil-previews-", &error);
-    try {
-        if (scratch) Snapshot::renderPreviewSet(QString::fromStdString(directory), scratch->path());
-    } catch (const Snapshot::Error& failure) {
-        error = failure.description().toUtf8();
-    }
-    if (!error.isEmpty()) {
-        writeLine(stderr, "previews failed: " + error);
-        return 1;
-    }
-    return 0;
+    return renderInScratch("vexil-previews-", "previews",
+                           [&](const QString& scratch) {
+                               Snapshot::renderPreviewSet(QString::fromStdString(directory), scratch);
+                           })
+               ? 0
+               : 1;
 }
 
 // Another program, here or on another computer, holds the data folder and does not answer: the user is
