@@ -689,7 +689,7 @@ void NotebookTextView::setFontSize(qreal size) {
     m_editorFont = Theme::editorFont(size);
     m_smallFont = Theme::smallFont(size);
     m_digitAdvance = advance(QStringLiteral("8"), m_smallFont);
-    m_rowsAtMost = rowsAtMost(document()->toRawText());
+    m_rowsAtMost = rowsAtMost(m_text);
     for (auto& cache : m_sizeCaches)
         cache.clear();
     for (auto& cache : m_staticTexts)
@@ -854,7 +854,7 @@ bool NotebookTextView::fitsWith(QStringView inserted) {
     const qint64 added = rowsOfLines(bound, inserted, -1).second;
     if (m_rowsAtMost + added <= bound.most) return true;
     // The count only ever grew with what was inserted: the text of now may have room still.
-    m_rowsAtMost = rowsAtMost(document()->toRawText());
+    m_rowsAtMost = rowsAtMost(m_text);
     return m_rowsAtMost + added <= bound.most;
 }
 

@@ -585,6 +585,27 @@ TEST_F(NotebookTextViewTest, ATextTallerThanAPageIsLaidOutAgainToItsEnd) {
     EXPECT_EQ(view->document()->lastBlock().layout()->formats().size(), 2);
 }
 
+// Near the limit, the rows are counted again from the lines of the text as it is, one by one.
+TEST_F(NotebookTextViewTest, AnInsertPastTheLimitOfAFullTextIsRefused) {
+    MemoryPasteboard board;
+    view->setTestClipboard(&board);
+    // Short lines take a row each: as many as fit, less a few.
+    const qsizetype most = view->linesThatFit(QStringLiteral("7\n").repeated(3'000'000));
+    const QString full = QStringLiteral("7\n").repeated(most - 10);
+    view->setSheetText(full);
+    view->setSelectedRange({int(full.size()), 0});
+    QSignalSpy refused(view.get(), &View::insertRefused);
+    board.setString(QStringLiteral("7\n").repeated(50));
+    view->paste();
+    EXPECT_EQ(refused.count(), 1);
+    EXPECT_EQ(view->canonicalText().size(), full.size());
+    // After a change of text size too.
+    view->setFontSize(view->fontSize());
+    view->paste();
+    EXPECT_EQ(refused.count(), 2);
+    EXPECT_EQ(view->canonicalText().size(), full.size());
+}
+
 // A paste or a drop that would make the text taller than the layout can take is left out, and said.
 TEST_F(NotebookTextViewTest, AnInsertTooTallForTheLayoutIsRefused) {
     MemoryPasteboard board;
