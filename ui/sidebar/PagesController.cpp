@@ -94,8 +94,7 @@ QModelIndexList PagesModel::match(const QModelIndex& start, int role, const QVar
     QModelIndexList found = QAbstractListModel::match(start, role, value, -1, flags);
     found.removeIf([this](const QModelIndex& index) {
         const int row = index.row();
-        return row >= 0 && row < m_owner.rows().size() &&
-               (m_owner.rows()[row].isSection() || m_owner.rows()[row].isPinnedHeader());
+        return row >= 0 && row < m_owner.rows().size() && m_owner.rows()[row].isHeading();
     });
     if (hits >= 0 && found.size() > hits) found.resize(hits);
     return found;
@@ -337,7 +336,7 @@ void PagesController::build() {
     m_table->isHeading = [weak](int row) {
         if (!weak || row < 0 || row >= weak->m_rows.size()) return false;
         const Row& r = weak->m_rows[row];
-        return r.isSection() || r.isPinnedHeader();
+        return r.isHeading();
     };
     m_table->onDragStart = [weak](const QModelIndexList& indexes) {
         if (!weak) return;

@@ -89,6 +89,8 @@ public:
         std::optional<Group> group() const;
         bool isSection() const { return std::holds_alternative<Section>(value); }
         bool isPinnedHeader() const { return std::holds_alternative<PinnedHeader>(value); }
+        // A title over rows, never selected.
+        bool isHeading() const { return isSection() || isPinnedHeader(); }
         bool operator==(const Row&) const = default;
     };
     struct Editing {
