@@ -272,10 +272,9 @@ private:
     std::optional<VexilCore::ResultFormatter> m_resultsFormat;
     bool m_coloursStale = true;
     // An edit evaluated and coloured before its layout whose results are not shown yet, and the
-    // text it was evaluated on.
+    // view's edit count it was evaluated at.
     bool m_resultsPending = false;
     bool m_resultsStale = false; // two evaluations before one showing: every result is made again
-    QString m_evaluatedText;
     quint64 m_evaluatedEdit = 0;
 };
 

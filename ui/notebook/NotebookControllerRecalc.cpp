@@ -250,21 +250,20 @@ void NotebookController::textWillLayout() {
     // A second edit before the first one's results were shown: its splice is lost, so every
     // result is made again.
     if (m_resultsPending) m_resultsStale = true;
-    m_evaluatedText = m_textView->canonicalText();
     m_evaluatedEdit = m_textView->editCount();
-    evaluate(m_evaluatedText);
+    evaluate(m_textView->canonicalText());
     m_resultsPending = true;
 }
 
 void NotebookController::textDidChange() {
     const bool evaluated = m_resultsPending && m_evaluatedEdit == m_textView->editCount();
-    const QString text = evaluated ? std::exchange(m_evaluatedText, {}) : m_textView->canonicalText();
+    // The view's text changes only with its edit count: unchanged, it is the text evaluated.
+    const QString text = m_textView->canonicalText();
     m_recorder->record(text, m_pendingActionName, m_pendingSelections);
     if (evaluated) {
         m_resultsPending = false;
         showEvaluation();
     } else {
-        m_evaluatedText.clear();
         recalc(text);
     }
     m_notes->textDidChange(text);

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace VexilUI {
@@ -131,6 +132,7 @@ void NotebookTextView::setSheetText(const QString& text) {
         setPlainText(text);
         // Loading a text resets the frame margins and every line's spacing and direction: all lines
         // get the spacing and left to right in one pass, the few that read right to left follow.
+        const QScopedValueRollback<bool> formatting(m_colouring, true);
         QTextBlockFormat format = spacingFormat();
         format.setLayoutDirection(Qt::LeftToRight);
         QTextCursor cursor(document());
@@ -173,7 +175,8 @@ bool NotebookTextView::moveCaretToEnd() {
     // time first, so that a quit asked meanwhile is answered instead of waiting for the whole text.
     QTextDocument* doc = document();
     const int count = doc->blockCount();
-    for (int line = laidOutLines(); line < count; line += kLayoutSlice) {
+    for (int line = laidOutLinesAbove(std::numeric_limits<qreal>::infinity()); line < count;
+         line += kLayoutSlice) {
         if (stopWaiting && stopWaiting()) return false;
         doc->documentLayout()->blockBoundingRect(
             doc->findBlockByNumber(std::min(line + kLayoutSlice, count - 1)));
@@ -184,14 +187,16 @@ bool NotebookTextView::moveCaretToEnd() {
     return true;
 }
 
-int NotebookTextView::laidOutLines() const {
-    // The layout goes on from the top: the lines laid out come first.
+int NotebookTextView::laidOutLinesAbove(qreal y) const {
+    // The layout goes on from the top: the lines laid out come first, in order, those not yet laid out
+    // below them all. Found by halving, looking at a few lines whatever the length of the text, and
+    // laying none out.
     const QTextDocument* doc = document();
     int low = 0, high = doc->blockCount();
     while (low < high) {
         const int middle = low + (high - low) / 2;
         const QTextLayout* layout = doc->findBlockByNumber(middle).layout();
-        if (layout && layout->lineCount() > 0)
+        if (layout && layout->lineCount() > 0 && layout->position().y() <= y)
             low = middle + 1;
         else
             high = middle;
@@ -579,7 +584,7 @@ bool NotebookTextView::followText(int position, int removed, int added) {
 }
 
 void NotebookTextView::noteEdit(int position, int removed, int added) {
-    // Colouring changes formats only.
+    // Colouring, spacing, directions and margins change formats only.
     if (m_colouring || !followText(position, removed, added)) return;
     ++m_editCount;
     m_uncoloured.note(position, removed, added);
@@ -715,6 +720,7 @@ QTextBlockFormat NotebookTextView::spacingFormat() const {
 
 void NotebookTextView::applyBlockSpacing() {
     Programmatic guard(this);
+    const QScopedValueRollback<bool> formatting(m_colouring, true);
     QTextCursor cursor(document());
     cursor.select(QTextCursor::Document);
     cursor.mergeBlockFormat(spacingFormat());
@@ -750,6 +756,7 @@ void NotebookTextView::applyFrameFormat() {
     format.setTopMargin(inset);
     format.setBottomMargin(inset);
     Programmatic guard(this);
+    const QScopedValueRollback<bool> formatting(m_colouring, true);
     root->setFrameFormat(format);
     // A frame change leaves an empty document's only line unlaid; mark it so the layout runs again.
     document()->markContentsDirty(0, document()->characterCount());

@@ -414,8 +414,9 @@ private:
     void moveCaretToEndIfLaidOut();
     // Lays the text out to its end and puts the caret there; false when a stop came first.
     bool moveCaretToEnd();
-    // The lines laid out so far, from the top.
-    int laidOutLines() const;
+    // The lines from the top that are laid out and start at or above y: with an infinite y, the lines
+    // laid out so far.
+    int laidOutLinesAbove(qreal y) const;
     static constexpr int kLayoutSlice = 20000; // lines laid out between two looks at stopWaiting
     QSizeF m_heldPageSize;                     // the page size a hold put aside
     quint64 m_editCount = 0;

@@ -127,29 +127,14 @@ bool NotebookTextView::isTruncated(int line) const {
 
 QTextBlock NotebookTextView::blockAt(qreal y) const {
     const QTextDocument* doc = document();
-    const auto laidOut = [](const QTextBlock& block) {
-        const QTextLayout* layout = block.layout();
-        return layout && layout->lineCount() > 0;
-    };
     // A text whose layout is held back has no rows yet: its lines are all of one height.
-    if (!laidOut(doc->firstBlock())) {
+    if (const QTextLayout* first = doc->firstBlock().layout(); !first || first->lineCount() == 0) {
         const qreal height = QFontMetricsF(m_editorFont).height() + lineSpacing(m_fontSize);
         const qreal line = std::floor((y - insetTop(m_fontSize)) / height);
         return doc->findBlockByNumber(int(std::clamp(line, qreal(0), qreal(doc->blockCount() - 1))));
     }
-    // The lines laid out lie in order from the top, those not yet laid out below them all: the last
-    // line that starts at or above y is found by halving, looking at a few lines whatever the length
-    // of the text, and laying none out.
-    int low = 0, high = doc->blockCount() - 1;
-    while (low < high) {
-        const int middle = low + (high - low + 1) / 2;
-        const QTextBlock block = doc->findBlockByNumber(middle);
-        if (laidOut(block) && block.layout()->position().y() <= y)
-            low = middle;
-        else
-            high = middle - 1;
-    }
-    return doc->findBlockByNumber(low);
+    // The last line laid out that starts at or above y.
+    return doc->findBlockByNumber(std::max(laidOutLinesAbove(y) - 1, 0));
 }
 
 std::vector<NotebookTextView::LineMetric> NotebookTextView::metricsAround(qreal top, qreal bottom) const {
