@@ -71,10 +71,7 @@ type_keys() {
 }
 
 launch() {
-  seed_sheet "$work/sheets/$1.txt"
-  VEXIL_DATA_DIR=$work/data "$2" >/dev/null 2>&1 &
-  pid=$!
-  wait_for_window "$pid" || { echo "$1: no window" >&2; return 1; }
+  open_program "$work/sheets/$1.txt" "$2" || { echo "$1: no window" >&2; return 1; }
   window=$(xdotool search --onlyvisible --pid "$pid" | head -1)
   eval "$(xdotool getwindowgeometry --shell "$window")"
 }
@@ -130,16 +127,11 @@ done
 for size in $big; do
   sheet=short-$size
   for program in "${programs[@]}"; do
-    seed_sheet "$work/sheets/$sheet.txt"
-    start=$(now)
-    VEXIL_DATA_DIR=$work/data "$program" >/dev/null 2>&1 &
-    pid=$!
-    if wait_for_window "$pid"; then
-      shown=$(awk -v s="$start" -v e="$(now)" 'BEGIN { printf "%.2f", e - s }')
+    if open_program "$work/sheets/$sheet.txt" "$program"; then
       wait_idle "$pid"
       rss=$(awk '/^VmRSS/ { printf "%.0f", $2 / 1024 }' "/proc/$pid/status")
       peak=$(awk '/^VmHWM/ { printf "%.0f", $2 / 1024 }' "/proc/$pid/status")
-      printf '%-12s %12s %12s %12s   %s\n' "$sheet" "$shown" "$rss" "$peak" "$program"
+      printf '%-12s %12s %12s %12s   %s\n' "$sheet" "$opened" "$rss" "$peak" "$program"
     else
       echo "$sheet: no window within two minutes" >&2
     fi

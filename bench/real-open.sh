@@ -17,14 +17,9 @@ source bench/x-session.sh
 
 for sheet in mixed-2500 mixed-10000 mixed-20000 short-1MB; do
   for _ in $(seq "$repeat"); do
-    seed_sheet "$work/sheets/$sheet.txt"
-    start=$(date +%s.%N)
-    VEXIL_DATA_DIR=$work/data "$program" >/dev/null 2>&1 &
-    pid=$!
     # The window counts once the window manager has mapped it.
-    if wait_for_window "$pid"; then
-      end=$(date +%s.%N)
-      awk -v s="$start" -v e="$end" -v n="$sheet" 'BEGIN { printf "%-12s %6.2f s\n", n, e - s }'
+    if open_program "$work/sheets/$sheet.txt" "$program"; then
+      printf '%-12s %6s s\n' "$sheet" "$opened"
     else
       echo "$sheet: no window within two minutes" >&2
     fi

@@ -47,6 +47,18 @@ wait_for_window() {
   return 1
 }
 
+# Starts the program on a fresh data folder holding the one sheet file; sets pid, and opened to the
+# seconds until its window was mapped. Fails when no window came within two minutes.
+open_program() {
+  local start
+  seed_sheet "$1"
+  start=$(date +%s.%N)
+  VEXIL_DATA_DIR=$work/data "$2" >/dev/null 2>&1 &
+  pid=$!
+  wait_for_window "$pid" || return 1
+  opened=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.2f", e - s }')
+}
+
 stop_program() {
   kill -TERM "$1" 2>/dev/null || true
   wait "$1" 2>/dev/null || true
