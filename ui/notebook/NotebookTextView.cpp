@@ -1004,11 +1004,7 @@ void NotebookTextView::keyPressEvent(QKeyEvent* event) {
 
 bool NotebookTextView::event(QEvent* event) {
     // Shift+F10 opens the editor's menu even where the window holds a shortcut on it.
-    if (event->type() == QEvent::ShortcutOverride && isMenuShortcut(static_cast<QKeyEvent*>(event))) {
-        event->accept();
-        return true;
-    }
-    return QTextEdit::event(event);
+    return claimMenuShortcut(event) || QTextEdit::event(event);
 }
 
 void NotebookTextView::inputMethodEvent(QInputMethodEvent* event) {

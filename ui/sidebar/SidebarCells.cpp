@@ -49,11 +49,7 @@ bool PagesTable::isDeleteKey(int key, Qt::KeyboardModifiers modifiers) {
 
 bool PagesTable::event(QEvent* event) {
     // Shift+F10 is the list's own, before any shortcut of the window.
-    if (event->type() == QEvent::ShortcutOverride && isMenuShortcut(static_cast<QKeyEvent*>(event))) {
-        event->accept();
-        return true;
-    }
-    return QListView::event(event);
+    return claimMenuShortcut(event) || QListView::event(event);
 }
 
 void PagesTable::keyPressEvent(QKeyEvent* event) {
@@ -63,14 +59,8 @@ void PagesTable::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if (isMenuShortcut(event)) {
-        // Where the Menu key opens it: at the row with the focus.
-        const QPoint at = inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
-        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, mapToGlobal(at), event->modifiers());
-        QCoreApplication::sendEvent(this, &menu);
-        event->accept();
-        return;
-    }
+    // Where the Menu key opens it: at the row with the focus.
+    if (openMenuFromShortcut(this, event)) return;
     if (onDelete && isDeleteKey(event->key(), event->modifiers())) {
         onDelete();
         event->accept();
