@@ -377,6 +377,18 @@ void appendRange(std::vector<BlockRange>& ranges, const VexilCore::Highlight& h,
     if (count > 0) ranges.push_back({start, count, h.role});
 }
 
+// Gives line n, which starts at blockStart, the colours of its highlights (those inside a text of the
+// length given), and marks it dirty when they changed. ranges is scratch space.
+void colourLine(const QTextBlock& block, int n, int blockStart, qsizetype length,
+                const NotebookTextView::HighlightsOf& highlightsOf, std::vector<BlockRange>& ranges,
+                DirtyLines& dirty) {
+    ranges.clear();
+    if (const QList<VexilCore::Highlight>* highlights = highlightsOf(n))
+        for (const VexilCore::Highlight& h : *highlights)
+            if (blockStart + h.range.end() <= length) appendRange(ranges, h, 0, block.length());
+    if (colourBlock(block, ranges)) dirty.add(n, blockStart, block.length());
+}
+
 } // namespace
 
 void NotebookTextView::setHighlights(const std::vector<VexilCore::Highlight>& highlights) {
@@ -458,11 +470,7 @@ void NotebookTextView::recolourLines(const QList<int>& lines, const HighlightsOf
             blockStart = block.isValid() ? block.position() : 0;
         }
         if (!block.isValid()) break;
-        ranges.clear();
-        if (const QList<VexilCore::Highlight>* highlights = highlightsOf(n))
-            for (const VexilCore::Highlight& h : *highlights)
-                if (blockStart + h.range.end() <= length) appendRange(ranges, h, 0, block.length());
-        if (colourBlock(block, ranges)) dirty.add(n, blockStart, block.length());
+        colourLine(block, n, blockStart, length, highlightsOf, ranges, dirty);
     }
 }
 
@@ -520,11 +528,7 @@ void NotebookTextView::colourPendingSlice() {
         DirtyLines dirty(doc);
         std::vector<BlockRange> ranges;
         for (int k = 0; k < kColourSlice && block.isValid() && blockStart < end; ++k) {
-            ranges.clear();
-            if (const QList<VexilCore::Highlight>* highlights = m_pendingColours->highlightsOf(n))
-                for (const VexilCore::Highlight& h : *highlights)
-                    if (blockStart + h.range.end() <= length) appendRange(ranges, h, 0, block.length());
-            if (colourBlock(block, ranges)) dirty.add(n, blockStart, block.length());
+            colourLine(block, n, blockStart, length, m_pendingColours->highlightsOf, ranges, dirty);
             blockStart += block.length();
             block = block.next();
             ++n;
@@ -856,26 +860,23 @@ qsizetype NotebookTextView::linesThatFit(QStringView text) const {
     return rowsOfLines(bound, text, bound.most).first;
 }
 
-bool NotebookTextView::fitsWith(QStringView inserted) {
-    const RowBound bound = rowBound();
-    const qint64 added = rowsOfLines(bound, inserted, -1).second;
-    if (m_rowsAtMost + added <= bound.most) return true;
-    // The count only ever grew with what was inserted: the text of now may have room still.
-    m_rowsAtMost = rowsAtMost(m_text);
-    return m_rowsAtMost + added <= bound.most;
-}
-
 void NotebookTextView::noteInserted(QStringView text) {
     m_rowsAtMost += rowsAtMost(text);
     followPageHeight(text.size());
 }
 
 bool NotebookTextView::acceptInsert(QStringView text) {
-    if (!fitsWith(text)) {
+    // The inserted text is measured once, against one bound.
+    const RowBound bound = rowBound();
+    const qint64 added = rowsOfLines(bound, text, -1).second;
+    // The count only ever grew with what was inserted: the text of now may have room still.
+    if (m_rowsAtMost + added > bound.most) m_rowsAtMost = rowsOfLines(bound, m_text, -1).second;
+    if (m_rowsAtMost + added > bound.most) {
         emit insertRefused();
         return false;
     }
-    noteInserted(text);
+    m_rowsAtMost += added;
+    followPageHeight(text.size());
     return true;
 }
 

@@ -332,8 +332,6 @@ private:
     qint64 rowsAtMost(QStringView text) const;
     // The lines from the first whose rows add up to no more than most (all when most < 0), and their rows.
     static std::pair<qsizetype, qint64> rowsOfLines(const RowBound& bound, QStringView text, qint64 most);
-    // The text would still fit with this inserted.
-    bool fitsWith(QStringView inserted);
     qint64 m_rowsAtMost = 0; // of the text, and of what was inserted since (taken out or not)
     // Counts text about to be inserted.
     void noteInserted(QStringView text);
