@@ -407,9 +407,9 @@ private:
             m_entries.erase(at + common, at + m_removedCount);
             m_flags.erase(m_flags.begin() + m_prefix + common, m_flags.begin() + m_prefix + m_removedCount);
         } else if (inserted > m_removedCount) {
-            std::vector<Entry> fresh(size_t(inserted - m_removedCount));
-            m_entries.insert(at + common, std::make_move_iterator(fresh.begin()),
-                             std::make_move_iterator(fresh.end()));
+            // Copies of an empty entry share nothing: no second vector of them to build and move in
+            // (a sheet opening inserts every one of its lines here).
+            m_entries.insert(at + common, size_t(inserted - m_removedCount), Entry());
             m_flags.insert(m_flags.begin() + m_prefix + common, size_t(inserted - m_removedCount), quint8(0));
         }
     }
