@@ -130,6 +130,33 @@ void BM_KeystrokeOn(benchmark::State& state, QString (*make)(int), Caret where) 
     state.counters["lines"] = lines;
 }
 
+// A line broken in two and joined again in the middle of the sheet: every line below moves, in the
+// text, the engine and the results column.
+void BM_ReturnOnSheet(benchmark::State& state) {
+    Harness h;
+    NotebookController& controller = *h.controller;
+    h.window.show();
+    if (!QTest::qWaitForWindowExposed(&h.window)) {
+        state.SkipWithError("window not exposed");
+        return;
+    }
+    NotebookTextView* view = controller.textView();
+    const int lines = int(state.range(0));
+    controller.setText(sheetOf(lines));
+    view->document()->documentLayout()->documentSize();
+    // Between "12" and " * 3.5": both halves read as lines of their own.
+    const QTextBlock block = view->document()->findBlockByNumber(caretLine(lines, Caret::Middle));
+    view->setSelectedRange({block.position() + 2, 0});
+    view->viewport()->repaint();
+    bool split = true;
+    for (auto _ : state) {
+        QTest::keyClick(view, split ? Qt::Key_Return : Qt::Key_Backspace);
+        split = !split;
+        view->viewport()->repaint();
+    }
+    state.counters["lines"] = lines;
+}
+
 void BM_KeystrokeOnMixedSheet(benchmark::State& state) {
     BM_KeystrokeOn(state, mixedSheetOf, Caret::Middle);
 }
@@ -185,6 +212,7 @@ void BM_KeystrokeOnSheetViewAtEnd(benchmark::State& state) {
 BENCHMARK(BM_KeystrokeOnSheet)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeOnSheetViewAtTop)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeOnSheetViewAtEnd)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReturnOnSheet)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeOnMixedSheet)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeOnMixedSheetAtEnd)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenMixedSheet)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,28 +1,113 @@
 #pragma once
 
-#include <map>
+#include <algorithm>
+#include <initializer_list>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace VexilUI {
 
-// Follows an edit in a map keyed by 0-based line: the entries of the removed lines from first on go,
-// and those after them move by inserted - removed. Moves nodes, never copies a value. Answers whether
-// any entry went or moved.
-template <class T> bool spliceLines(std::map<int, T>& map, int first, int removed, int inserted) {
-    const auto begin = map.lower_bound(first);
-    const auto after = map.lower_bound(first + removed);
-    bool changed = begin != after;
-    map.erase(begin, after);
-    const int delta = inserted - removed;
-    if (delta == 0 || after == map.end()) return changed;
-    std::vector<typename std::map<int, T>::node_type> moved;
-    for (auto it = after; it != map.end();)
-        moved.push_back(map.extract(it++));
-    for (auto& node : moved) {
-        node.key() += delta;
-        map.insert(map.end(), std::move(node));
+// Values by 0-based line, in line order: the few calls of a map, kept in one sorted array so that an
+// edit that adds or removes lines moves the entries below it by adjusting their keys in place, and a
+// sheet whose every line has a value costs no node per line.
+template <class T> class LineMap {
+public:
+    using value_type = std::pair<int, T>;
+    using iterator = typename std::vector<value_type>::iterator;
+    using const_iterator = typename std::vector<value_type>::const_iterator;
+
+    LineMap() = default;
+    LineMap(std::initializer_list<value_type> entries) : m_entries(entries) {
+        std::stable_sort(m_entries.begin(), m_entries.end(), byLine);
+        m_entries.erase(
+            std::unique(m_entries.begin(), m_entries.end(),
+                        [](const value_type& a, const value_type& b) { return a.first == b.first; }),
+            m_entries.end());
     }
-    return true;
-}
+
+    iterator begin() { return m_entries.begin(); }
+    iterator end() { return m_entries.end(); }
+    const_iterator begin() const { return m_entries.begin(); }
+    const_iterator end() const { return m_entries.end(); }
+    auto rbegin() const { return m_entries.rbegin(); }
+    auto rend() const { return m_entries.rend(); }
+    size_t size() const { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+    void clear() { m_entries.clear(); }
+    void reserve(size_t n) { m_entries.reserve(n); }
+
+    const_iterator lower_bound(int line) const {
+        return std::lower_bound(m_entries.begin(), m_entries.end(), line, keyBelow);
+    }
+    iterator lower_bound(int line) {
+        return std::lower_bound(m_entries.begin(), m_entries.end(), line, keyBelow);
+    }
+    const_iterator find(int line) const {
+        const auto it = lower_bound(line);
+        return it != end() && it->first == line ? it : end();
+    }
+    iterator find(int line) {
+        const auto it = lower_bound(line);
+        return it != end() && it->first == line ? it : end();
+    }
+    size_t count(int line) const { return find(line) != end() ? 1 : 0; }
+    const T& at(int line) const {
+        const auto it = find(line);
+        if (it == end()) throw std::out_of_range("no value on that line");
+        return it->second;
+    }
+
+    // Sets a line's value; answers whether it was new.
+    bool insert_or_assign(int line, T value) {
+        const auto it = lower_bound(line);
+        if (it != end() && it->first == line) {
+            it->second = std::move(value);
+            return false;
+        }
+        m_entries.insert(it, value_type(line, std::move(value)));
+        return true;
+    }
+    void emplace(int line, T value) {
+        const auto it = lower_bound(line);
+        if (it == end() || it->first != line) m_entries.insert(it, value_type(line, std::move(value)));
+    }
+    // A line after every other, as a sheet's lines are gone through from the top.
+    void append(int line, T value) {
+        if (!m_entries.empty() && m_entries.back().first >= line) {
+            emplace(line, std::move(value));
+            return;
+        }
+        m_entries.emplace_back(line, std::move(value));
+    }
+    iterator erase(const_iterator it) { return m_entries.erase(it); }
+    bool erase(int line) {
+        const auto it = find(line);
+        if (it == end()) return false;
+        m_entries.erase(it);
+        return true;
+    }
+
+    // Follows an edit: the entries of the removed lines from first on go, and those after them move by
+    // inserted - removed. Answers whether any entry went or moved.
+    bool splice(int first, int removed, int inserted) {
+        const auto from = lower_bound(first);
+        const auto after = lower_bound(first + removed);
+        const bool gone = from != after;
+        const auto kept = m_entries.erase(from, after);
+        const int delta = inserted - removed;
+        if (delta == 0 || kept == m_entries.end()) return gone;
+        for (auto it = kept; it != m_entries.end(); ++it)
+            it->first += delta;
+        return true;
+    }
+
+    bool operator==(const LineMap&) const = default;
+
+private:
+    static bool byLine(const value_type& a, const value_type& b) { return a.first < b.first; }
+    static bool keyBelow(const value_type& entry, int line) { return entry.first < line; }
+    std::vector<value_type> m_entries;
+};
 
 } // namespace VexilUI

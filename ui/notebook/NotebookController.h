@@ -100,7 +100,8 @@ public:
     VexilCore::RatesService& rates() const { return *m_rates; }
     // Every line's outcome of the last evaluation, ranges in the whole text: made afresh on each call.
     QList<VexilCore::LineOutcome> outcomes() const { return m_evaluator.outcomes(); }
-    const std::map<int, QString>& displayed() const { return m_displayed; }
+    // The result a line shows when it is a value (an error's message is not one); null otherwise.
+    const QString* shownValue(int line) const;
     const QString& totalText() const { return m_totalText; }
 
     // The clock, calendar, locale and clipboard; tests replace them.
@@ -266,7 +267,6 @@ private:
 
     // Keeps each line's outcome between keystrokes so an edit re-evaluates only what it can change.
     VexilCore::IncrementalEvaluator m_evaluator;
-    std::map<int, QString> m_displayed;
     int m_lastCaretLine = -1;
     // The formatting the shown results were made with; a change makes every result again.
     std::optional<VexilCore::ResultFormatter> m_resultsFormat;

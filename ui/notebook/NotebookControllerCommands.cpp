@@ -25,8 +25,6 @@ using VexilCore::TextRange;
 
 namespace {
 
-const QString warningPrefix = QStringLiteral("\u26A0");
-
 qsizetype lineStart(const QString& text, qsizetype pos) {
     if (pos <= 0) return 0;
     return text.lastIndexOf(u'\n', pos - 1) + 1;
@@ -149,12 +147,19 @@ void NotebookController::showFeedback(const QString& words, const QString& value
     });
 }
 
+const QString* NotebookController::shownValue(int line) const {
+    const NotebookTextView::Items& items = m_textView->items();
+    const auto it = items.find(line);
+    return it == items.end() || it->second.isError ? nullptr : &it->second.text;
+}
+
 void NotebookController::copyResult(int line) {
-    const auto it = m_displayed.find(line);
-    if (it == m_displayed.end() || it->second.startsWith(warningPrefix)) return;
+    const QString* shown = shownValue(line);
+    if (!shown) return;
+    const QString value = *shown;
     pasteboard->clear();
-    pasteboard->setString(it->second);
-    showFeedback(QStringLiteral("Copied "), it->second);
+    pasteboard->setString(value);
+    showFeedback(QStringLiteral("Copied "), value);
 }
 
 std::optional<QString> NotebookController::allResultsText() const {
@@ -166,10 +171,9 @@ std::optional<QString> NotebookController::allResultsText() const {
         const TextRange range{m_evaluator.lineStart(i) + outcome.range.location, outcome.range.length};
         if (range.location < 0 || range.end() > text.size()) continue;
         const QString line = trimSpacesAndTabs(text.mid(range.location, range.length));
-        const auto shown = m_displayed.find(i);
-        if (outcome.kind == VexilCore::LineOutcome::Kind::Value && shown != m_displayed.end() &&
-            !shown->second.startsWith(warningPrefix)) {
-            entries << line + QStringLiteral(" = ") + shown->second;
+        const QString* shown = shownValue(i);
+        if (outcome.kind == VexilCore::LineOutcome::Kind::Value && shown) {
+            entries << line + QStringLiteral(" = ") + *shown;
             found = true;
         } else if (!line.isEmpty()) {
             entries << line;
@@ -213,12 +217,11 @@ bool NotebookController::copySummaryValue(TextRange range) {
         const qsizetype partEnd = std::min(range.end(), end < text.size() ? end + 1 : end);
         const QString part = text.mid(pos, partEnd - pos);
         const QString whole = text.mid(start, end - start);
-        const auto shown = m_displayed.find(line);
-        if (VexilCore::DocumentEvaluator::isSummaryRow(whole) && part.trimmed() == whole.trimmed() &&
-            shown != m_displayed.end() && !shown->second.startsWith(warningPrefix)) {
-            copied += shown->second;
+        const QString* shown = shownValue(line);
+        if (VexilCore::DocumentEvaluator::isSummaryRow(whole) && part.trimmed() == whole.trimmed() && shown) {
+            copied += *shown;
             if (part.endsWith(u'\n')) copied += u'\n';
-            value = shown->second;
+            value = *shown;
         } else {
             copied += part;
         }

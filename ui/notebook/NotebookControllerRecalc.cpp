@@ -4,7 +4,6 @@
 #include "core/document/Document.h"
 #include "ui/common/Controls.h"
 #include "ui/common/Theme.h"
-#include "ui/notebook/LineMap.h"
 #include "ui/notebook/NotebookTextView.h"
 #include "ui/notebook/RootView.h"
 #include "ui/storage/NoteStore.h"
@@ -130,24 +129,16 @@ std::optional<NotebookTextView::ResultItem> resultItem(const VexilCore::LineOutc
     }
 }
 
-QString displayedText(const NotebookTextView::ResultItem& item) {
-    return item.isError ? QStringLiteral("\u26A0 ") + item.text : item.text;
-}
-
 } // namespace
 
 void NotebookController::refreshResults() {
     const VexilCore::ResultFormatter fmt = formatter();
     const int caret = caretLine();
     NotebookTextView::Items items;
-    std::map<int, QString> displayed;
     for (int line = 0; line < m_evaluator.lineCount(); ++line)
         if (std::optional<NotebookTextView::ResultItem> item =
-                resultItem(m_evaluator.at(line), line == caret, fmt)) {
-            displayed.emplace_hint(displayed.end(), line, displayedText(*item));
-            items.emplace_hint(items.end(), line, std::move(*item));
-        }
-    m_displayed = std::move(displayed);
+                resultItem(m_evaluator.at(line), line == caret, fmt))
+            items.append(line, std::move(*item));
     m_lastCaretLine = caret;
     m_resultsFormat = fmt;
     m_textView->setItems(std::move(items));
@@ -169,7 +160,6 @@ void NotebookController::patchResults() {
         formerCaret += splice.inserted - splice.removed;
     else if (formerCaret >= splice.first)
         formerCaret = -1; // its line was replaced, so it is among the changed ones
-    spliceLines(m_displayed, splice.first, splice.removed, splice.inserted);
     showResults(m_evaluator.changedLines(), {formerCaret}, fmt, splice.first, splice.removed,
                 splice.inserted);
 }
@@ -187,13 +177,7 @@ void NotebookController::showResults(const QList<int>& changed, std::initializer
     patch.reserve(lines.size());
     for (const int line : lines) {
         if (line < 0 || line >= m_evaluator.lineCount()) continue;
-        std::optional<NotebookTextView::ResultItem> item =
-            resultItem(m_evaluator.at(line), line == caret, fmt);
-        if (item)
-            m_displayed.insert_or_assign(line, displayedText(*item));
-        else
-            m_displayed.erase(line);
-        patch.emplace_back(line, std::move(item));
+        patch.emplace_back(line, resultItem(m_evaluator.at(line), line == caret, fmt));
     }
     m_lastCaretLine = caret;
     m_textView->patchItems(first, removed, inserted, patch);

@@ -2,6 +2,7 @@
 
 #include "core/parser/Highlight.h"
 #include "core/values/TextRange.h"
+#include "ui/notebook/LineMap.h"
 
 #include <QFont>
 #include <QHash>
@@ -57,7 +58,7 @@ public:
         bool isError = false;
         bool operator==(const ResultItem&) const = default;
     };
-    using Items = std::map<int, ResultItem>; // by 0-based line
+    using Items = LineMap<ResultItem>; // by 0-based line
 
     struct LineMetric {
         int index = 0; // 0-based line

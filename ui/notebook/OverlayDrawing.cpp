@@ -27,7 +27,7 @@ void NotebookTextView::setItems(Items items) {
 
 void NotebookTextView::patchItems(int first, int removed, int inserted,
                                   const std::vector<std::pair<int, std::optional<ResultItem>>>& lines) {
-    bool changed = spliceLines(m_items, first, removed, inserted);
+    bool changed = m_items.splice(first, removed, inserted);
     for (const auto& [line, item] : lines) {
         const auto found = m_items.find(line);
         if (!item) {

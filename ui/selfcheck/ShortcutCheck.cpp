@@ -401,9 +401,8 @@ void ShortcutCheck::addInterfaceSteps() {
         suffix(QStringLiteral("2 * line")));
     keyStep(QStringLiteral("typing the line number completes it"), QStringLiteral("1"), 0, 18, [this, nb] {
         const QString now = text();
-        const auto found = nb->displayed().find(3);
-        const std::optional<QString> result =
-            found == nb->displayed().end() ? std::nullopt : std::optional<QString>(found->second);
+        const QString* shown = nb->shownValue(3);
+        const std::optional<QString> result = shown ? std::optional<QString>(*shown) : std::nullopt;
         if (now.endsWith(QStringLiteral("2 * line1")) && result == QStringLiteral("20"))
             return std::optional<QString>();
         return std::optional<QString>(QStringLiteral("text ") + quoted(now) + QStringLiteral(", result ") +

@@ -114,7 +114,7 @@ TEST_F(CommandsTest, ClickOnAResultInsertsAReferenceAndAltClickCopiesIt) {
 
 TEST_F(CommandsTest, ErrorResultsAreNeverCopied) {
     load(QStringLiteral("2 *\n5"));
-    ASSERT_TRUE(controller->displayed().count(0));
+    ASSERT_TRUE(view()->items().count(0));
     clipboard->setString(QStringLiteral("kept"));
     controller->copyResult(0);
     EXPECT_EQ(clipboard->string(), QStringLiteral("kept"));

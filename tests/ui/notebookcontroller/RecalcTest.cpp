@@ -47,7 +47,8 @@ TEST_F(ControllerFixture, EveryEditReEvaluatesAndColours) {
     ASSERT_TRUE(item(0));
     EXPECT_FALSE(item(0)->isError);
     EXPECT_EQ(item(0)->text, QStringLiteral("3"));
-    EXPECT_EQ(controller->displayed().at(0), QStringLiteral("3"));
+    ASSERT_TRUE(controller->shownValue(0));
+    EXPECT_EQ(*controller->shownValue(0), QStringLiteral("3"));
     EXPECT_EQ(colourAt(view(), 0, 0), Theme::number());
     EXPECT_EQ(colourAt(view(), 0, 2), Theme::op());
     // The store was told, and the total follows.
@@ -60,7 +61,7 @@ TEST_F(ControllerFixture, EveryEditReEvaluatesAndColours) {
     type("# notes");
     EXPECT_EQ(controller->outcomes().size(), 2);
     EXPECT_FALSE(item(1));
-    EXPECT_EQ(controller->displayed().size(), 1u);
+    EXPECT_EQ(view()->items().size(), 1u);
 }
 
 TEST_F(ControllerFixture, UnfinishedLineStaysQuietWhileTheCaretIsOnIt) {
@@ -69,13 +70,13 @@ TEST_F(ControllerFixture, UnfinishedLineStaysQuietWhileTheCaretIsOnIt) {
     EXPECT_EQ(controller->outcomes()[0].kind, VexilCore::LineOutcome::Kind::Error);
     EXPECT_TRUE(controller->outcomes()[0].incomplete);
     EXPECT_FALSE(item(0));
-    EXPECT_TRUE(controller->displayed().empty());
+    EXPECT_TRUE(view()->items().empty());
 
     QTest::keyClick(view(), Qt::Key_Return); // the caret leaves the line
     ASSERT_TRUE(item(0));
     EXPECT_TRUE(item(0)->isError);
     EXPECT_FALSE(item(0)->text.isEmpty());
-    EXPECT_EQ(controller->displayed().at(0), QStringLiteral("\u26A0 ") + item(0)->text);
+    EXPECT_FALSE(controller->shownValue(0)) << "an error's message is no value to copy";
 
     // A caret move back onto the line hides it again without re-evaluating.
     view()->setSelectedRange({1, 0});
@@ -86,7 +87,6 @@ TEST_F(ControllerFixture, UnfinishedLineStaysQuietWhileTheCaretIsOnIt) {
 TEST_F(ControllerFixture, EmptySheetHasNoResultsAndAHiddenTotal) {
     load(QString());
     EXPECT_TRUE(view()->items().empty());
-    EXPECT_TRUE(controller->displayed().empty());
     EXPECT_TRUE(controller->totalText().isEmpty());
     EXPECT_TRUE(controller->totalButton()->isHidden());
     EXPECT_EQ(controller->totalButton()->toolTip(),
@@ -278,7 +278,6 @@ TEST_F(ControllerFixture, EditsShowWhatAFreshlyLoadedSheetShows) {
         fresh->refreshResults();
         fresh->applyHighlights();
         EXPECT_EQ(view()->items(), fresh->textView()->items()) << edit.what;
-        EXPECT_EQ(controller->displayed(), fresh->displayed()) << edit.what;
         EXPECT_EQ(controller->totalText(), fresh->totalText()) << edit.what;
         EXPECT_EQ(colourRuns(view()), colourRuns(fresh->textView())) << edit.what;
     }

@@ -121,7 +121,7 @@ TEST_F(ControllerFixture, LoadNotesPutsTheCaretAtTheEndWithoutMarkingTheSheet) {
     EXPECT_EQ(text(), QStringLiteral("1\n2"));
     EXPECT_EQ(view()->selectedRange(), (TextRange{3, 0}));
     EXPECT_EQ(notes->status().kind, NoteStore::Status::Saved);
-    EXPECT_EQ(controller->displayed().size(), 2u);
+    EXPECT_EQ(view()->items().size(), 2u);
     EXPECT_FALSE(controller->undo()->canUndo());
 }
 
@@ -232,7 +232,7 @@ TEST_F(ControllerFixture, ALoadStoppedAtAnyStepLeavesTheSheetsFileAlone) {
     }
     EXPECT_GT(steps, 3) << "the load gives way between its steps";
     EXPECT_EQ(text(), sheet);
-    EXPECT_FALSE(controller->displayed().empty());
+    EXPECT_FALSE(view()->items().empty());
 }
 
 // A sheet too tall for the text layout at the text size opens with the lines that fit, read-only,

@@ -236,7 +236,7 @@ TEST(AppDelegateTest, LaunchLoadsTheSelectedSheetWithTheCaretAtTheEnd) {
     EXPECT_EQ(view->canonicalText(), QStringLiteral("10\n20"));
     EXPECT_EQ(view->selectedRange(), (VexilCore::TextRange{5, 0}));
     EXPECT_EQ(delegate.notebook()->notes()->status().kind, NoteStore::Status::Saved);
-    EXPECT_EQ(delegate.notebook()->displayed().size(), 2u);
+    EXPECT_EQ(view->items().size(), 2u);
 }
 
 TEST(AppDelegateTest, TerminationWritesAPendingEditAtOnce) {

@@ -108,12 +108,11 @@ TEST_F(SnapshotTest, WindowShowsTheSampleWithTheSampleRates) {
     EXPECT_TRUE(QFile::exists(QDir(scratch()).filePath(QStringLiteral("rates.json"))));
     EXPECT_EQ(notebook.prefs().fontSize(), 30);
     EXPECT_EQ(made->window->size(), QSize(900, 640));
-    ASSERT_TRUE(notebook.displayed().count(8));
-    EXPECT_TRUE(notebook.displayed().at(8).contains(QStringLiteral("1,102.44")))
-        << notebook.displayed().at(8).toStdString();
-    ASSERT_TRUE(notebook.displayed().count(9));
-    EXPECT_TRUE(notebook.displayed().at(9).contains(QStringLiteral("3,840.17")))
-        << notebook.displayed().at(9).toStdString();
+    for (const auto& [line, value] : {std::pair(8, "1,102.44"), std::pair(9, "3,840.17")}) {
+        const QString* shown = notebook.shownValue(line);
+        ASSERT_TRUE(shown) << line;
+        EXPECT_TRUE(shown->contains(QLatin1String(value))) << shown->toStdString();
+    }
     EXPECT_EQ(notebook.textView()->hoveredLine(), 7);
     EXPECT_EQ(notebook.textView()->selectedRange().location, Snapshot::sampleText().size());
     EXPECT_FALSE(notebook.tintView()->solid());
@@ -130,7 +129,7 @@ TEST_F(SnapshotTest, EmptySheetReducedTransparencyAndNoHover) {
     EXPECT_EQ(made->controller->textView()->selectedRange().location, 0);
     EXPECT_FALSE(made->controller->textView()->hoveredLine());
     EXPECT_TRUE(made->controller->tintView()->solid());
-    EXPECT_TRUE(made->controller->displayed().empty());
+    EXPECT_TRUE(made->controller->textView()->items().empty());
 }
 
 TEST_F(SnapshotTest, PagesListFourSheetsWithTheLastSelectedThroughTheDrawerHook) {

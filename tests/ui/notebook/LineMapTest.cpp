@@ -1,0 +1,58 @@
+#include "ui/notebook/LineMap.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using VexilUI::LineMap;
+
+namespace {
+
+std::string lines(const LineMap<char>& map) {
+    std::string out;
+    for (const auto& [line, value] : map)
+        out += std::to_string(line) + value + ' ';
+    return out;
+}
+
+} // namespace
+
+// An edit replaces `removed` lines from `first` with `inserted` new ones: the values of the lines it
+// took away go, the values below it follow their lines.
+TEST(LineMap, SpliceFollowsTheLinesOfAnEdit) {
+    struct Case {
+        int first, removed, inserted;
+        const char* after;
+        bool changed;
+    } const cases[] = {
+        {2, 0, 0, "0a 2b 5c 9d ", false},  // typing inside a line
+        {3, 0, 1, "0a 2b 6c 10d ", true},  // a line break below line 2
+        {2, 1, 1, "0a 5c 9d ", true},      // line 2 retyped
+        {1, 4, 1, "0a 2c 6d ", true},      // lines 1 to 4 replaced by one
+        {9, 1, 3, "0a 2b 5c ", true},      // the last value's line replaced by three
+        {10, 0, 5, "0a 2b 5c 9d ", false}, // lines added past every value
+        {0, 10, 0, "", true},              // everything gone
+    };
+    for (const Case& c : cases) {
+        LineMap<char> map{{9, 'd'}, {0, 'a'}, {5, 'c'}, {2, 'b'}};
+        EXPECT_EQ(map.splice(c.first, c.removed, c.inserted), c.changed) << c.first << ' ' << c.removed;
+        EXPECT_EQ(lines(map), c.after) << c.first << ' ' << c.removed << ' ' << c.inserted;
+    }
+}
+
+TEST(LineMap, KeepsOneValueALineInOrder) {
+    LineMap<char> map{{4, 'x'}, {1, 'y'}, {4, 'z'}};
+    EXPECT_EQ(lines(map), "1y 4x ");
+    EXPECT_TRUE(map.insert_or_assign(2, 'n'));
+    EXPECT_FALSE(map.insert_or_assign(4, 'w'));
+    map.append(9, 'e');
+    map.append(3, 'm');  // not after the last: put in its place
+    map.emplace(1, 'q'); // already there: kept
+    EXPECT_EQ(lines(map), "1y 2n 3m 4w 9e ");
+    EXPECT_EQ(map.at(3), 'm');
+    EXPECT_EQ(map.count(5), 0u);
+    EXPECT_THROW(map.at(5), std::out_of_range);
+    EXPECT_TRUE(map.erase(2));
+    EXPECT_FALSE(map.erase(2));
+    EXPECT_EQ(lines(map), "1y 3m 4w 9e ");
+}
