@@ -129,15 +129,24 @@ void NotebookTextView::setSheetText(const QString& text) {
     m_rowsAtMost = rowsAtMost(text);
     {
         Programmatic guard(this);
-        setPlainText(text);
-        // Loading a text resets the frame margins and every line's spacing and direction: all lines
-        // get the spacing and left to right in one pass, the few that read right to left follow.
-        const QScopedValueRollback<bool> formatting(m_colouring, true);
+        // The editor's own setPlainText gives every line the default format and then sets the
+        // characters' format over the whole text again: the text goes in here through one cursor whose
+        // line carries the spacing and left to right, so every line it makes has them. Loading resets
+        // the frame margins; the few lines that read right to left follow.
+        QTextDocument* doc = document();
+        const QTextCharFormat characters = currentCharFormat();
+        doc->clear();
         QTextBlockFormat format = spacingFormat();
         format.setLayoutDirection(Qt::LeftToRight);
-        QTextCursor cursor(document());
-        cursor.select(QTextCursor::Document);
-        cursor.mergeBlockFormat(format);
+        QTextCursor cursor(doc);
+        cursor.beginEditBlock();
+        cursor.setBlockFormat(format);
+        cursor.setBlockCharFormat(characters);
+        cursor.insertText(text, characters);
+        cursor.endEditBlock();
+        // The caret starts at the top, as after any new text.
+        setTextCursor(QTextCursor(doc));
+        const QScopedValueRollback<bool> formatting(m_colouring, true);
         followDirections(true);
     }
     layoutContainer();
