@@ -100,7 +100,10 @@ int caretLine(int lines, Caret where) {
     return 0;
 }
 
-void BM_KeystrokeOn(benchmark::State& state, QString (*make)(int), Caret where) {
+// Two keys typed in turn, the first and then the one that takes it back, with the caret in the line
+// asked for, `column` characters in (at its end when negative).
+void typeInTurn(benchmark::State& state, QString (*make)(int), Caret where, int column, Qt::Key first,
+                Qt::Key second) {
     Harness h;
     NotebookController& controller = *h.controller;
     QWidget& window = h.window;
@@ -115,46 +118,27 @@ void BM_KeystrokeOn(benchmark::State& state, QString (*make)(int), Caret where) 
     // A sheet open for a while is laid out to its end: keystrokes are timed on that.
     view->document()->documentLayout()->documentSize();
     const QTextBlock block = view->document()->findBlockByNumber(caretLine(lines, where));
-    view->setSelectedRange({block.position() + block.length() - 1, 0});
+    view->setSelectedRange({block.position() + (column < 0 ? block.length() - 1 : column), 0});
     view->viewport()->repaint();
 
-    bool add = true;
+    bool firstKey = true;
     for (auto _ : state) {
-        if (add)
-            QTest::keyClick(view, Qt::Key_5);
-        else
-            QTest::keyClick(view, Qt::Key_Backspace);
-        add = !add;
+        QTest::keyClick(view, firstKey ? first : second);
+        firstKey = !firstKey;
         view->viewport()->repaint();
     }
     state.counters["lines"] = lines;
 }
 
-// A line broken in two and joined again in the middle of the sheet: every line below moves, in the
-// text, the engine and the results column.
+void BM_KeystrokeOn(benchmark::State& state, QString (*make)(int), Caret where) {
+    typeInTurn(state, make, where, -1, Qt::Key_5, Qt::Key_Backspace);
+}
+
+// A line broken in two and joined again in the middle of the sheet, between "12" and " * 3.5" (both
+// halves read as lines of their own): every line below moves, in the text, the engine and the results
+// column.
 void BM_ReturnOnSheet(benchmark::State& state) {
-    Harness h;
-    NotebookController& controller = *h.controller;
-    h.window.show();
-    if (!QTest::qWaitForWindowExposed(&h.window)) {
-        state.SkipWithError("window not exposed");
-        return;
-    }
-    NotebookTextView* view = controller.textView();
-    const int lines = int(state.range(0));
-    controller.setText(sheetOf(lines));
-    view->document()->documentLayout()->documentSize();
-    // Between "12" and " * 3.5": both halves read as lines of their own.
-    const QTextBlock block = view->document()->findBlockByNumber(caretLine(lines, Caret::Middle));
-    view->setSelectedRange({block.position() + 2, 0});
-    view->viewport()->repaint();
-    bool split = true;
-    for (auto _ : state) {
-        QTest::keyClick(view, split ? Qt::Key_Return : Qt::Key_Backspace);
-        split = !split;
-        view->viewport()->repaint();
-    }
-    state.counters["lines"] = lines;
+    typeInTurn(state, sheetOf, Caret::Middle, 2, Qt::Key_Return, Qt::Key_Backspace);
 }
 
 void BM_KeystrokeOnMixedSheet(benchmark::State& state) {
