@@ -34,8 +34,6 @@ public:
     auto rend() const { return m_entries.rend(); }
     size_t size() const { return m_entries.size(); }
     bool empty() const { return m_entries.empty(); }
-    void clear() { m_entries.clear(); }
-    void reserve(size_t n) { m_entries.reserve(n); }
 
     const_iterator lower_bound(int line) const {
         return std::lower_bound(m_entries.begin(), m_entries.end(), line, keyBelow);
@@ -58,16 +56,6 @@ public:
         return it->second;
     }
 
-    // Sets a line's value; answers whether it was new.
-    bool insert_or_assign(int line, T value) {
-        const auto it = lower_bound(line);
-        if (it != end() && it->first == line) {
-            it->second = std::move(value);
-            return false;
-        }
-        m_entries.insert(it, value_type(line, std::move(value)));
-        return true;
-    }
     void emplace(int line, T value) {
         const auto it = lower_bound(line);
         if (it == end() || it->first != line) m_entries.insert(it, value_type(line, std::move(value)));
@@ -81,12 +69,6 @@ public:
         m_entries.emplace_back(line, std::move(value));
     }
     iterator erase(const_iterator it) { return m_entries.erase(it); }
-    bool erase(int line) {
-        const auto it = find(line);
-        if (it == end()) return false;
-        m_entries.erase(it);
-        return true;
-    }
 
     // Follows an edit: the entries of the removed lines from first on go, and those after them move by
     // inserted - removed. Answers whether any entry went or moved.

@@ -43,16 +43,15 @@ TEST(LineMap, SpliceFollowsTheLinesOfAnEdit) {
 TEST(LineMap, KeepsOneValueALineInOrder) {
     LineMap<char> map{{4, 'x'}, {1, 'y'}, {4, 'z'}};
     EXPECT_EQ(lines(map), "1y 4x ");
-    EXPECT_TRUE(map.insert_or_assign(2, 'n'));
-    EXPECT_FALSE(map.insert_or_assign(4, 'w'));
+    map.emplace(2, 'n');
     map.append(9, 'e');
     map.append(3, 'm');  // not after the last: put in its place
     map.emplace(1, 'q'); // already there: kept
-    EXPECT_EQ(lines(map), "1y 2n 3m 4w 9e ");
+    EXPECT_EQ(lines(map), "1y 2n 3m 4x 9e ");
     EXPECT_EQ(map.at(3), 'm');
     EXPECT_EQ(map.count(5), 0u);
     EXPECT_THROW(map.at(5), std::out_of_range);
-    EXPECT_TRUE(map.erase(2));
-    EXPECT_FALSE(map.erase(2));
-    EXPECT_EQ(lines(map), "1y 3m 4w 9e ");
+    map.erase(map.find(2));
+    EXPECT_EQ(map.find(2), map.end());
+    EXPECT_EQ(lines(map), "1y 3m 4x 9e ");
 }
