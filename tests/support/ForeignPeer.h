@@ -11,11 +11,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
-#include <algorithm>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
@@ -39,7 +39,8 @@ inline int connectTo(const QByteArray& address) {
     const size_t size = std::min(size_t(address.size()), sizeof to.sun_path);
     std::memcpy(to.sun_path, address.constData(), size);
     if (address.startsWith('@')) to.sun_path[0] = '\0';
-    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + size + (address.startsWith('@') ? 0 : 1));
+    const socklen_t length =
+        socklen_t(offsetof(sockaddr_un, sun_path) + size + (address.startsWith('@') ? 0 : 1));
     if (::connect(fd, reinterpret_cast<sockaddr*>(&to), std::min<socklen_t>(length, sizeof to)) != 0) {
         ::close(fd);
         return -1;
@@ -124,6 +125,12 @@ public:
         char byte = 0;
         while (::read(m_holdFd, &byte, 1) < 0 && errno == EINTR) {
         }
+    }
+
+    // In the child: whether the test let it go.
+    bool released() {
+        pollfd hold{m_holdFd, POLLIN, 0};
+        return ::poll(&hold, 1, 0) != 0;
     }
 
     // In the test: waits for the child to say it is ready; false when it ended or the time ran out.

@@ -43,8 +43,8 @@ QByteArray exchange(const QString& socketPath, const QByteArray& bytes) {
 // Runs work on another thread while this one answers for the program.
 template <class Work> auto whileAnswering(Work work) {
     auto done = std::async(std::launch::async, work);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                    30'000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30'000));
     return done.get();
 }
 
