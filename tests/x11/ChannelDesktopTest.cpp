@@ -136,10 +136,11 @@ TEST_F(ChannelDesktop, ASquattedChannelLeavesTheProgramRunningAndReachable) {
     ::chmod(QFile::encodeName(QFileInfo(runtime).absolutePath()).constData(), 0755);
     ::chmod(QFile::encodeName(runtime).constData(), 0777);
     x.setEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    const QString name = QString::fromLatin1(
-        QCryptographicHash::hash(QFileInfo(x.dataDir()).canonicalFilePath().toUtf8(), QCryptographicHash::Sha256)
-            .toHex()
-            .left(24));
+    const QString name =
+        QString::fromLatin1(QCryptographicHash::hash(QFileInfo(x.dataDir()).canonicalFilePath().toUtf8(),
+                                                     QCryptographicHash::Sha256)
+                                .toHex()
+                                .left(24));
     const QByteArray folder = QFile::encodeName(runtime + QStringLiteral("/vexil"));
     const QByteArray path = folder + '/' + QFile::encodeName(name);
     const QByteArray abstract = "@vexil-0-" + name.toLatin1();
@@ -158,7 +159,8 @@ TEST_F(ChannelDesktop, ASquattedChannelLeavesTheProgramRunningAndReachable) {
                 at.sun_path[0] = '\0';
             else
                 ++length;
-            if (::bind(fd, reinterpret_cast<sockaddr*>(&at), length) != 0 || ::listen(fd, 64) != 0) return 100;
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&at), length) != 0 || ::listen(fd, 64) != 0)
+                return 100;
             ::chmod(path.constData(), 0777);
             listening.push_back({fd, POLLIN, 0});
         }
