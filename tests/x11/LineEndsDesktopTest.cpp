@@ -40,16 +40,22 @@ TEST_F(LineEndsDesktop, ATypedKeyIsTheFilesOnlyChange) {
     } cases[] = {
         {"CRLF", QStringLiteral("12 + 3\r\nrent 1450\r\nsum\r\n"), "12 + 3\r\nrent 1450\r\nsum\r\nx"},
         {"CR", QStringLiteral("12 + 3\rrent 1450\rsum\r"), "12 + 3\rrent 1450\rsum\rx"},
-        {"mixed, CRLF first", QStringLiteral("12 + 3\r\nrent 1450\nsum\r"), "12 + 3\r\nrent 1450\r\nsum\r\nx"},
-        {"byte-order mark", QStringLiteral("\uFEFF12 + 3\nsum\n"), "\xEF\xBB\xBF" "12 + 3\nsum\nx"},
-        {"byte-order mark and CRLF", QStringLiteral("\uFEFF12 + 3\r\nsum"), "\xEF\xBB\xBF" "12 + 3\r\nsumx"},
+        {"mixed, CRLF first", QStringLiteral("12 + 3\r\nrent 1450\nsum\r"),
+         "12 + 3\r\nrent 1450\r\nsum\r\nx"},
+        {"byte-order mark", QStringLiteral("\uFEFF12 + 3\nsum\n"),
+         "\xEF\xBB\xBF"
+         "12 + 3\nsum\nx"},
+        {"byte-order mark and CRLF", QStringLiteral("\uFEFF12 + 3\r\nsum"),
+         "\xEF\xBB\xBF"
+         "12 + 3\r\nsumx"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_NO_FATAL_FAILURE(typeInto(c.text));
         const bool saved = XSession::waitFor([&] { return bytesOnDisk() == c.saved; }, saveTimeoutMs);
-        EXPECT_TRUE(saved) << c.what << ": the file holds \"" << bytesOnDisk().toPercentEncoding(" +").toStdString()
-                           << "\" (screenshot " << shot(c.what) << ")";
+        EXPECT_TRUE(saved) << c.what << ": the file holds \""
+                           << bytesOnDisk().toPercentEncoding(" +").toStdString() << "\" (screenshot "
+                           << shot(c.what) << ")";
         quit();
     }
 }

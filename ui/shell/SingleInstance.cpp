@@ -401,7 +401,14 @@ bool SingleInstance::listen() {
     for (const QString& folder : std::as_const(m_channelFolders)) {
         const QString path = channelPath(folder, m_name);
         if (path.isEmpty() || !privateChannelFolder(folder)) continue;
-        // Only an ended run of this user's can have left a socket here: this run holds the folder.
+        // A socket left by an ended run of this user's goes; one a live program answers on stays its own.
+        QLocalSocket probe;
+        probe.connectToServer(path);
+        if (probe.waitForConnected(100)) {
+            probe.abort();
+            m_listenError = QStringLiteral("another program listens at %1").arg(path);
+            continue;
+        }
         QLocalServer::removeServer(path);
         if (m_server->listen(path)) return true;
         m_listenError = m_server->errorString();

@@ -199,3 +199,35 @@ TEST_F(Channel, AnotherUserIsNeitherAnsweredNorBelieved) {
     EXPECT_FALSE(second.askRunningInstanceToShow(500));
     EXPECT_EQ(squatter.finish(10'000), 0) << "the later start did not even ask the squatter";
 }
+
+// Where no folder takes the socket (a file in the way, a folder of another user's), the program is told
+// why it cannot listen, and a later start hears from nobody rather than from something in its place.
+TEST(ChannelUnavailable, NoFolderForTheSocketIsSaidAndALaterStartHearsNobody) {
+    QTemporaryDir scratch;
+    const QString data = scratch.filePath(QStringLiteral("data"));
+    const QString file = scratch.filePath(QStringLiteral("a-file"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QStringList folders{file, file + QStringLiteral("/below")};
+    if (FileFaults::isRoot()) {
+        const QString theirs = scratch.filePath(QStringLiteral("theirs"));
+        QDir().mkpath(theirs);
+        ASSERT_EQ(
+            ::chown(QFile::encodeName(theirs).constData(), ForeignPeer::kStranger, ForeignPeer::kStranger),
+            0);
+        folders << theirs;
+    }
+    SingleInstance first(data);
+    first.setChannelFolders(folders);
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::Claimed);
+    EXPECT_FALSE(first.listen());
+    EXPECT_FALSE(first.listenError().isEmpty());
+    EXPECT_TRUE(first.socketPath().isEmpty());
+
+    SingleInstance second(data);
+    second.setChannelFolders(folders);
+    EXPECT_EQ(second.claim(), SingleInstance::Claim::HeldElsewhere);
+    EXPECT_FALSE(second.askRunningInstanceToShow(300));
+}
