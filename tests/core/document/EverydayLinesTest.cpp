@@ -178,6 +178,7 @@ TEST(EverydayLines, RatesDepositsAndBitRatesReadAsTyped) {
         {"350 km / 90 km/h", "= 3.88888889 hours"},
         {"1 kg / 2 kg*m/s^2", "= 0.5 s\u00B2/m"},
         {"10 km / 2 h", "= 5 km/h"},
+        {"420 km / 110 km / h", "= 3.81818182 1/h"},
         {"1/2 cup", "= 0.5 cups"},
         {"1 / 2 cup", "= 0.5 1/cup"},
         {"2 h * 110 km/h", "= 220 km"},
