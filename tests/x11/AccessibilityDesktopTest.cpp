@@ -12,6 +12,8 @@ namespace accessibility_desktop {
 namespace {
 
 const QString sheet1 = QStringLiteral("61111111-1111-4111-8111-111111111111");
+const QString sheet2 = QStringLiteral("62222222-2222-4222-8222-222222222222");
+const QString folder1 = QStringLiteral("63333333-3333-4333-8333-333333333333");
 
 class AccessibilityDesktop : public DesktopFixture {
 protected:
@@ -40,10 +42,10 @@ protected:
                        object.value(QStringLiteral("name")).toString() == name && (!more || more(object));
             },
             uiTimeoutMs, &last);
-        EXPECT_TRUE(found.has_value()) << step << ": no " << role.toStdString() << " \"" << name.toStdString()
-                                       << "\" as expected in the tree:\n"
-                                       << AtSpi::outline(last).toStdString() << "(screenshot " << shot(step)
-                                       << ")";
+        EXPECT_TRUE(found.has_value())
+            << step << ": no " << role.toStdString() << " \"" << name.toStdString()
+            << "\" as expected in the tree:\n"
+            << AtSpi::outline(last).toStdString() << "(screenshot " << shot(step) << ")";
         return found.value_or(QJsonObject());
     }
 
@@ -61,13 +63,26 @@ protected:
     AtSpi atspi{x};
 };
 
-// Settings: each number is a spin button named by its label and holding its value, which the arrows
-// step. The game: a panel whose value is the score. About: its icon is a button whose Press action
-// plays the GIF in a pop-up that shows on the screen and in the tree.
-TEST_F(AccessibilityDesktop, SettingsFieldsTheGameAndTheAboutIconAreReadAndUsedThroughTheTree) {
-    x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("2 + 3")}}, {}, sheet1);
+// The drawer: a folder's row is expandable and collapsed. Settings: each number is a spin button named by
+// its label and holding its value, which the arrows step. The game: a panel whose value is the score.
+// About: its icon is a button whose Press action plays the GIF in a pop-up that shows on the screen and
+// in the tree.
+TEST_F(AccessibilityDesktop, DrawerSettingsTheGameAndTheAboutIconAreReadAndUsedThroughTheTree) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("2 + 3")},
+            {sheet2, QStringLiteral("Sheet 2"), QString(), folder1}},
+           {{folder1, QStringLiteral("Travel"), true}}, sheet1);
     launch();
     expectObject(QStringLiteral("push button"), QStringLiteral("About VEXIL"), "main window in the tree");
+
+    const QJsonObject folder = expectObject(
+        QStringLiteral("list item"), QStringLiteral("Travel folder, 1 sheet, collapsed"), "folder row");
+    EXPECT_TRUE(AtSpi::hasState(folder, QStringLiteral("expandable")));
+    EXPECT_TRUE(AtSpi::hasState(folder, QStringLiteral("collapsed")));
+    EXPECT_FALSE(AtSpi::hasState(folder, QStringLiteral("expanded")));
+    const QJsonObject open =
+        expectObject(QStringLiteral("list item"), QStringLiteral("Sheet 1"), "open sheet's row");
+    EXPECT_TRUE(AtSpi::hasState(open, QStringLiteral("selected")));
+    EXPECT_FALSE(AtSpi::hasState(open, QStringLiteral("expandable")));
 
     x.keys({QStringLiteral("ctrl+comma")});
     const QJsonObject textSize = expectObject(
@@ -77,7 +92,8 @@ TEST_F(AccessibilityDesktop, SettingsFieldsTheGameAndTheAboutIconAreReadAndUsedT
     EXPECT_EQ(textSize.value(QStringLiteral("value"))[QStringLiteral("minimum")].toDouble(), 11);
     EXPECT_EQ(textSize.value(QStringLiteral("value"))[QStringLiteral("maximum")].toDouble(), 30);
     EXPECT_EQ(textSize.value(QStringLiteral("text")).toString(), QStringLiteral("15"));
-    for (const char* label : {"Max Decimal Places:", "Currency Decimals:", "Crypto Decimals:", "CSS em/rem Base:"})
+    for (const char* label :
+         {"Max Decimal Places:", "Currency Decimals:", "Crypto Decimals:", "CSS em/rem Base:"})
         expectObject(QStringLiteral("spin button"), QString::fromUtf8(label), label);
     x.keys({QStringLiteral("Up")});
     expectObject(QStringLiteral("spin button"), QStringLiteral("Text Size:"), "Up stepped the field",
@@ -87,17 +103,19 @@ TEST_F(AccessibilityDesktop, SettingsFieldsTheGameAndTheAboutIconAreReadAndUsedT
         << "Escape left Settings in front";
 
     act(QStringLiteral("label"), QStringLiteral("VEXIL"), QStringLiteral("Play Snake"), "wordmark");
-    const QJsonObject game =
-        expectObject(QStringLiteral("panel"), QStringLiteral("Snake game. Arrow keys to steer, Escape to close."),
-                     "the game", [](const QJsonObject& object) { return object.contains(QStringLiteral("value")); });
+    const QJsonObject game = expectObject(
+        QStringLiteral("panel"), QStringLiteral("Snake game. Arrow keys to steer, Escape to close."),
+        "the game", [](const QJsonObject& object) { return object.contains(QStringLiteral("value")); });
     EXPECT_EQ(current(game), 0);
     x.keys({QStringLiteral("Escape")});
 
-    act(QStringLiteral("push button"), QStringLiteral("About VEXIL"), QStringLiteral("Press"), "About button");
+    act(QStringLiteral("push button"), QStringLiteral("About VEXIL"), QStringLiteral("Press"),
+        "About button");
     ASSERT_TRUE(XSession::waitFor([&] { return x.windowsNamed(QStringLiteral("^About VEXIL$")).size() == 1; },
                                   uiTimeoutMs))
         << "the About button's Press action showed no About window";
-    const QJsonObject icon = expectObject(QStringLiteral("push button"), QStringLiteral("VEXIL Icon"), "About icon");
+    const QJsonObject icon =
+        expectObject(QStringLiteral("push button"), QStringLiteral("VEXIL Icon"), "About icon");
     EXPECT_TRUE(AtSpi::strings(icon.value(QStringLiteral("actions"))).contains(QStringLiteral("Press")));
     EXPECT_TRUE(AtSpi::hasState(icon, QStringLiteral("focusable")));
     EXPECT_EQ(icon.value(QStringLiteral("description")).toString(), QStringLiteral("Click to play a GIF"));
@@ -112,10 +130,12 @@ TEST_F(AccessibilityDesktop, SettingsFieldsTheGameAndTheAboutIconAreReadAndUsedT
     const QImage first = x.screenshot(popups.first());
     EXPECT_TRUE(XSession::waitFor([&] { return x.screenshot(popups.first()) != first; }, uiTimeoutMs))
         << "the GIF's pop-up shows one still picture";
-    expectObject(QStringLiteral("push button"), QStringLiteral("VEXIL Icon"), "icon expanded",
-                 [](const QJsonObject& object) { return AtSpi::hasState(object, QStringLiteral("expanded")); });
-    expectObject(QStringLiteral("image"), QStringLiteral("Animated GIF"), "GIF in the tree",
-                 [](const QJsonObject& object) { return AtSpi::hasState(object, QStringLiteral("showing")); });
+    expectObject(
+        QStringLiteral("push button"), QStringLiteral("VEXIL Icon"), "icon expanded",
+        [](const QJsonObject& object) { return AtSpi::hasState(object, QStringLiteral("expanded")); });
+    expectObject(
+        QStringLiteral("image"), QStringLiteral("Animated GIF"), "GIF in the tree",
+        [](const QJsonObject& object) { return AtSpi::hasState(object, QStringLiteral("showing")); });
 }
 
 } // namespace

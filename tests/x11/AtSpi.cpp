@@ -28,7 +28,8 @@ QString launcherPath() {
 // The system's python, whose modules the Debian packages install; another one first on the PATH (a
 // developer's own) would not see pyatspi.
 QString pythonPath() {
-    if (QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable()) return QStringLiteral("/usr/bin/python3");
+    if (QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable())
+        return QStringLiteral("/usr/bin/python3");
     return QStandardPaths::findExecutable(QStringLiteral("python3"));
 }
 
@@ -69,7 +70,8 @@ QString AtSpi::missingTools() {
         missing << QStringLiteral("dbus-daemon is not installed (Debian package dbus)");
     if (launcherPath().isEmpty())
         missing << QStringLiteral("at-spi-bus-launcher is not installed (Debian package at-spi2-core)");
-    if (pythonPath().isEmpty()) missing << QStringLiteral("python3 is not installed (Debian package python3)");
+    if (pythonPath().isEmpty())
+        missing << QStringLiteral("python3 is not installed (Debian package python3)");
     return missing.join(u'\n');
 }
 
@@ -82,10 +84,10 @@ AtSpi::Started AtSpi::start() {
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_session.setEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
 
-    m_sessionBus.reset(spawn(QStringLiteral("dbus-daemon"),
-                             {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                              QStringLiteral("--print-address=1")},
-                             m_session.environment()));
+    m_sessionBus.reset(
+        spawn(QStringLiteral("dbus-daemon"),
+              {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")},
+              m_session.environment()));
     m_sessionBus->setStandardErrorFile(m_session.scratchPath(QStringLiteral("dbus.log")));
     m_sessionBus->start();
     if (!m_sessionBus->waitForStarted(busTimeoutMs))
@@ -103,7 +105,8 @@ AtSpi::Started AtSpi::start() {
     // Qt's bridge waits for a screen reader to say it runs unless told to be on.
     m_session.setEnvironment(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
 
-    m_launcher.reset(spawn(launcherPath(), {QStringLiteral("--launch-immediately")}, m_session.environment()));
+    m_launcher.reset(
+        spawn(launcherPath(), {QStringLiteral("--launch-immediately")}, m_session.environment()));
     m_launcher->setProcessChannelMode(QProcess::MergedChannels);
     m_launcher->setStandardOutputFile(m_session.scratchPath(QStringLiteral("at-spi.log")));
     m_launcher->start();
@@ -136,7 +139,8 @@ std::optional<QJsonObject> AtSpi::run(const QStringList& arguments, QString* err
     const QByteArray err = process.readAllStandardError();
     if (exitCode) *exitCode = finished ? process.exitCode() : -1;
     const QJsonObject answer = QJsonDocument::fromJson(out).object();
-    if (finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && !answer.isEmpty())
+    if (finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 &&
+        !answer.isEmpty())
         return answer;
     if (error)
         *error = (finished ? QString() : QStringLiteral("timed out; ")) +
@@ -156,7 +160,8 @@ bool AtSpi::act(const QString& role, const QString& name, const QString& action,
     return answer && answer->value(QStringLiteral("done")).toBool();
 }
 
-QList<QJsonObject> AtSpi::findAll(const QJsonObject& tree, const std::function<bool(const QJsonObject&)>& take) {
+QList<QJsonObject> AtSpi::findAll(const QJsonObject& tree,
+                                  const std::function<bool(const QJsonObject&)>& take) {
     QList<QJsonObject> found;
     if (take(tree)) found.append(tree);
     for (const QJsonValue& child : tree.value(QStringLiteral("children")).toArray())
@@ -185,14 +190,15 @@ bool AtSpi::hasState(const QJsonObject& object, const QString& state) {
 }
 
 QString AtSpi::outline(const QJsonObject& tree, int depth) {
-    QString line = QString(depth, u' ') + tree.value(QStringLiteral("role")).toString() + QStringLiteral(" \"") +
-                   tree.value(QStringLiteral("name")).toString() + u'"';
+    QString line = QString(depth, u' ') + tree.value(QStringLiteral("role")).toString() +
+                   QStringLiteral(" \"") + tree.value(QStringLiteral("name")).toString() + u'"';
     if (const QStringList actions = strings(tree.value(QStringLiteral("actions"))); !actions.isEmpty())
         line += QStringLiteral(" actions ") + actions.join(u',');
     if (tree.value(QStringLiteral("value")).isObject())
         line += QStringLiteral(" value ") +
                 QString::number(tree.value(QStringLiteral("value"))[QStringLiteral("current")].toDouble());
-    line += QStringLiteral(" [") + strings(tree.value(QStringLiteral("states"))).join(u',') + QStringLiteral("]\n");
+    line += QStringLiteral(" [") + strings(tree.value(QStringLiteral("states"))).join(u',') +
+            QStringLiteral("]\n");
     for (const QJsonValue& child : tree.value(QStringLiteral("children")).toArray())
         line += outline(child.toObject(), depth + 1);
     return line;

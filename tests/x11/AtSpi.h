@@ -42,7 +42,8 @@ public:
     bool act(const QString& role, const QString& name, const QString& action, QString* error = nullptr);
 
     // Every object of a tree, depth first, that the predicate takes.
-    static QList<QJsonObject> findAll(const QJsonObject& tree, const std::function<bool(const QJsonObject&)>& take);
+    static QList<QJsonObject> findAll(const QJsonObject& tree,
+                                      const std::function<bool(const QJsonObject&)>& take);
     // The first object with that role and name.
     static std::optional<QJsonObject> find(const QJsonObject& tree, const QString& role, const QString& name);
     static bool hasState(const QJsonObject& object, const QString& state);
