@@ -92,15 +92,9 @@ AtSpi::Started AtSpi::start() {
     m_sessionBus->start();
     if (!m_sessionBus->waitForStarted(busTimeoutMs))
         return {false, true, QStringLiteral("the D-Bus session bus did not start")};
-    QByteArray address;
-    const QDeadlineTimer deadline(busTimeoutMs);
-    while (!address.contains('\n') && !deadline.hasExpired() && m_sessionBus->state() == QProcess::Running) {
-        m_sessionBus->waitForReadyRead(200);
-        address += m_sessionBus->readAllStandardOutput();
-    }
-    if (!address.contains('\n'))
-        return {false, true, QStringLiteral("the D-Bus session bus gave no address")};
-    m_busAddress = QString::fromUtf8(address.left(address.indexOf('\n')).trimmed());
+    const std::optional<QByteArray> address = XSession::firstLine(*m_sessionBus, busTimeoutMs);
+    if (!address) return {false, true, QStringLiteral("the D-Bus session bus gave no address")};
+    m_busAddress = QString::fromUtf8(address->trimmed());
     m_session.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
     // Qt's bridge waits for a screen reader to say it runs unless told to be on.
     m_session.setEnvironment(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));

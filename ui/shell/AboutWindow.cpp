@@ -1,6 +1,7 @@
 #include "ui/shell/AboutWindow.h"
 
 #include "core/about/VexilInfo.h"
+#include "ui/common/Controls.h"
 #include "ui/shell/AboutAnimation.h"
 #include "ui/shell/GifFile.h"
 #include "ui/shell/WindowPlacement.h"
@@ -136,11 +137,7 @@ QAccessibleInterface* imageViewAccessibleFactory(const QString&, QObject* object
 } // namespace
 
 ClickableImageView::ClickableImageView(QWidget* parent) : QWidget(parent) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(imageViewAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
+    installAccessibleFactory(imageViewAccessibleFactory);
     setCursor(Qt::PointingHandCursor);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/shell/SettingsWindow.h"
 
+#include "ui/common/Controls.h"
 #include "ui/common/Theme.h"
 #include "ui/shell/WindowPlacement.h"
 
@@ -144,11 +145,7 @@ QAccessibleInterface* numberFieldAccessibleFactory(const QString&, QObject* obje
 
 NumberField::NumberField(const QString& text, Stepper* stepper, QWidget* parent)
     : QLineEdit(text, parent), m_stepper(stepper) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(numberFieldAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
+    installAccessibleFactory(numberFieldAccessibleFactory);
     // A screen reader hears the new value whichever way it came: typed, stepped or changed elsewhere.
     connect(this, &QLineEdit::textChanged, this, [this] {
         if (!QAccessible::isActive()) return;

@@ -3,6 +3,8 @@
 // item-view objects know nothing of expanding outside a tree view.
 #include "ui/sidebar/SidebarCells.h"
 
+#include "ui/common/Controls.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
@@ -140,11 +142,7 @@ QAccessibleInterface* pagesTableAccessibleFactory(const QString&, QObject* objec
 } // namespace
 
 void PagesTable::installAccessibleFactory() {
-    static const bool installed = [] {
-        QAccessible::installFactory(pagesTableAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    VexilUI::installAccessibleFactory(pagesTableAccessibleFactory);
 }
 
 } // namespace VexilUI

@@ -1,5 +1,6 @@
 #include "ui/snake/SnakeOverlayView.h"
 
+#include "ui/common/Controls.h"
 #include "ui/common/Theme.h"
 #include "ui/snake/SnakeArt.h"
 #include "ui/snake/SnakeController.h"
@@ -54,11 +55,7 @@ QAccessibleInterface* snakeOverlayAccessibleFactory(const QString&, QObject* obj
 
 SnakeOverlayView::SnakeOverlayView(SnakeController* controller, QWidget* parent)
     : QWidget(parent), m_controller(controller) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(snakeOverlayAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
+    installAccessibleFactory(snakeOverlayAccessibleFactory);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setCursor(Qt::ArrowCursor);

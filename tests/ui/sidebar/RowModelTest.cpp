@@ -79,11 +79,7 @@ TEST_F(RowModelTest, CollapsedFolderHidingTheOpenSheetIsTallAndUnselected) {
 // To assistive technology the drawer is a list of its rows: each named by its label, a folder's row
 // expandable and expanded or collapsed as the folder is, the open sheet's row selected and current.
 TEST_F(RowModelTest, RowsAreListItemsAndFolderRowsTellWhetherTheyAreExpanded) {
-    addSheet(QStringLiteral("B"));
-    addFolder(QStringLiteral("F"), {QStringLiteral("A")}, true);
-    library->select(id("A"));
-    makeDrawer();
-    pages->view()->show();
+    showCollapsedFolderHoldingTheOpenSheet();
     ASSERT_EQ(rowTexts(), (QStringList{"#Folders", "+F", "#Sheets", "B"}));
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(pages->table());
     ASSERT_NE(list, nullptr);
