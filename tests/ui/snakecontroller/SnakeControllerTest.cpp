@@ -275,6 +275,7 @@ TEST_F(SnakeFixture, LostGameStoresItsScore) {
     EXPECT_EQ(snake->view()->accessibilityValue(), QStringLiteral("Score 90, Best 90"));
     QAccessibleInterface* game = QAccessible::queryAccessibleInterface(snake->view());
     EXPECT_EQ(game->text(QAccessible::Value), QStringLiteral("Score 90, Best 90"));
+    ASSERT_NE(game->valueInterface(), nullptr);
     EXPECT_EQ(game->valueInterface()->currentValue().toInt(), 90);
     EXPECT_EQ(game->valueInterface()->minimumValue().toInt(), 0);
     EXPECT_EQ(game->valueInterface()->maximumValue().toInt(), 90);
