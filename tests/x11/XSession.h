@@ -65,6 +65,8 @@ public:
     // Waits for the running vexil to exit by itself; answers whether it did in time (else it is killed).
     bool waitForExit(int timeoutMs);
     QString window() const { return m_window; }
+    // The running vexil's process id; 0 when none runs.
+    qint64 vexilPid() const { return m_vexil ? m_vexil->processId() : 0; }
 
     // Runs xdotool; the test fails on a non-zero exit. Its standard output, trimmed.
     QString xdotool(const QStringList& arguments);
