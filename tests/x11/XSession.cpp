@@ -34,7 +34,8 @@ void writeAll(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
-XSession::XSession(QSize screen) : m_screen(screen) {
+XSession::XSession(QSize screen, bool withWindowManager)
+    : m_screen(screen), m_withWindowManager(withWindowManager) {
     m_dataDir = m_scratch.filePath(QStringLiteral("data"));
     QDir().mkpath(m_dataDir);
     QDir().mkpath(m_scratch.filePath(QStringLiteral("home")));
@@ -152,6 +153,7 @@ QString XSession::start() {
         return QStringLiteral("Xvfb gave no display number: ") +
                readAll(scratchPath(QStringLiteral("xvfb.log")));
     m_display = u':' + QString::fromLatin1(number->trimmed());
+    if (!m_withWindowManager) return {};
 
     const QString wm = windowManager();
     QString program = wm;

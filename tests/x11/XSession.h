@@ -21,7 +21,9 @@ class XSession {
 public:
     // The screen's size in pixels. The window manager is openbox unless VEXIL_X11_WM names another one
     // (xfwm4 or icewm), for trying the program under it by hand.
-    explicit XSession(QSize screen = {1280, 1024});
+    // Without a window manager the X server is only a host for another program's windows (a nested
+    // Wayland compositor) and xdotool's input.
+    explicit XSession(QSize screen = {1280, 1024}, bool withWindowManager = true);
     ~XSession();
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
@@ -128,6 +130,7 @@ private:
     void stop(QProcess* process, int timeoutMs);
 
     QSize m_screen;
+    bool m_withWindowManager = true;
     QProcessEnvironment m_extraEnv;
     QTemporaryDir m_scratch;
     QString m_dataDir;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
@@ -15,9 +16,7 @@
 
 namespace VexilUI {
 
-HelpPopover::HelpPopover(QWidget* window)
-    : QWidget(window, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
-    setAttribute(Qt::WA_ShowWithoutActivating);
+HelpPopover::HelpPopover(QWidget* window) : QWidget(window, Qt::Popup | Qt::FramelessWindowHint) {
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(QStringLiteral("Help"));
     auto* layout = new QVBoxLayout(this);
@@ -34,13 +33,21 @@ HelpPopover::HelpPopover(QWidget* window)
     QWidget* content = HelpContent::makeView(m_scroll);
     m_scroll->setWidget(content);
     content->setAutoFillBackground(false); // setWidget turns it on; the panel paints its own
+    if (QWidget* text = textView()) {
+        text->setFocusPolicy(Qt::StrongFocus);
+        text->setAccessibleName(QStringLiteral("Help"));
+    }
+}
+
+QWidget* HelpPopover::textView() const {
+    return findChild<HelpTextLabel*>();
 }
 
 HelpPopover::~HelpPopover() {
     removeMonitor();
 }
 
-void HelpPopover::showBelow(QWidget* anchor) {
+void HelpPopover::showBelow(QWidget* anchor, Opening opening) {
     m_anchor = anchor;
     QRect screenArea;
     if (anchor)
@@ -64,6 +71,9 @@ void HelpPopover::showBelow(QWidget* anchor) {
                             std::max(screenArea.top(), screenArea.bottom() + 1 - height())));
     }
     move(pos);
+    // A popup gives the focus to its focus widget as it opens.
+    if (opening == Opening::Keyboard)
+        if (QWidget* text = textView()) text->setFocus(Qt::PopupFocusReason);
     show();
     raise();
     if (!m_monitoring) {
@@ -79,28 +89,55 @@ void HelpPopover::removeMonitor() {
     }
 }
 
-bool HelpPopover::eventFilter(QObject* watched, QEvent* event) {
+bool HelpPopover::eventFilter(QObject*, QEvent* event) {
     if (!isVisible()) return false;
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            hide();
-            return true;
-        }
-        break;
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-        // A press on the help button itself is left to its toggle.
-        auto* widget = qobject_cast<QWidget*>(watched);
-        const bool inside = widget && (widget == this || isAncestorOf(widget));
-        const bool onAnchor = widget && m_anchor && (widget == m_anchor || m_anchor->isAncestorOf(widget));
-        if (!inside && !onAnchor) hide();
-        break;
-    }
-    default:
-        break;
+    // Escape closes the panel wherever it is sent, the editor included.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        hide();
+        return true;
     }
     return false;
+}
+
+void HelpPopover::keyPressEvent(QKeyEvent* event) {
+    QWidget* text = textView();
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    // Opened by a click the panel has no focus yet: Tab moves into it instead of reaching the editor.
+    if (plain && text && !text->hasFocus() &&
+        (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
+        text->setFocus(event->key() == Qt::Key_Tab ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        event->accept();
+        return;
+    }
+    if (passOnTyping(event)) return;
+    QWidget::keyPressEvent(event);
+}
+
+bool HelpPopover::passOnTyping(QKeyEvent* event) {
+    const QString typed = event->text();
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (!plain || typed.isEmpty() || !typed.at(0).isPrint() || !m_typingTarget) return false;
+    const QPointer<QWidget> target = m_typingTarget;
+    hide();
+    if (target) {
+        target->setFocus(Qt::PopupFocusReason);
+        QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                       event->nativeVirtualKey(), event->nativeModifiers(), typed, event->isAutoRepeat(),
+                       event->count());
+        QCoreApplication::sendEvent(target, &copy);
+    }
+    event->accept();
+    return true;
+}
+
+void HelpPopover::mousePressEvent(QMouseEvent* event) {
+    // A press on the help button closes the panel and goes no further, so the button does not open it
+    // again.
+    if (m_anchor && !rect().contains(event->position().toPoint())) {
+        const QRect anchorArea(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
+        setAttribute(Qt::WA_NoMouseReplay, anchorArea.contains(event->globalPosition().toPoint()));
+    }
+    QWidget::mousePressEvent(event);
 }
 
 void HelpPopover::hideEvent(QHideEvent* event) {
