@@ -149,17 +149,17 @@ TEST_F(KeyboardDesktop, AnAltClickTheWindowManagerTakesLosesNoKeysAndTheMenusOpe
 }
 
 // Without the mouse: the Menu key and Shift+F10 open the editor's menu at the caret, with the caret
-// line's Copy Result and Insert Reference on top.
+// line's Copy Result and Insert Reference on top and the first of them active, so Return copies.
 TEST_F(KeyboardDesktop, MenuKeyAndShiftF10CopyAndReferTheCaretLinesResult) {
     x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("2 + 3")}}, {}, sheet1);
     launch();
-    x.keys({QStringLiteral("Menu")});
-    waitForMenus(1, "Menu key");
-    x.keys({QStringLiteral("Down"), QStringLiteral("Return")}); // "Copy Result"
-    waitForMenus(0, "Copy Result");
     x.keys({QStringLiteral("shift+F10")});
     waitForMenus(1, "Shift+F10");
-    x.keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}); // "Insert Reference"
+    x.keys({QStringLiteral("Return")}); // "Copy Result"
+    waitForMenus(0, "Copy Result");
+    x.keys({QStringLiteral("Menu")});
+    waitForMenus(1, "Menu key");
+    x.keys({QStringLiteral("Down"), QStringLiteral("Return")}); // "Insert Reference"
     waitForMenus(0, "Insert Reference");
     x.type(QStringLiteral(" + "));
     x.keys({QStringLiteral("ctrl+v")});

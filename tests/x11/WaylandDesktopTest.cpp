@@ -31,7 +31,8 @@ double brightness(const QImage& image, const QRect& band) {
     if (r.isEmpty()) return -1;
     double sum = 0;
     for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x) sum += qGray(image.pixel(x, y));
+        for (int x = r.left(); x <= r.right(); ++x)
+            sum += qGray(image.pixel(x, y));
     return sum / (double(r.width()) * r.height());
 }
 
@@ -53,10 +54,10 @@ protected:
 
     void expectSheet(WaylandSession& session, const QString& expected, const char* step) {
         const bool saved = XSession::waitFor([&] { return sheet(session) == expected; }, saveTimeoutMs);
-        EXPECT_TRUE(saved) << step << ": the sheet holds \"" << sheet(session).value_or("<none>").toStdString()
-                           << "\", expected \"" << expected.toStdString() << "\" (screenshot "
-                           << WaylandSession::keep(session.screenshot(), QString::fromLatin1(step)).toStdString()
-                           << ")";
+        EXPECT_TRUE(saved)
+            << step << ": the sheet holds \"" << sheet(session).value_or("<none>").toStdString()
+            << "\", expected \"" << expected.toStdString() << "\" (screenshot "
+            << WaylandSession::keep(session.screenshot(), QString::fromLatin1(step)).toStdString() << ")";
     }
 };
 
@@ -84,7 +85,8 @@ TEST_F(WaylandDesktop, TheWindowShowsNativelyWithADarkTitleBarAtOneAndTwoTimes) 
         const std::string kept =
             WaylandSession::keep(shot, QStringLiteral("headless-%1x").arg(scale)).toStdString();
         EXPECT_EQ(shot.size(), QSize(1400, 900) * scale) << kept;
-        if (scale == 1) windowAt1x = window;
+        if (scale == 1)
+            windowAt1x = window;
         else if (windowAt1x) {
             EXPECT_NEAR(window->width(), windowAt1x->width() * 2, 4) << text(*window) << " " << kept;
             EXPECT_NEAR(window->height(), windowAt1x->height() * 2, 4) << text(*window) << " " << kept;

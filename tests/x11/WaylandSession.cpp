@@ -29,8 +29,7 @@ QString readText(const QString& path) {
 }
 
 // The rows and columns where at least leastExtent pixels pass the test, as one rectangle.
-template <typename Differs>
-std::optional<QRect> area(QSize size, Differs differs) {
+template <typename Differs> std::optional<QRect> area(QSize size, Differs differs) {
     std::vector<int> rows(size.height()), columns(size.width());
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x)
@@ -60,12 +59,14 @@ WaylandSession::WaylandSession(Backend backend, int scale)
     // The runtime folder holds the compositor's socket; Wayland wants it private.
     m_runtimeDir = m_x.scratchPath(QStringLiteral("runtime"));
     QDir().mkpath(m_runtimeDir);
-    QFile::setPermissions(m_runtimeDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(m_runtimeDir,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile config(m_x.scratchPath(QStringLiteral("weston.ini")));
     if (config.open(QIODevice::WriteOnly))
-        config.write("[core]\nidle-time=0\n\n"
-                     "[shell]\npanel-position=none\nbackground-image=\nbackground-color=0xff00c000\nlocking=false\n\n"
-                     "[input-method]\npath=\n");
+        config.write(
+            "[core]\nidle-time=0\n\n"
+            "[shell]\npanel-position=none\nbackground-image=\nbackground-color=0xff00c000\nlocking=false\n\n"
+            "[input-method]\npath=\n");
 }
 
 WaylandSession::~WaylandSession() {
@@ -88,7 +89,8 @@ QString WaylandSession::missingTools() {
     for (const char* tool : {"weston", "weston-screenshooter"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             missing << QString::fromLatin1(tool) +
-                           QStringLiteral(" is not installed (Debian package weston; scripts/setup.sh installs it)");
+                           QStringLiteral(
+                               " is not installed (Debian package weston; scripts/setup.sh installs it)");
     if (const QString x = XSession::missingTools(); !x.isEmpty()) missing << x;
     return missing.join(u'\n');
 }
@@ -153,10 +155,12 @@ QString WaylandSession::launch() {
     m_vexil->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_vexil->start();
     if (!m_vexil->waitForStarted(westonTimeoutMs)) return QStringLiteral("vexil did not start");
-    if (!XSession::waitFor([&] { return m_x.selectedId().has_value() || m_vexil->state() != QProcess::Running; },
-                           westonTimeoutMs) ||
+    if (!XSession::waitFor(
+            [&] { return m_x.selectedId().has_value() || m_vexil->state() != QProcess::Running; },
+            westonTimeoutMs) ||
         m_vexil->state() != QProcess::Running)
-        return QStringLiteral("vexil wrote no library: ") + readText(m_x.scratchPath(QStringLiteral("vexil.log")));
+        return QStringLiteral("vexil wrote no library: ") +
+               readText(m_x.scratchPath(QStringLiteral("vexil.log")));
     if (!XSession::waitFor([&] { return windowsArea(screenshot()).has_value(); }, westonTimeoutMs))
         return QStringLiteral("no window on weston's output: ") +
                readText(m_x.scratchPath(QStringLiteral("vexil.log")));
@@ -196,7 +200,8 @@ QString WaylandSession::keep(const QImage& image, const QString& name) {
 
 std::optional<QRect> WaylandSession::windowsArea(const QImage& shot) {
     if (shot.isNull()) return std::nullopt;
-    return area(shot.size(), [&](int x, int y) { return (shot.pixel(x, y) | 0xFF000000) != backgroundColour; });
+    return area(shot.size(),
+                [&](int x, int y) { return (shot.pixel(x, y) | 0xFF000000) != backgroundColour; });
 }
 
 std::optional<QRect> WaylandSession::changedArea(const QImage& before, const QImage& after) {

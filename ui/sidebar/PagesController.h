@@ -167,6 +167,12 @@ public:
     void setSearchText(const QString& text);
     void applySearch();
     void focusSearch();
+    // Down or Return from the search: into the list, on the open sheet when it is listed, else on the
+    // first sheet listed (which then shows); a screen reader hears the row reached.
+    void enterListFromSearch();
+    // Return or Tab from the list: into the open sheet, unless the list does not show it (a search hides
+    // it) and the row with the focus is not a sheet: the focus then stays in the list.
+    void enterSheetFromList();
     void rowClicked(int row);
 
     // --- Cells and selection ----------------------------------------------------------------------
