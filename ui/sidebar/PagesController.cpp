@@ -624,7 +624,7 @@ void PagesController::enterListFromSearch() {
     if (target) {
         QAccessibleEvent reached(m_table, QAccessible::Focus);
         reached.setChild(*target);
-        QAccessible::updateAccessibility(&reached);
+        if (announce) announce(reached);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "ui/storage/PageLibrary.h"
 
 #include <QAbstractListModel>
+#include <QAccessible>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -145,6 +146,10 @@ public:
     std::function<bool(const Page&)> confirmDelete;
     // The system beep; tests replace it to count refusals.
     std::function<void()> beep;
+    // Hands an event to the assistive technologies; tests replace it to read what is announced.
+    std::function<void(QAccessibleEvent&)> announce = [](QAccessibleEvent& event) {
+        QAccessible::updateAccessibility(&event);
+    };
 
     // The search field's distance from the drawer's top; max(title-bar height, 28) + 8.
     void setTitlebarHeight(qreal height);
