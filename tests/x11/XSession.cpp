@@ -164,6 +164,12 @@ QString XSession::start() {
         program = QStringLiteral("dbus-run-session");
         wmArguments << QStringLiteral("--") << wm << QStringLiteral("--compositor=off");
     }
+    if (wm == QLatin1String("mutter")) {
+        // GNOME's window manager, on X11; it too wants a session bus.
+        program = QStringLiteral("dbus-run-session");
+        wmArguments << QStringLiteral("--") << wm << QStringLiteral("--x11") << QStringLiteral("--replace")
+                    << QStringLiteral("--sm-disable");
+    }
     m_windowManager.reset(spawn(program, wmArguments));
     QProcessEnvironment wmEnvironment = m_windowManager->processEnvironment();
     wmEnvironment.insert(QStringLiteral("NO_AT_BRIDGE"),
