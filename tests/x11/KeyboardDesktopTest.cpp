@@ -166,6 +166,29 @@ TEST_F(KeyboardDesktop, MenuKeyAndShiftF10CopyAndReferTheCaretLinesResult) {
     expectSheet(QStringLiteral("2 + 3\nline1 + 5"), "reference and copied result");
 }
 
+// Help from the keyboard is a popup that takes the keys: Escape closes it, and typed text closes it and
+// lands in the sheet, as the keys after it do; Ctrl+Q still quits with it open.
+TEST_F(KeyboardDesktop, HelpFromTheKeyboardLeavesNoKeyLostAndQuitStillQuits) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QString()}}, {}, sheet1);
+    launch();
+    x.type(QStringLiteral("6"));
+    x.keys({QStringLiteral("ctrl+question")});
+    waitForMenus(1, "Help shown");
+    x.type(QStringLiteral("*"));
+    waitForMenus(0, "Help closed by typing");
+    x.keys({QStringLiteral("ctrl+question")});
+    waitForMenus(1, "Help shown again");
+    x.keys({QStringLiteral("Escape")});
+    waitForMenus(0, "Help closed by Escape");
+    x.type(QStringLiteral("7"));
+    expectSheet(QStringLiteral("6*7"), "typed around Help");
+    x.keys({QStringLiteral("ctrl+question")});
+    waitForMenus(1, "Help shown before quitting");
+    x.keys({QStringLiteral("ctrl+q")});
+    EXPECT_TRUE(x.waitForExit(uiTimeoutMs)) << "Ctrl+Q with Help open did not quit";
+    EXPECT_EQ(x.exitCode(), 0);
+}
+
 // While the game shows, the title strip below the menu bar is only dimmed, never under the card, even
 // at the window's smallest, and a click on its About button reaches the button.
 TEST_F(KeyboardDesktop, TheGamesCardLiesBelowTheTitleStripWhoseButtonsStayClickable) {

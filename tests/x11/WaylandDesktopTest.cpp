@@ -54,10 +54,11 @@ protected:
 
     void expectSheet(WaylandSession& session, const QString& expected, const char* step) {
         const bool saved = XSession::waitFor([&] { return sheet(session) == expected; }, saveTimeoutMs);
-        EXPECT_TRUE(saved)
-            << step << ": the sheet holds \"" << sheet(session).value_or("<none>").toStdString()
-            << "\", expected \"" << expected.toStdString() << "\" (screenshot "
-            << WaylandSession::keep(session.screenshot(), QString::fromLatin1(step)).toStdString() << ")";
+        EXPECT_TRUE(saved) << step << ": the sheet holds \""
+                           << sheet(session).value_or("<none>").toStdString() << "\", expected \""
+                           << expected.toStdString() << "\" (screenshot "
+                           << XSession::keep(session.screenshot(), QString::fromLatin1(step)).toStdString()
+                           << ")";
     }
 };
 
@@ -83,7 +84,7 @@ TEST_F(WaylandDesktop, TheWindowShowsNativelyWithADarkTitleBarAtOneAndTwoTimes) 
             },
             uiTimeoutMs));
         const std::string kept =
-            WaylandSession::keep(shot, QStringLiteral("headless-%1x").arg(scale)).toStdString();
+            XSession::keep(shot, QStringLiteral("headless-%1x").arg(scale)).toStdString();
         EXPECT_EQ(shot.size(), QSize(1400, 900) * scale) << kept;
         if (scale == 1)
             windowAt1x = window;
@@ -135,7 +136,7 @@ TEST_F(WaylandDesktop, TypedLinesGetResultsAndHelpOpensUnderItsButton) {
         },
         uiTimeoutMs);
     const QImage withHelp = session.screenshot();
-    const std::string kept = WaylandSession::keep(withHelp, QStringLiteral("help")).toStdString();
+    const std::string kept = XSession::keep(withHelp, QStringLiteral("help")).toStdString();
     ASSERT_TRUE(shown) << "Help did not show " << kept;
     // The panel hangs from the button: its top just under it, across the button's column.
     EXPECT_GE(help->top(), button.y()) << text(*help) << " in " << text(*window) << " " << kept;
@@ -151,7 +152,7 @@ TEST_F(WaylandDesktop, TypedLinesGetResultsAndHelpOpensUnderItsButton) {
         },
         uiTimeoutMs);
     EXPECT_TRUE(closed) << "Help still shown after Escape "
-                        << WaylandSession::keep(session.screenshot(), QStringLiteral("escape")).toStdString();
+                        << XSession::keep(session.screenshot(), QStringLiteral("escape")).toStdString();
     x.keys({QStringLiteral("Return")});
     x.type(QStringLiteral("1 + 1"));
     expectSheet(session, QStringLiteral("6 * 7\n2 + 3\n6 * 7 = 42\n2 + 3 = 5\n1 + 1"), "typed after Help");

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include <sys/prctl.h>
 
@@ -186,16 +185,6 @@ QImage WaylandSession::screenshot() {
     const QStringList files = QDir(dir).entryList({QStringLiteral("*.png")}, QDir::Files);
     if (files.isEmpty()) return {};
     return QImage(QDir(dir).filePath(files.first())).convertToFormat(QImage::Format_RGB32);
-}
-
-QString WaylandSession::keep(const QImage& image, const QString& name) {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString dir = QDir::current().filePath(QStringLiteral("screenshots"));
-    QDir().mkpath(dir);
-    const QString path = QDir(dir).filePath((test ? QString::fromLatin1(test->name()) + u'-' : QString()) +
-                                            name + QStringLiteral(".png"));
-    image.save(path);
-    return path;
 }
 
 std::optional<QRect> WaylandSession::windowsArea(const QImage& shot) {

@@ -31,8 +31,6 @@ public:
 
     // The whole output, as weston's screenshooter takes it (in output pixels: twice the size at scale 2).
     QImage screenshot();
-    // Saves an image under "screenshots" next to the test binary; the path.
-    static QString keep(const QImage& image, const QString& name);
     // What differs from the background: the windows on the output (a pointer's few pixels left out).
     static std::optional<QRect> windowsArea(const QImage& shot);
     // What differs between two shots of the same size, with the same allowance.

@@ -368,13 +368,17 @@ QImage XSession::screenshot(const QString& id) {
 }
 
 QString XSession::keepScreenshot(const QString& name) {
+    return keep(screenshot(), name);
+}
+
+QString XSession::keep(const QImage& image, const QString& name) {
     // Next to the test binary, where the scratch folder's removal does not take it.
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const QString dir = QDir::current().filePath(QStringLiteral("screenshots"));
     QDir().mkpath(dir);
     const QString path = QDir(dir).filePath((test ? QString::fromLatin1(test->name()) + u'-' : QString()) +
                                             name + QStringLiteral(".png"));
-    screenshot().save(path);
+    image.save(path);
     return path;
 }
 

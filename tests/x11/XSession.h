@@ -91,6 +91,8 @@ public:
     QImage screenshot(const QString& id = {});
     // Saves a screenshot for a look after a failure, in "screenshots" under the working folder; the path.
     QString keepScreenshot(const QString& name);
+    // Saves an image there under the test's name and the given one; the path.
+    static QString keep(const QImage& image, const QString& name);
 
     // The first line a starting process writes on its standard output (without the line feed), or
     // nothing when it writes none in time or ends first.

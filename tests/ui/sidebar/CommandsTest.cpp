@@ -27,6 +27,15 @@ protected:
         library->select(id("A"));
         makeDrawer();
     }
+    // The drawer in the window beside the sheet, active, where the keys go on to the sheet.
+    void showBesideTheSheet() {
+        controller->installSidebar(pages->view(), 200);
+        QWidget* window = controller->rootView();
+        window->resize(800, 500);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
     void selectRow(int row) {
         pages->table()->selectionModel()->select(pages->model()->index(row),
                                                  QItemSelectionModel::ClearAndSelect);
@@ -382,12 +391,7 @@ TEST_F(SidebarCommandsTest, RenamingInACollapsedFolderExpandsItFirst) {
 TEST_F(SidebarCommandsTest, NameEndedFromTheKeyboardKeepsTheOpenSheetAndPrintsNothing) {
     threeSheets();
     // In the window beside the sheet, where the keys go on to when the name is done.
-    controller->installSidebar(pages->view(), 200);
-    QWidget* window = controller->rootView();
-    window->resize(800, 500);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_NO_FATAL_FAILURE(showBesideTheSheet());
     static QStringList messages;
     for (const auto& [key, name] :
          {std::pair{Qt::Key_Return, QStringLiteral("Bee")}, std::pair{Qt::Key_Tab, QStringLiteral("Tabbed")},
@@ -526,12 +530,7 @@ TEST_F(SidebarCommandsTest, DownFromTheSearchReachesTheSheetFoundAndAnnouncesIts
     library->select(id("Holiday"));
     makeDrawer();
     controller->switchTo(library->store(id("Holiday")));
-    controller->installSidebar(pages->view(), 200);
-    QWidget* window = controller->rootView();
-    window->resize(800, 500);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_NO_FATAL_FAILURE(showBesideTheSheet());
 
     pages->focusSearch();
     QTest::keyClicks(pages->searchField(), QStringLiteral("milk"));
