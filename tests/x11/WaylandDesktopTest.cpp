@@ -158,5 +158,80 @@ TEST_F(WaylandDesktop, TypedLinesGetResultsAndHelpOpensUnderItsButton) {
     expectSheet(session, QStringLiteral("6 * 7\n2 + 3\n6 * 7 = 42\n2 + 3 = 5\n1 + 1"), "typed after Help");
 }
 
+// Where weston leaves the decorations to the program, the title bar Qt draws does what a title bar does:
+// a drag moves the window, the corner resizes it, its buttons maximise, restore and close it.
+TEST_F(WaylandDesktop, TheTitleBarQtDrawsMovesResizesMaximisesAndCloses) {
+    WaylandSession session(WaylandSession::Backend::NestedInX);
+    ASSERT_NO_FATAL_FAILURE(start(session));
+    XSession& x = session.x();
+    const auto pointer = [&](QStringList steps) {
+        // Weston follows the X pointer once it has entered weston's window anew.
+        x.xdotool({QStringLiteral("mousemove"), QStringLiteral("1550"), QStringLiteral("950")});
+        x.xdotool(steps);
+        QThread::msleep(300);
+    };
+    const auto move = [](QPoint p) {
+        return QStringList{QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
+                           QStringLiteral("sleep"), QStringLiteral("0.2")};
+    };
+    // A press, two steps of motion and a release, with time between them for weston's grab to start.
+    const auto drag = [&](QPoint from, QPoint by) {
+        pointer(move(from) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")} +
+                move(from + by / 2) + move(from + by) +
+                QStringList{QStringLiteral("mouseup"), QStringLiteral("1")});
+    };
+    const auto click = [&](QPoint at) {
+        pointer(move(at) + QStringList{QStringLiteral("click"), QStringLiteral("1")});
+    };
+    // Waits for the windows on the output to settle on a new area; the area, or none.
+    const auto settled = [&](const std::optional<QRect>& from) {
+        std::optional<QRect> now;
+        XSession::waitFor(
+            [&] {
+                now = WaylandSession::windowsArea(session.screenshot());
+                return now != from;
+            },
+            uiTimeoutMs);
+        QThread::msleep(300);
+        return WaylandSession::windowsArea(session.screenshot());
+    };
+    const std::optional<QRect> first = WaylandSession::windowsArea(session.screenshot());
+    ASSERT_TRUE(first);
+
+    drag(QPoint(first->center().x(), first->top() + 10), QPoint(-80, 40));
+    const std::optional<QRect> moved = settled(first);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->topLeft(), first->topLeft() + QPoint(-80, 40))
+        << text(*moved) << " " << XSession::keep(session.screenshot(), QStringLiteral("moved")).toStdString();
+    EXPECT_EQ(moved->size(), first->size());
+
+    drag(moved->bottomRight() - QPoint(1, 1), QPoint(60, 40));
+    const std::optional<QRect> resized = settled(moved);
+    ASSERT_TRUE(resized);
+    EXPECT_GT(resized->width(), moved->width() + 40) << text(*resized);
+    EXPECT_GT(resized->height(), moved->height() + 20) << text(*resized);
+
+    // The buttons at the title bar's right end: close, then maximise to its left.
+    const auto button = [&](const QRect& window, int fromRight) {
+        return QPoint(window.right() - fromRight, window.top() + 12);
+    };
+    click(button(*resized, 41));
+    const std::optional<QRect> maximised = settled(resized);
+    ASSERT_TRUE(maximised);
+    EXPECT_EQ(maximised->size(), QSize(1400, 900))
+        << text(*maximised) << " "
+        << XSession::keep(session.screenshot(), QStringLiteral("maximised")).toStdString();
+    click(button(*maximised, 41));
+    const std::optional<QRect> restored = settled(maximised);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->size(), resized->size()) << text(*restored);
+
+    click(button(*restored, 18));
+    EXPECT_TRUE(
+        XSession::waitFor([&] { return !WaylandSession::windowsArea(session.screenshot()); }, uiTimeoutMs))
+        << "the window is still shown "
+        << XSession::keep(session.screenshot(), QStringLiteral("closed")).toStdString();
+}
+
 } // namespace
 } // namespace wayland_desktop

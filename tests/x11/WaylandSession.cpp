@@ -160,7 +160,19 @@ QString WaylandSession::launch() {
         m_vexil->state() != QProcess::Running)
         return QStringLiteral("vexil wrote no library: ") +
                readText(m_x.scratchPath(QStringLiteral("vexil.log")));
-    if (!XSession::waitFor([&] { return windowsArea(screenshot()).has_value(); }, westonTimeoutMs))
+    // The window, on the background the shell has drawn (before that, the whole output is black), and still
+    // between two shots.
+    std::optional<QRect> last;
+    const bool shown = XSession::waitFor(
+        [&] {
+            const QImage shot = screenshot();
+            const std::optional<QRect> area = windowsArea(shot);
+            const bool same = area && area == last && *area != shot.rect();
+            last = area;
+            return same;
+        },
+        westonTimeoutMs);
+    if (!shown)
         return QStringLiteral("no window on weston's output: ") +
                readText(m_x.scratchPath(QStringLiteral("vexil.log")));
     return {};
