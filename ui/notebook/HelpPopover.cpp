@@ -1,8 +1,12 @@
 #include "ui/notebook/HelpPopover.h"
 
+#include "ui/common/Controls.h"
 #include "ui/common/Theme.h"
 #include "ui/notebook/HelpContent.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -15,6 +19,85 @@
 #include <algorithm>
 
 namespace VexilUI {
+
+namespace {
+
+constexpr char anchorProperty[] = "vexilHelpAnchor";
+
+// The panel shown for a button, if any.
+HelpPopover* shownPanel(const QWidget* button) {
+    if (!button || !button->window()) return nullptr;
+    for (HelpPopover* panel : button->window()->findChildren<HelpPopover*>(Qt::FindDirectChildrenOnly))
+        if (panel->isVisible() && panel->anchor() == button) return panel;
+    return nullptr;
+}
+
+// The help button: a push button whose child, while it shows, is the panel it opened.
+class HelpAnchorAccessible : public QAccessibleWidget {
+public:
+    explicit HelpAnchorAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.hasPopup = true;
+        state.expandable = true;
+        state.expanded = shownPanel(widget()) != nullptr;
+        return state;
+    }
+    int childCount() const override {
+        return QAccessibleWidget::childCount() + (shownPanel(widget()) ? 1 : 0);
+    }
+    QAccessibleInterface* child(int index) const override {
+        HelpPopover* panel = shownPanel(widget());
+        if (panel && index == QAccessibleWidget::childCount())
+            return QAccessible::queryAccessibleInterface(panel);
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        HelpPopover* panel = shownPanel(widget());
+        if (panel && child && child->object() == panel) return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(child);
+    }
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction())
+            static_cast<QAbstractButton*>(widget())->click();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+};
+
+// The panel: a pane whose parent is the button that opened it.
+class HelpPanelAccessible : public QAccessibleWidget {
+public:
+    explicit HelpPanelAccessible(HelpPopover* panel) : QAccessibleWidget(panel, QAccessible::Pane) {}
+
+    QAccessibleInterface* parent() const override {
+        if (QWidget* anchor = static_cast<HelpPopover*>(widget())->anchor())
+            return QAccessible::queryAccessibleInterface(anchor);
+        return QAccessibleWidget::parent();
+    }
+};
+
+QAccessibleInterface* helpAccessibleFactory(const QString&, QObject* object) {
+    if (auto* panel = qobject_cast<HelpPopover*>(object)) return new HelpPanelAccessible(panel);
+    if (auto* button = qobject_cast<QAbstractButton*>(object);
+        button && button->property(anchorProperty).toBool())
+        return new HelpAnchorAccessible(button);
+    return nullptr;
+}
+
+} // namespace
+
+void HelpPopover::exposeUnder(QAbstractButton* button) {
+    installAccessibleFactory(helpAccessibleFactory);
+    // An interface made before (a name set on the button makes one) would stay the plain button's.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(button))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    button->setProperty(anchorProperty, true);
+}
 
 HelpPopover::HelpPopover(QWidget* window) : QWidget(window, Qt::Popup | Qt::FramelessWindowHint) {
     setFocusPolicy(Qt::NoFocus);

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QAbstractButton;
 class QScrollArea;
 
 namespace VexilUI {
@@ -27,6 +28,11 @@ public:
     QWidget* textView() const;
     // Where typed text goes once the panel has closed.
     void setTypingTarget(QWidget* target) { m_typingTarget = target; }
+    QWidget* anchor() const { return m_anchor; }
+
+    // Makes the button that opens the panel hold it in the accessible tree while it shows: a popup is no
+    // child of the application's windows, so a screen reader's review of the window would not reach it.
+    static void exposeUnder(QAbstractButton* button);
 
 signals:
     void closed();

@@ -301,9 +301,20 @@ TEST_F(CommandsTest, HelpIsAPopupThatTakesTheFocusFromTheKeyboardAndGivesItBack)
     EXPECT_TRUE(read->state().focusable);
     EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Help"));
     EXPECT_TRUE(read->text(QAccessible::Value).contains(QStringLiteral("Copy All Results")));
+    // A review of the window reaches the panel: it is the help button's child while it shows.
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(controller->helpButton());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    EXPECT_TRUE(button->state().expanded);
+    ASSERT_EQ(button->childCount(), 1);
+    EXPECT_EQ(button->child(0)->object(), help);
+    EXPECT_EQ(button->indexOfChild(button->child(0)), 0);
+    EXPECT_EQ(button->child(0)->parent()->object(), controller->helpButton());
     QTest::keyClick(helpText, Qt::Key_Escape);
     EXPECT_FALSE(controller->isHelpShown());
     EXPECT_EQ(QApplication::focusWidget(), view());
+    EXPECT_EQ(button->childCount(), 0);
+    EXPECT_FALSE(button->state().expanded);
 
     controller->showHelp(HelpPopover::Opening::Click);
     help = controller->helpPopover();
