@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <climits>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -113,17 +112,11 @@ bool sameOutcome(const LineOutcome& a, const LineOutcome& b) {
     return sameValue(a.value, b.value) && a == b;
 }
 
-// What a line adds to the grand totals.
-const Quantity* totalsPart(const LineOutcome& o) {
-    return o.isSummary ? nullptr : o.quantity();
-}
-
-bool sameTotalsPart(const LineOutcome& a, const LineOutcome& b) {
-    const Quantity* x = totalsPart(a);
-    const Quantity* y = totalsPart(b);
+bool sameTotalsPart(const Quantity* x, const Quantity* y) {
     if (!x || !y) return x == y;
-    // To the bit: the sums must come out as a fresh fold makes them, signed zeros included.
-    return std::bit_cast<quint64>(x->value) == std::bit_cast<quint64>(y->value) && sameValue(*x, *y);
+    // To the bit and in the very same unit: the sums are kept by unit definition.
+    return std::bit_cast<quint64>(x->value) == std::bit_cast<quint64>(y->value) &&
+           sameDefinitions(x->unit, y->unit);
 }
 
 // The first line from `from` on and before `to` whose flags have any of mask, or `to`: eight
@@ -243,11 +236,25 @@ public:
 
     Splice splice() const { return {m_prefix, m_removedCount, m_suffixStart - m_prefix}; }
     Lines takeLines() { return std::move(m_now); }
-    // The first line whose part of the grand totals changed; INT_MAX when none did.
-    int firstTotalsChange() const {
-        for (const Entry& e : m_removed)
-            if (totalsPart(e.outcome)) return std::min(m_firstTotalsChange, m_prefix);
-        return m_firstTotalsChange;
+    // Brings the grand totals up to the pass: the parts of the lines taken away and of those whose
+    // part changed leave, the lines move, and the new parts join.
+    void updateTotals(GrandTotals& totals) {
+        for (const auto& [line, part] : m_partsLeft)
+            totals.remove(part, line);
+        for (size_t k = 0; k < m_removed.size(); ++k)
+            if (const Quantity* q = GrandTotals::partOf(m_removed[k].outcome))
+                totals.remove(*q, m_prefix + int(k));
+        totals.moveLines(m_prefix, m_removedCount, m_suffixStart - m_prefix);
+        for (const int line : m_partsJoined)
+            totals.add(*GrandTotals::partOf(m_entries[size_t(line)].outcome), line);
+        const int count = int(m_entries.size());
+        totals.findFirsts(
+            [&](int from, int to) {
+                const int end = std::min(to, count);
+                const int line = firstFlagged(m_flags.data(), from, end, kQuantity);
+                return line == end ? to : line;
+            },
+            [&](int line) { return GrandTotals::partOf(m_entries[size_t(line)].outcome); });
     }
 
     QList<int> outChanged;
@@ -344,9 +351,12 @@ public:
             m_disturbed = index;
             outChanged.append(index);
         }
-        const bool totalsChanged =
-            j >= 0 ? !sameTotalsPart(outcome, entry.outcome) : totalsPart(outcome) != nullptr;
-        if (totalsChanged) m_firstTotalsChange = std::min(m_firstTotalsChange, index);
+        const Quantity* oldPart = j >= 0 ? GrandTotals::partOf(entry.outcome) : nullptr;
+        const Quantity* newPart = GrandTotals::partOf(outcome);
+        if (!sameTotalsPart(oldPart, newPart)) {
+            if (oldPart) m_partsLeft.emplace_back(j, *oldPart);
+            if (newPart) m_partsJoined.push_back(index);
+        }
         if (outcome.kind == LineOutcome::Kind::Blank) m_blockStart = index + 1;
         if (j >= 0) replayOld(j);
         setLive(trace, kFresh);
@@ -557,7 +567,9 @@ private:
     // The last line whose outcome is new or changed; -1 once the lines above the first are taken away.
     int m_disturbed = -2;
     int m_blockStart = 0;
-    int m_firstTotalsChange = INT_MAX;
+    // Changes of the grand totals' parts: old lines' parts that leave, new lines whose part joins.
+    std::vector<std::pair<int, Quantity>> m_partsLeft;
+    std::vector<int> m_partsJoined;
     Sourced<Value> m_liveVars, m_oldVars;
     Sourced<UnitRef> m_liveUnits, m_oldUnits;
     QSet<QString> m_changedVars, m_changedUnits;
@@ -590,34 +602,10 @@ void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& t
     m_changed = std::move(walk.outChanged);
     m_lines = walk.takeLines();
     if (!walk.writesStillHold()) m_writes.reset();
-    const bool firstOrNewRates = !contextSame;
     m_lastContext = context;
     m_lastContext->watchOutsideReads(nullptr, nullptr);
-    updateTotals(firstOrNewRates ? 0 : walk.firstTotalsChange());
-}
-
-void IncrementalEvaluator::updateTotals(int from) {
-    // A mark stands for the lines before it: the edit moves the marks after it, and those that hold
-    // lines it took away go.
-    const int first = m_edit.first, removedEnd = m_edit.first + m_edit.removed;
-    std::erase_if(m_totalsMarks, [&](const TotalsMark& m) { return m.line > first && m.line <= removedEnd; });
-    for (TotalsMark& mark : m_totalsMarks)
-        if (mark.line > first) mark.line += m_edit.inserted - m_edit.removed;
-    if (from == INT_MAX) return;
-    std::erase_if(m_totalsMarks, [from](const TotalsMark& m) { return m.line > from; });
-    constexpr int kMarkEvery = 256;
-    TotalsFold fold(*m_lastContext);
-    int line = 0;
-    if (!m_totalsMarks.empty()) {
-        fold.restore(m_totalsMarks.back().state);
-        line = m_totalsMarks.back().line;
-    }
-    for (const int end = lineCount(); line < end; ++line) {
-        if (line % kMarkEvery == 0 && (m_totalsMarks.empty() || m_totalsMarks.back().line < line))
-            m_totalsMarks.push_back({line, fold.state()});
-        fold.add(m_entries[size_t(line)].outcome);
-    }
-    m_totals = fold.totals();
+    walk.updateTotals(m_grandTotals);
+    m_totals = m_grandTotals.totals(*m_lastContext);
 }
 
 QList<Highlight> IncrementalEvaluator::shared(QList<Highlight> highlights) {
@@ -695,7 +683,7 @@ void IncrementalEvaluator::clear() {
     m_edit = {};
     m_evaluated = 0;
     m_totals.clear();
-    m_totalsMarks.clear();
+    m_grandTotals.clear();
     m_writes.reset();
     m_zonesRead.clear();
     m_recentHighlights = {};

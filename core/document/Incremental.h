@@ -74,14 +74,6 @@ private:
         // None when the line wrote and read nothing that matters; shared by lines that did the same.
         std::shared_ptr<const LineTrace> trace;
     };
-    // The grand totals' fold as it stood before a line.
-    struct TotalsMark {
-        int line = 0;
-        TotalsFold::State state;
-    };
-
-    // Sums the grand totals again from line `from`; the marks from before the edit follow it first.
-    void updateTotals(int from);
     // A line's highlights, sharing the room of an equal list met lately: lines of one shape have
     // equal ones, counted from their starts.
     QList<Highlight> shared(QList<Highlight> highlights);
@@ -96,8 +88,8 @@ private:
     bool m_moved = false;
     Splice m_edit;
     int m_evaluated = 0;
+    GrandTotals m_grandTotals;
     QList<Quantity> m_totals;
-    std::vector<TotalsMark> m_totalsMarks;
     // What the sheet had written before the first line the last passes evaluated.
     std::optional<LineSource::Writes> m_writes;
     QList<QTimeZone> m_zonesRead; // every zone a line has read the date in

@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <bit>
+
 #include <random>
 
 namespace {
@@ -199,6 +201,24 @@ void expectChangesReported(const QList<LineOutcome>& before, const IncrementalEv
     }
 }
 
+// The totals to the bit: the value's bits, its unit and the style, one a line.
+std::string bits(const QList<Quantity>& totals) {
+    std::string out;
+    for (const Quantity& q : totals)
+        out += std::to_string(std::bit_cast<quint64>(q.value)) + ' ' + q.unit.display(true).toStdString() +
+               ' ' + std::to_string(qHash(q.unit)) + (q.style == DisplayStyle() ? "" : " styled") +
+               (q.terms ? " terms" : "") + '\n';
+    return out;
+}
+
+bool sameBits(const QList<Quantity>& a, const QList<Quantity>& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype k = 0; k < a.size(); ++k)
+        if (std::bit_cast<quint64>(a[k].value) != std::bit_cast<quint64>(b[k].value) || !(a[k] == b[k]))
+            return false;
+    return true;
+}
+
 // Small sheets dense with lines that read and write, and long ones of mostly quiet lines between
 // them, whose runs the evaluation passes over.
 TEST(Incremental, RandomEditsMatchAFreshEvaluationAfterEveryEdit) {
@@ -225,9 +245,11 @@ TEST(Incremental, RandomEditsMatchAFreshEvaluationAfterEveryEdit) {
                 const QList<LineOutcome> fresh = DocumentEvaluator(context).evaluate(text);
                 expectSame(kept, fresh, text, step);
                 if (HasFatalFailure()) return;
-                ASSERT_TRUE(incremental.grandTotals() == DocumentEvaluator(context).grandTotals(fresh))
-                    << "edit " << step << "\n"
-                    << text.toStdString();
+                const QList<Quantity> freshTotals = DocumentEvaluator(context).grandTotals(fresh);
+                ASSERT_TRUE(sameBits(incremental.grandTotals(), freshTotals))
+                    << "edit " << step << ": kept\n"
+                    << bits(incremental.grandTotals()) << "fresh\n"
+                    << bits(freshTotals) << text.toStdString();
                 expectChangesReported(before, incremental, step);
                 if (HasFatalFailure()) return;
                 evaluatedLines += incremental.evaluatedCount();
@@ -239,8 +261,8 @@ TEST(Incremental, RandomEditsMatchAFreshEvaluationAfterEveryEdit) {
     }
 }
 
-// The grand totals are summed again from the first line whose part changed, from a sum kept every
-// few hundred lines: edits on either side of those places, each compared with a fresh sum to the bit.
+// The grand totals are kept by unit and follow the lines whose part changed: edits that take away,
+// move and bring back the first line of a unit, each compared with a fresh sum.
 TEST(Incremental, GrandTotalsFollowEveryEdit) {
     QStringList lines;
     for (int i = 0; i < 700; ++i)
