@@ -123,7 +123,7 @@ Pass::Pass(const DocumentEvaluator& evaluator, const QString& text, LineSource* 
     m_env.lineCount = int(m_starts->size());
     // What a line reads is noted only for a source that keeps it.
     LineTrace* trace = m_source ? &m_trace : nullptr;
-    if (trace) m_env.ctx.watchOutsideReads(&trace->outsideRead, &trace->datesRead);
+    if (trace) m_env.ctx.watchOutsideReads(&trace->outsideRead, &trace->datesRead, &trace->ratesRead);
     // Only lines above the current one are evaluated; anything else has no result.
     m_env.lineValue = [this, trace](int n) -> std::optional<LineResult> {
         if (trace) trace->linesRead.append(n);

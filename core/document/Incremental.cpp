@@ -1,5 +1,6 @@
 #include "core/document/Incremental.h"
 
+#include "core/currency/Currencies.h"
 #include "core/document/CommonText.h"
 
 #include <QHash>
@@ -29,7 +30,7 @@ enum LineFlag : quint8 {
     kError = 16,        // an error outcome, whose message may name lines
     kOutside = 32,      // read the clock or random numbers: evaluated every time
     kMentionsLine = 64, // may refer to lines by number, which a move changes
-    kRereads = 128,     // read the date somewhere or other lines' outcomes
+    kRereads = 128,     // read the date somewhere, other lines' outcomes or rates
 };
 
 // One map of the sheet's state (variables or custom units) with, per key, the line whose write
@@ -148,14 +149,14 @@ int lastFlagged(const quint8* flags, int from, int to, quint8 mask) {
 
 bool isEmpty(const LineTrace& t) {
     return t.variables.isEmpty() && t.units.isEmpty() && !t.outsideRead && t.datesRead.isEmpty() &&
-           t.linesRead.isEmpty();
+           t.linesRead.isEmpty() && t.ratesRead == 0;
 }
 
 quint8 flagsOf(const LineOutcome& o, const LineTrace& t, QStringView line) {
     quint8 f = 0;
     if (!t.variables.isEmpty() || !t.units.isEmpty()) f |= kWrites;
     if (t.outsideRead) f |= kOutside;
-    if (!t.datesRead.isEmpty() || !t.linesRead.isEmpty()) f |= kRereads;
+    if (!t.datesRead.isEmpty() || !t.linesRead.isEmpty() || t.ratesRead) f |= kRereads;
     if (o.quantity()) f |= kQuantity;
     if (o.kind == LineOutcome::Kind::Blank) f |= kBlank;
     if (o.isSummary) f |= kSummary;
@@ -203,9 +204,10 @@ class IncrementalEvaluator::Walk : public LineSource {
 public:
     // prefix and suffix: how many characters the new text shares with the old at either end.
     Walk(IncrementalEvaluator& owner, Lines&& now, qsizetype prefix, qsizetype suffix,
-         const EvalContext& context, bool contextSame)
+         const EvalContext& context, bool reuseAllowed, quint8 ratesChanged)
         : m_owner(owner), m_entries(owner.m_entries), m_flags(owner.m_flags), m_lines(owner.m_lines),
-          m_now(std::move(now)), m_context(context), m_reuseAllowed(contextSame) {
+          m_now(std::move(now)), m_context(context), m_reuseAllowed(reuseAllowed),
+          m_ratesChanged(ratesChanged) {
         const qsizetype oldCount = m_lines.size(), newCount = m_now.size();
         const qsizetype commonCount = std::min(oldCount, newCount);
         if (oldCount > 0) {
@@ -258,6 +260,7 @@ public:
     }
 
     QList<int> outChanged;
+    std::vector<int> touched; // lines evaluated, one for each block they are in
 
     const std::vector<qsizetype>& lineStarts() const override { return m_now.starts; }
 
@@ -270,12 +273,12 @@ public:
         const int limit = index < m_prefix ? m_prefix : int(m_entries.size());
         const bool moved = index >= m_suffixStart && m_shift != 0;
         const quint8 stop = kOutside | (moved || m_countChanged ? kMentionsLine : 0) |
-                            (m_datesChanged || !outChanged.isEmpty() ? kRereads : 0);
+                            (m_datesChanged || m_ratesChanged || !outChanged.isEmpty() ? kRereads : 0);
         const quint8* flags = m_flags.data();
         int line = index;
         // While the current block holds a change its summary rows read it, up to a blank line.
         if (blockDisturbed()) {
-            line = firstFlagged(flags, line, limit, stop | kSummary | kBlank);
+            line = nextFlagged(line, limit, stop | kSummary | kBlank);
             if (line == limit || !(flags[line] & kBlank) || (flags[line] & stop)) {
                 run.end = line;
                 return line == index ? run : passOver(run, index);
@@ -284,9 +287,9 @@ public:
         }
         // Past the block, only an error summary that moved names lines that moved.
         const quint8 mask = stop | (moved ? kSummary : 0);
-        for (line = firstFlagged(flags, line, limit, mask);
+        for (line = nextFlagged(line, limit, mask);
              line < limit && !(flags[line] & stop) && (flags[line] & kError) == 0;
-             line = firstFlagged(flags, line + 1, limit, mask)) {
+             line = nextFlagged(line + 1, limit, mask)) {
         }
         run.end = line;
         return line == index ? run : passOver(run, index);
@@ -294,13 +297,12 @@ public:
 
     // The bookkeeping of a run of lines passed over, found by its flags.
     Run passOver(Run run, int index) {
-        const quint8* flags = m_flags.data();
         const int line = run.end;
-        if (const int blank = lastFlagged(flags, index, line, kBlank); blank >= 0) {
+        if (const int blank = previousFlagged(index, line, kBlank); blank >= 0) {
             m_blockStart = blank + 1;
             run.lastBlank = blank;
         }
-        run.lastQuantity = lastFlagged(flags, index, line, kQuantity);
+        run.lastQuantity = previousFlagged(index, line, kQuantity);
         // Both states agree on every name here, and the lines passed over write the same on both
         // sides: forgetting both leaves them agreeing, and a later write compares with nothing
         // (a change) unless both sides make it.
@@ -366,6 +368,7 @@ public:
             m_oldAns = &*m_oldAnsKept;
         }
         m_flags[size_t(index)] = flagsOf(outcome, trace, m_now[index]);
+        if (touched.empty() || touched.back() / kBlockLines != index / kBlockLines) touched.push_back(index);
         for (const QTimeZone& zone : std::as_const(trace.datesRead))
             if (!m_owner.m_zonesRead.contains(zone)) m_owner.m_zonesRead.append(zone);
         outcome.highlights = m_owner.shared(std::move(outcome.highlights));
@@ -405,6 +408,63 @@ public:
     }
 
 private:
+    // Whether the blocks' sums, made before the edit, stand for the lines from `from` on: those
+    // before the edit and, when it moved no line, those after it. The walk has not reached them,
+    // so they are as the last evaluation left them.
+    bool blocksHold(int from) const { return from < m_prefix || (from >= m_suffixStart && m_shift == 0); }
+
+    // The flags of a block that matter to the walk now: reading other lines, the date or rates
+    // matters only when what they read changed.
+    quint8 blockFlags(const Block& b) const {
+        quint8 f = b.flags;
+        if ((f & kRereads) && !(m_datesChanged && b.datesRead) && !(b.ratesRead & m_ratesChanged) &&
+            (outChanged.isEmpty() || b.lastLineRead <= outChanged.front()))
+            f &= quint8(~kRereads);
+        return f;
+    }
+
+    // firstFlagged, passing over whole blocks by their sums where they hold.
+    int nextFlagged(int from, int to, quint8 mask) const {
+        const quint8* flags = m_flags.data();
+        if (!blocksHold(from)) return firstFlagged(flags, from, to, mask);
+        const std::vector<Block>& blocks = m_owner.m_blocks;
+        int line = from;
+        while (line < to) {
+            const int block = line / kBlockLines;
+            const int blockEnd = std::min((block + 1) * kBlockLines, to);
+            if (line % kBlockLines == 0 && size_t(block) < blocks.size() &&
+                blockEnd == (block + 1) * kBlockLines && !(blockFlags(blocks[size_t(block)]) & mask)) {
+                line = blockEnd;
+                continue;
+            }
+            const int found = firstFlagged(flags, line, blockEnd, mask);
+            if (found < blockEnd) return found;
+            line = blockEnd;
+        }
+        return to;
+    }
+
+    // lastFlagged, passing over whole blocks by their sums where they hold.
+    int previousFlagged(int from, int to, quint8 mask) const {
+        const quint8* flags = m_flags.data();
+        if (!blocksHold(from)) return lastFlagged(flags, from, to, mask);
+        const std::vector<Block>& blocks = m_owner.m_blocks;
+        int end = to;
+        while (end > from) {
+            const int block = (end - 1) / kBlockLines;
+            const int blockStart = std::max(block * kBlockLines, from);
+            if (end == (block + 1) * kBlockLines && blockStart == block * kBlockLines &&
+                size_t(block) < blocks.size() && !(blocks[size_t(block)].flags & mask)) {
+                end = blockStart;
+                continue;
+            }
+            const int found = lastFlagged(flags, blockStart, end, mask);
+            if (found >= 0) return found;
+            end = blockStart;
+        }
+        return -1;
+    }
+
     // Takes the edit's old entries out and gives its new lines empty ones.
     void spliceEntries(int inserted) {
         const auto at = m_entries.begin() + m_prefix;
@@ -464,7 +524,7 @@ private:
     bool canReuse(int index, int j) {
         const LineTrace& t = traceAt(index);
         const quint8 f = m_flags[size_t(index)];
-        if (t.outsideRead) return false;
+        if (t.outsideRead || (t.ratesRead & m_ratesChanged)) return false;
         // Every zone a kept line read its date in was looked at when the walk began.
         if (m_datesChanged)
             for (const QTimeZone& zone : t.datesRead)
@@ -551,6 +611,7 @@ private:
     Lines m_now;
     const EvalContext& m_context;
     const bool m_reuseAllowed;
+    const quint8 m_ratesChanged; // the tables of rates whose change lines that read them must see
     QHash<QByteArray, bool> m_sameDate;
     int m_prefix = 0;
     int m_suffix = 0;
@@ -583,7 +644,12 @@ IncrementalEvaluator::IncrementalEvaluator() = default;
 IncrementalEvaluator::~IncrementalEvaluator() = default;
 
 void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& text) {
-    const bool contextSame = m_lastContext && m_lastContext->sameInputs(context);
+    // New rates leave the lines that read none as they are; a currency code learned with them may
+    // change how any line reads.
+    const qsizetype codes = Currencies::dynamicCodes().size();
+    const bool reuseAllowed =
+        m_lastContext && m_lastContext->sameInputsBesidesRates(context) && codes == m_currencyCodes;
+    m_currencyCodes = codes;
     Lines now;
     now.text = text;
     qsizetype prefix = 0, suffix = 0;
@@ -595,7 +661,8 @@ void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& t
         now.starts = startsAfterEdit(m_lines.starts, m_lines.text.size(), text, prefix, suffix);
     }
     m_evaluated = 0;
-    Walk walk(*this, std::move(now), prefix, suffix, context, contextSame);
+    Walk walk(*this, std::move(now), prefix, suffix, context, reuseAllowed,
+              reuseAllowed ? context.changedRates(*m_lastContext) : quint8(0));
     DocumentEvaluator(context).evaluate(text, walk);
     m_moved = walk.lineStarts().size() != m_lines.starts.size();
     m_edit = walk.splice();
@@ -605,7 +672,37 @@ void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& t
     m_lastContext = context;
     m_lastContext->watchOutsideReads(nullptr, nullptr);
     walk.updateTotals(m_grandTotals);
+    updateBlocks(m_moved ? m_edit.first : lineCount(), walk.touched);
     m_totals = m_grandTotals.totals(*m_lastContext);
+}
+
+void IncrementalEvaluator::updateBlocks(int from, const std::vector<int>& touched) {
+    const size_t count = size_t((lineCount() + kBlockLines - 1) / kBlockLines);
+    const size_t firstMoved = std::min(size_t(from / kBlockLines), m_blocks.size());
+    m_blocks.resize(count);
+    auto update = [this](size_t block) {
+        const int first = int(block) * kBlockLines;
+        const int end = std::min(first + kBlockLines, lineCount());
+        const quint8* flags = m_flags.data();
+        Block b;
+        for (int line = first; line < end; ++line)
+            b.flags |= flags[line];
+        if (b.flags & kRereads)
+            for (int line = firstFlagged(flags, first, end, kRereads); line < end;
+                 line = firstFlagged(flags, line + 1, end, kRereads)) {
+                const LineTrace* t = m_entries[size_t(line)].trace.get();
+                if (!t) continue;
+                b.ratesRead |= t->ratesRead;
+                b.datesRead = b.datesRead || !t->datesRead.isEmpty();
+                for (const int n : t->linesRead)
+                    b.lastLineRead = std::max(b.lastLineRead, n);
+            }
+        m_blocks[block] = b;
+    };
+    for (const int line : touched)
+        if (size_t(line / kBlockLines) < firstMoved) update(size_t(line / kBlockLines));
+    for (size_t block = firstMoved; block < count; ++block)
+        update(block);
 }
 
 QList<Highlight> IncrementalEvaluator::shared(QList<Highlight> highlights) {
@@ -626,8 +723,9 @@ namespace {
 // The very same writes and reads: values to the bit and units by definition, so that a line given
 // the other's trace writes exactly what it wrote.
 bool identical(const LineTrace& a, const LineTrace& b) {
-    if (a.outsideRead != b.outsideRead || a.datesRead != b.datesRead || a.linesRead != b.linesRead ||
-        a.variables.size() != b.variables.size() || a.units.size() != b.units.size())
+    if (a.outsideRead != b.outsideRead || a.ratesRead != b.ratesRead || a.datesRead != b.datesRead ||
+        a.linesRead != b.linesRead || a.variables.size() != b.variables.size() ||
+        a.units.size() != b.units.size())
         return false;
     for (qsizetype k = 0; k < a.units.size(); ++k)
         if (a.units[k].first != b.units[k].first || a.units[k].second != b.units[k].second) return false;
@@ -678,6 +776,7 @@ void IncrementalEvaluator::clear() {
     m_lines = Lines();
     m_entries.clear();
     m_flags.clear();
+    m_blocks.clear();
     m_changed.clear();
     m_moved = false;
     m_edit = {};

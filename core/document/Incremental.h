@@ -18,12 +18,13 @@ namespace VexilCore {
 // changed and it holds an operator (a continuation reads that line), when it is a summary whose
 // block changed or an error summary that moved, when it read a line whose outcome changed, when it
 // may refer to lines and the numbering changed, when it read the date and the date has changed, and
-// always when it read the clock or random numbers. Rates are part of the context: when they change,
-// every line is evaluated again.
+// always when it read the clock or random numbers. When the rates or the coins' prices change, the
+// lines that read the changed table are evaluated again, and only they.
 //
 // The outcomes stay where they are from one evaluation to the next, their ranges counted from
 // their line's start, so that lines an edit moves cost nothing; runs of lines that read nothing
-// that changed are passed over by a byte of flags each.
+// that changed are passed over by blocks of lines, each summed up in what its lines read, and in a
+// block that may hold such a line by a byte of flags a line.
 class IncrementalEvaluator {
 public:
     IncrementalEvaluator();
@@ -81,9 +82,22 @@ private:
     std::shared_ptr<const LineTrace> shared(LineTrace&& trace);
 
     std::optional<EvalContext> m_lastContext;
+    qsizetype m_currencyCodes = 0; // the currency codes learned at run time, at the last evaluation
     Lines m_lines;
     std::vector<Entry> m_entries;
     std::vector<quint8> m_flags; // by line: what its outcome and trace say, as the walk reads it
+    // What the lines of each block of kBlockLines read, as the last evaluation left them.
+    struct Block {
+        quint8 flags = 0;     // of every line, or'ed
+        quint8 ratesRead = 0; // the tables its lines read rates in
+        bool datesRead = false;
+        int lastLineRead = 0; // the greatest line number its lines read the outcome of; 0 for none
+    };
+    static constexpr int kBlockLines = 128;
+    std::vector<Block> m_blocks;
+    // Sums up the blocks again from the lines' flags and traces: those from line `from` on, and
+    // those holding a line in touched.
+    void updateBlocks(int from, const std::vector<int>& touched);
     QList<int> m_changed;
     bool m_moved = false;
     Splice m_edit;

@@ -426,4 +426,44 @@ TEST(Incremental, LinesReadingTheClockOrRandomNumbersAreAlwaysEvaluated) {
     EXPECT_TRUE(kept == DocumentEvaluator(context).evaluate(text));
 }
 
+// New rates or prices evaluate once the lines that read the table that changed, and no other line:
+// the sheet's totals and every outcome then are a fresh evaluation's.
+TEST(Incremental, NewRatesEvaluateOnlyTheLinesThatReadThem) {
+    QStringList lines = {
+        "5 EUR in USD",   // the fiat table
+        "0.1 BTC in USD", // the coins' prices
+        "0.1 BTC in EUR", // both
+        "12 km in m",
+        "price = 3 GBP",
+        "price in USD", // the fiat table
+        "total",        // both, converting its block
+        "",
+        "100 sat in USD", // the coins' prices
+        "3 EUR",
+    };
+    for (int i = 0; i < 200; ++i)
+        lines << QStringLiteral("%1 * 7").arg(i);
+    const QString text = lines.join(u'\n');
+    const struct {
+        bool fiat, crypto;
+        int evaluated;
+    } steps[] = {{false, false, 0}, {true, false, 4}, {false, true, 4}, {true, true, 6}, {false, false, 0}};
+    EvalContext context = Sheets::context();
+    IncrementalEvaluator incremental;
+    incremental.evaluate(context, text);
+    int step = 0;
+    for (const auto& change : steps) {
+        ++step;
+        if (change.fiat) context.rates->rates.insert(QStringLiteral("EUR"), 0.8 + step / 100.0);
+        if (change.crypto) context.crypto->pricesUSD.insert(QStringLiteral("BTC"), 60000.0 + step);
+        incremental.evaluate(context, text);
+        EXPECT_EQ(incremental.evaluatedCount(), change.evaluated) << step;
+        const QList<LineOutcome> fresh = DocumentEvaluator(context).evaluate(text);
+        expectSame(incremental.outcomes(), fresh, text, step);
+        EXPECT_TRUE(sameBits(incremental.grandTotals(), DocumentEvaluator(context).grandTotals(fresh)))
+            << step << "\n"
+            << bits(incremental.grandTotals());
+    }
+}
+
 } // namespace
