@@ -167,6 +167,26 @@ void BM_RatesChange(benchmark::State& state) {
 }
 BENCHMARK(BM_RatesChange)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The engine's part of a Return and the Backspace that takes it back: a line broken in two in the
+// middle of the sheet, every line below moving down and back up.
+void BM_IncrementalReturn(benchmark::State& state) {
+    const QString text = sheet(int(state.range(0)));
+    const qsizetype middle = text.indexOf(u'\n', text.size() / 2) + 1;
+    QString broken = text;
+    broken.insert(text.indexOf(u' ', middle), u'\n');
+    const EvalContext ctx = context();
+    IncrementalEvaluator incremental;
+    incremental.evaluate(ctx, text);
+    bool add = true;
+    for (auto _ : state) {
+        incremental.evaluate(ctx, add ? broken : text);
+        benchmark::DoNotOptimize(incremental.grandTotals().size());
+        add = !add;
+    }
+    state.counters["evaluated"] = incremental.evaluatedCount();
+}
+BENCHMARK(BM_IncrementalReturn)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
 // Short lines without a blank one, the sheet a big file of figures makes: one block with a summary
 // every few lines.
 QString shortLines(int lines) {

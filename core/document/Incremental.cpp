@@ -535,8 +535,10 @@ private:
         // A summary reads its block, which starts after the last blank line: a change of that line
         // too. Its value does not depend on where the block is, but an error names lines.
         if ((f & kSummary) && (((f & kError) && index != j) || blockDisturbed())) return false;
-        // With the numbering unchanged, a reference reads only the outcomes its trace names.
-        if ((index != j || m_countChanged) && (f & kMentionsLine)) return false;
+        // A reference reads the outcome its trace names, and where the line stands among the others.
+        if (index != j || m_countChanged)
+            for (const int n : t.linesRead)
+                if (!sameReference(n, index, j)) return false;
         for (const int n : t.linesRead)
             if (n >= 1 && n <= index && lineChanged(n - 1)) return false;
         if (ansDiffers() && mentions(line, u"ans")) return false;
@@ -548,6 +550,20 @@ private:
             for (const QString& key : m_changedUnits)
                 if (mentions(line, key)) return false;
         return true;
+    }
+
+    // Whether a reference to line n (1-based) from the line at index, j before, finds what it found:
+    // no line, itself or one below it both times, or a line above that neither moved nor changed.
+    bool sameReference(int n, int index, int j) const {
+        const int oldCount = int(m_lines.size()), newCount = int(m_now.size());
+        if (n < 1) return true;
+        if ((n > oldCount) != (n > newCount)) return false;
+        if (n > newCount) return true;
+        const int oldLine = j + 1, newLine = index + 1;
+        if ((n == oldLine) != (n == newLine) || (n > oldLine) != (n > newLine)) return false;
+        if (n >= newLine) return true;
+        const int read = n - 1;
+        return (read < m_prefix || (m_shift == 0 && read >= m_suffixStart)) && !lineChanged(read);
     }
 
     // Whether it is still the same date in zone as at the last evaluation.

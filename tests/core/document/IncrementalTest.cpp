@@ -426,6 +426,36 @@ TEST(Incremental, LinesReadingTheClockOrRandomNumbersAreAlwaysEvaluated) {
     EXPECT_TRUE(kept == DocumentEvaluator(context).evaluate(text));
 }
 
+// A line that moves keeps its outcome when the lines it refers to neither moved nor changed, and
+// where it now stands gives each reference the same answer; otherwise it is evaluated again.
+TEST(Incremental, ReferencesFollowTheLinesTheyRead) {
+    QStringList lines = {"10", "20"};
+    for (int i = 0; i < 300; ++i)
+        lines << (i % 3 == 0 ? QStringLiteral("line2 * %1").arg(i) : QString::number(i));
+    lines << QStringLiteral("line304 + 1") << QStringLiteral("line305");
+    const EvalContext context = Sheets::context();
+    IncrementalEvaluator incremental;
+    incremental.evaluate(context, lines.join(u'\n'));
+    const struct {
+        const char* what;
+        int at;
+        int evaluated;
+    } edits[] = {
+        // Below the line they read: the readers move but read the same line. The new line is
+        // evaluated, and the two at the end whose references now find themselves.
+        {"a line in the middle", 150, 3},
+        // Above it: every reader reads another line.
+        {"a line at the top", 0, 103},
+    };
+    for (const auto& edit : edits) {
+        lines.insert(edit.at, QStringLiteral("7"));
+        const QString text = lines.join(u'\n');
+        incremental.evaluate(context, text);
+        expectSame(incremental.outcomes(), DocumentEvaluator(context).evaluate(text), text, 0);
+        EXPECT_EQ(incremental.evaluatedCount(), edit.evaluated) << edit.what;
+    }
+}
+
 // New rates or prices evaluate once the lines that read the table that changed, and no other line:
 // the sheet's totals and every outcome then are a fresh evaluation's.
 TEST(Incremental, NewRatesEvaluateOnlyTheLinesThatReadThem) {
