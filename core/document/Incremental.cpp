@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <iterator>
+#include <optional>
 #include <utility>
 
 namespace VexilCore {
@@ -287,9 +287,9 @@ public:
         }
         // Past the block, only an error summary that moved names lines that moved.
         const quint8 mask = stop | (moved ? kSummary : 0);
-        for (line = nextFlagged(line, limit, mask);
+        for (line = nextFlagged(line, limit, mask, true);
              line < limit && !(flags[line] & stop) && (flags[line] & kError) == 0;
-             line = nextFlagged(line + 1, limit, mask)) {
+             line = nextFlagged(line + 1, limit, mask, true)) {
         }
         run.end = line;
         return line == index ? run : passOver(run, index);
@@ -408,80 +408,85 @@ public:
     }
 
 private:
-    // Whether the blocks' sums, made before the edit, stand for the lines from `from` on: those
-    // before the edit and, when it moved no line, those after it. The walk has not reached them,
-    // so they are as the last evaluation left them.
-    bool blocksHold(int from) const { return from < m_prefix || (from >= m_suffixStart && m_shift == 0); }
-
-    // The flags of a block that matter to the walk now: reading other lines, the date or rates
-    // matters only when what they read changed.
-    quint8 blockFlags(const Block& b) const {
+    // The flags of a block of the lines before the edit, its first line there (0-based) given, that
+    // matter to the walk now. Reading other lines matters when a line they read changed, moved or
+    // no longer stands above the reader; the date or rates, when they changed. A summary past the
+    // current block matters only as an error, which names lines.
+    quint8 blockFlags(const Block& b, int first, bool errorSummariesOnly) const {
         quint8 f = b.flags;
-        if ((f & kRereads) && !(m_datesChanged && b.datesRead) && !(b.ratesRead & m_ratesChanged) &&
-            (outChanged.isEmpty() || b.lastLineRead <= outChanged.front()))
+        const bool readsHold = b.lastLineRead <= m_prefix && b.lastLineRead <= first + std::min(0, m_shift) &&
+                               (outChanged.isEmpty() || b.lastLineRead <= outChanged.front());
+        if (readsHold) f &= quint8(~kMentionsLine);
+        if (readsHold && !(m_datesChanged && b.datesRead) && !(b.ratesRead & m_ratesChanged))
             f &= quint8(~kRereads);
+        if (errorSummariesOnly && !(f & kError)) f &= quint8(~kSummary);
         return f;
     }
 
-    // firstFlagged, passing over whole blocks by their sums where they hold.
-    int nextFlagged(int from, int to, quint8 mask) const {
+    // How far the lines from `from` on moved since the blocks were summed up; none for the edit's
+    // own lines, which the sums do not stand for. The walk has not reached the lines from there on,
+    // so they are as the last evaluation left them.
+    std::optional<int> blocksShift(int from) const {
+        if (from < m_prefix) return 0;
+        if (from >= m_suffixStart) return m_shift;
+        return std::nullopt;
+    }
+
+    // firstFlagged, passing over whole blocks by their sums where they stand for the lines.
+    int nextFlagged(int from, int to, quint8 mask, bool errorSummariesOnly = false) const {
         const quint8* flags = m_flags.data();
-        if (!blocksHold(from)) return firstFlagged(flags, from, to, mask);
+        const std::optional<int> shift = blocksShift(from);
+        if (!shift) return firstFlagged(flags, from, to, mask);
         const std::vector<Block>& blocks = m_owner.m_blocks;
         int line = from;
         while (line < to) {
-            const int block = line / kBlockLines;
-            const int blockEnd = std::min((block + 1) * kBlockLines, to);
-            if (line % kBlockLines == 0 && size_t(block) < blocks.size() &&
-                blockEnd == (block + 1) * kBlockLines && !(blockFlags(blocks[size_t(block)]) & mask)) {
-                line = blockEnd;
+            const int block = (line - *shift) / kBlockLines;
+            const int whole = (block + 1) * kBlockLines + *shift;
+            const int end = std::min(whole, to);
+            if ((line - *shift) % kBlockLines == 0 && end == whole && size_t(block) < blocks.size() &&
+                !(blockFlags(blocks[size_t(block)], block * kBlockLines, errorSummariesOnly) & mask)) {
+                line = end;
                 continue;
             }
-            const int found = firstFlagged(flags, line, blockEnd, mask);
-            if (found < blockEnd) return found;
-            line = blockEnd;
+            const int found = firstFlagged(flags, line, end, mask);
+            if (found < end) return found;
+            line = end;
         }
         return to;
     }
 
-    // lastFlagged, passing over whole blocks by their sums where they hold.
+    // lastFlagged, passing over whole blocks by their sums where they stand for the lines.
     int previousFlagged(int from, int to, quint8 mask) const {
         const quint8* flags = m_flags.data();
-        if (!blocksHold(from)) return lastFlagged(flags, from, to, mask);
+        const std::optional<int> shift = blocksShift(from);
+        if (!shift) return lastFlagged(flags, from, to, mask);
         const std::vector<Block>& blocks = m_owner.m_blocks;
         int end = to;
         while (end > from) {
-            const int block = (end - 1) / kBlockLines;
-            const int blockStart = std::max(block * kBlockLines, from);
-            if (end == (block + 1) * kBlockLines && blockStart == block * kBlockLines &&
-                size_t(block) < blocks.size() && !(blocks[size_t(block)].flags & mask)) {
-                end = blockStart;
+            const int block = (end - 1 - *shift) / kBlockLines;
+            const int whole = block * kBlockLines + *shift;
+            const int start = std::max(whole, from);
+            if (end == whole + kBlockLines && start == whole && size_t(block) < blocks.size() &&
+                !(blocks[size_t(block)].flags & mask)) {
+                end = start;
                 continue;
             }
-            const int found = lastFlagged(flags, blockStart, end, mask);
+            const int found = lastFlagged(flags, start, end, mask);
             if (found >= 0) return found;
-            end = blockStart;
+            end = start;
         }
         return -1;
     }
 
     // Takes the edit's old entries out and gives its new lines empty ones.
     void spliceEntries(int inserted) {
-        const auto at = m_entries.begin() + m_prefix;
-        m_removed.assign(std::make_move_iterator(at), std::make_move_iterator(at + m_removedCount));
+        m_entries.replace(size_t(m_prefix), size_t(m_removedCount), size_t(inserted), m_removed);
         const int common = std::min(m_removedCount, inserted);
-        for (int k = 0; k < common; ++k)
-            m_entries[size_t(m_prefix + k)] = Entry();
         std::fill_n(m_flags.begin() + m_prefix, common, quint8(0));
-        if (m_removedCount > inserted) {
-            m_entries.erase(at + common, at + m_removedCount);
+        if (m_removedCount > inserted)
             m_flags.erase(m_flags.begin() + m_prefix + common, m_flags.begin() + m_prefix + m_removedCount);
-        } else if (inserted > m_removedCount) {
-            // Copies of an empty entry share nothing: no second vector of them to build and move in
-            // (a sheet opening inserts every one of its lines here).
-            m_entries.insert(at + common, size_t(inserted - m_removedCount), Entry());
+        else if (inserted > m_removedCount)
             m_flags.insert(m_flags.begin() + m_prefix + common, size_t(inserted - m_removedCount), quint8(0));
-        }
     }
 
     int oldIndex(int index) const {
@@ -621,7 +626,7 @@ private:
     }
 
     IncrementalEvaluator& m_owner;
-    std::vector<Entry>& m_entries;
+    GapVector<Entry>& m_entries;
     std::vector<quint8>& m_flags;
     const Lines& m_lines;
     Lines m_now;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/document/Document.h"
+#include "core/document/GapVector.h"
 #include "core/document/Totals.h"
 
 #include <QString>
@@ -84,7 +85,7 @@ private:
     std::optional<EvalContext> m_lastContext;
     qsizetype m_currencyCodes = 0; // the currency codes learned at run time, at the last evaluation
     Lines m_lines;
-    std::vector<Entry> m_entries;
+    GapVector<Entry> m_entries;
     std::vector<quint8> m_flags; // by line: what its outcome and trace say, as the walk reads it
     // What the lines of each block of kBlockLines read, as the last evaluation left them.
     struct Block {
