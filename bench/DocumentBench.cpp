@@ -104,21 +104,26 @@ void evaluateAndFormat(benchmark::State& state, const QString& text) {
     state.counters["peak_MB"] = double(counting.peakBytes()) / (1024.0 * 1024.0);
 }
 
-// A digit typed at position at, then deleted, each evaluated (with the grand totals) against the
-// outcomes kept from the edit before.
-void typeAndDelete(benchmark::State& state, const QString& text, qsizetype at) {
-    QString typed = text;
-    typed.insert(at, u'5');
+// The text edited into the other one and back in turn, each evaluated (with the grand totals)
+// against the outcomes kept from the edit before.
+void editInTurn(benchmark::State& state, const QString& text, const QString& edited) {
     const EvalContext ctx = context();
     IncrementalEvaluator incremental;
     incremental.evaluate(ctx, text);
     bool add = true;
     for (auto _ : state) {
-        incremental.evaluate(ctx, add ? typed : text);
+        incremental.evaluate(ctx, add ? edited : text);
         benchmark::DoNotOptimize(incremental.grandTotals().size());
         add = !add;
     }
     state.counters["evaluated"] = incremental.evaluatedCount();
+}
+
+// A digit typed at position at, then deleted.
+void typeAndDelete(benchmark::State& state, const QString& text, qsizetype at) {
+    QString typed = text;
+    typed.insert(at, u'5');
+    editInTurn(state, text, typed);
 }
 
 // The engine's part of one keystroke: a digit typed at the end of a line in the middle of the sheet.
@@ -174,16 +179,7 @@ void BM_IncrementalReturn(benchmark::State& state) {
     const qsizetype middle = text.indexOf(u'\n', text.size() / 2) + 1;
     QString broken = text;
     broken.insert(text.indexOf(u' ', middle), u'\n');
-    const EvalContext ctx = context();
-    IncrementalEvaluator incremental;
-    incremental.evaluate(ctx, text);
-    bool add = true;
-    for (auto _ : state) {
-        incremental.evaluate(ctx, add ? broken : text);
-        benchmark::DoNotOptimize(incremental.grandTotals().size());
-        add = !add;
-    }
-    state.counters["evaluated"] = incremental.evaluatedCount();
+    editInTurn(state, text, broken);
 }
 BENCHMARK(BM_IncrementalReturn)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
