@@ -231,12 +231,14 @@ TEST_F(DrawerDesktop, QuitKeepsANameBeingTyped) {
     for (const char* how : {"ctrl+q", "SIGTERM"}) {
         SCOPED_TRACE(how);
         launch();
+        // The second round starts on the sheet the first one made: the new sheet is the one selected next.
+        const std::optional<QString> before = x.selectedId();
         x.keys({QStringLiteral("ctrl+n")});
         std::optional<QString> created;
         ASSERT_TRUE(XSession::waitFor(
             [&] {
                 created = x.selectedId();
-                return created && *created != alpha && !page(*created).isEmpty();
+                return created && created != before && *created != alpha && !page(*created).isEmpty();
             },
             uiTimeoutMs))
             << "Ctrl+N made no new sheet";

@@ -147,16 +147,11 @@ QString XSession::start() {
     m_xvfb->setStandardErrorFile(scratchPath(QStringLiteral("xvfb.log")));
     m_xvfb->start();
     if (!m_xvfb->waitForStarted(startTimeoutMs)) return QStringLiteral("Xvfb did not start");
-    QByteArray number;
-    const QDeadlineTimer deadline(startTimeoutMs);
-    while (!number.contains('\n') && !deadline.hasExpired() && m_xvfb->state() == QProcess::Running) {
-        m_xvfb->waitForReadyRead(200);
-        number += m_xvfb->readAllStandardOutput();
-    }
-    if (!number.contains('\n'))
+    const std::optional<QByteArray> number = firstLine(*m_xvfb, startTimeoutMs);
+    if (!number)
         return QStringLiteral("Xvfb gave no display number: ") +
                readAll(scratchPath(QStringLiteral("xvfb.log")));
-    m_display = u':' + QString::fromLatin1(number.trimmed());
+    m_display = u':' + QString::fromLatin1(number->trimmed());
 
     const QString wm = windowManager();
     QString program = wm;
@@ -373,6 +368,17 @@ QString XSession::keepScreenshot(const QString& name) {
                                             name + QStringLiteral(".png"));
     screenshot().save(path);
     return path;
+}
+
+std::optional<QByteArray> XSession::firstLine(QProcess& process, int timeoutMs) {
+    QByteArray out;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!out.contains('\n') && !deadline.hasExpired() && process.state() == QProcess::Running) {
+        process.waitForReadyRead(200);
+        out += process.readAllStandardOutput();
+    }
+    if (!out.contains('\n')) return std::nullopt;
+    return out.left(out.indexOf('\n'));
 }
 
 bool XSession::waitFor(const std::function<bool()>& condition, int timeoutMs) {

@@ -90,6 +90,10 @@ public:
     // Saves a screenshot for a look after a failure, in "screenshots" under the working folder; the path.
     QString keepScreenshot(const QString& name);
 
+    // The first line a starting process writes on its standard output (without the line feed), or
+    // nothing when it writes none in time or ends first.
+    static std::optional<QByteArray> firstLine(QProcess& process, int timeoutMs);
+
     // Polls until the condition holds or the time is up; answers whether it held.
     static bool waitFor(const std::function<bool()>& condition, int timeoutMs);
 

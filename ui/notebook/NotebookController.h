@@ -153,6 +153,8 @@ public:
     void insertReference(int line);
     void copyResult(int line);
     std::optional<QString> allResultsText() const;
+    // The total's value when it can be copied: shown, and not of mixed units.
+    std::optional<QString> copyableTotal() const;
     void copyAllResults();
     void copyTotal();
     bool copySummaryValue(VexilCore::TextRange range);

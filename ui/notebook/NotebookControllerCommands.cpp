@@ -195,13 +195,18 @@ void NotebookController::copyAllResults() {
     showFeedback(QStringLiteral("Copied All Results"));
 }
 
-void NotebookController::copyTotal() {
+std::optional<QString> NotebookController::copyableTotal() const {
     if (!m_totalText.startsWith(QLatin1String("Total ")) || m_totalText.contains(QLatin1String("mixed")))
-        return;
-    const QString value = m_totalText.mid(6);
+        return std::nullopt;
+    return m_totalText.mid(6);
+}
+
+void NotebookController::copyTotal() {
+    const std::optional<QString> value = copyableTotal();
+    if (!value) return;
     pasteboard->clear();
-    pasteboard->setString(value);
-    showFeedback(QStringLiteral("Copied "), value);
+    pasteboard->setString(*value);
+    showFeedback(QStringLiteral("Copied "), *value);
 }
 
 bool NotebookController::copySummaryValue(TextRange range) {
@@ -318,6 +323,8 @@ NotebookController::MenuState NotebookController::validateMenuItem(Command comma
         return {m_sidebarView != nullptr, drawerTitle(m_isDrawerOpen)};
     case Command::CopyAllResults:
         return {allResultsText().has_value(), std::nullopt};
+    case Command::CopyTotal:
+        return {copyableTotal().has_value(), std::nullopt};
     default:
         return {true, std::nullopt};
     }

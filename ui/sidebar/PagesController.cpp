@@ -71,6 +71,9 @@ QVariant PagesModel::data(const QModelIndex& index, int role) const {
         return QStringLiteral("Pinned");
     case Qt::AccessibleTextRole:
         return m_owner.accessibilityLabel(row);
+    case expandedRole:
+        if (const auto g = r.group()) return !g->collapsed;
+        return {};
     case Qt::ToolTipRole:
         if (const auto p = r.page()) return m_owner.library.unsavedReason(p->id).value_or(QString());
         return {};

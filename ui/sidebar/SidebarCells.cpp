@@ -39,7 +39,9 @@ void drawElided(QPainter& painter, const QRectF& rect, const QString& text, cons
 
 // --- PagesTable -----------------------------------------------------------------------------------
 
-PagesTable::PagesTable(QWidget* parent) : QListView(parent) {}
+PagesTable::PagesTable(QWidget* parent) : QListView(parent) {
+    installAccessibleFactory();
+}
 
 bool PagesTable::isDeleteKey(int key, Qt::KeyboardModifiers modifiers) {
     const Qt::KeyboardModifiers held =

@@ -14,6 +14,10 @@ class QPainter;
 
 namespace VexilUI {
 
+// The model's answer for a folder's row: whether it is expanded (a bool; nothing for other rows). To
+// assistive technology the row is then expandable, and expanded or not.
+inline constexpr int expandedRole = Qt::UserRole + 1;
+
 // The drawer's list. The Delete keys ask for a delete through onDelete; the last drop target shown is
 // remembered so the drop that follows uses exactly what the user saw.
 class PagesTable : public QListView {
@@ -27,6 +31,8 @@ public:
     };
 
     explicit PagesTable(QWidget* parent = nullptr);
+    // Gives the list and its rows their objects for assistive technology (PagesTableAccessible.cpp).
+    static void installAccessibleFactory();
 
     std::function<void()> onDelete;
     // Return, Enter or Tab: the focus goes on into the sheet.

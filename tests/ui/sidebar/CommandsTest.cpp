@@ -63,11 +63,7 @@ TEST_F(SidebarCommandsTest, SelectingASheetSwitchesTheNotebook) {
 // A right-click only opens the menu: the row under it is neither selected nor opened, so the rows do not
 // move under the pointer (a collapsed folder holding the open sheet is drawn taller).
 TEST_F(SidebarCommandsTest, RightPressKeepsTheSelectionAndTheOpenSheet) {
-    addSheet(QStringLiteral("B"));
-    addFolder(QStringLiteral("F"), {QStringLiteral("A")}, true);
-    library->select(id("A"));
-    makeDrawer();
-    pages->view()->show();
+    showCollapsedFolderHoldingTheOpenSheet();
     ASSERT_EQ(rowTexts(), (QStringList{"#Folders", "+F", "#Sheets", "B"}));
     const auto open = controller->notes();
     const int folderHeight = pages->table()->visualRect(pages->model()->index(1)).height();
