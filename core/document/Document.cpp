@@ -348,8 +348,11 @@ void Pass::evaluateLine(int index, TextRange range) {
 
     // A line opening with an operator carries on from the value line just above it.
     const Token& first = t.constFirst();
-    if (first.kind == TokenKind::Sym && first.text.size() == 1 && isContinuationOperator(first.text[0]) &&
-        index > 0 && outcomeAt(index - 1).kind == Kind::Value && outcomeAt(index - 1).value) {
+    const bool opensWithOperator =
+        first.kind == TokenKind::Sym && first.text.size() == 1 && isContinuationOperator(first.text[0]);
+    m_trace.readsLineAbove = opensWithOperator;
+    if (opensWithOperator && index > 0 && outcomeAt(index - 1).kind == Kind::Value &&
+        outcomeAt(index - 1).value) {
         m_env.continuation = *outcomeAt(index - 1).value;
         Token injected;
         injected.kind = TokenKind::Injected;

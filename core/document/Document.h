@@ -29,8 +29,9 @@ struct LineTrace {
     QList<std::pair<QString, UnitRef>> units; // custom units by key
     bool outsideRead = false;
     QList<QTimeZone> datesRead;
-    QList<int> linesRead; // 1-based numbers of the lines whose outcome it read
-    quint8 ratesRead = 0; // the tables it read a rate or price in (EvalContext::RatesRead)
+    QList<int> linesRead;        // 1-based numbers of the lines whose outcome it read
+    quint8 ratesRead = 0;        // the tables it read a rate or price in (EvalContext::RatesRead)
+    bool readsLineAbove = false; // opens with an operator: carries on from a value line above
 };
 
 // Where each line of text starts: 0, then one past every line feed.

@@ -43,8 +43,8 @@ private:
         if (at < m_gapStart) {
             std::move_backward(m_items.begin() + ptrdiff_t(at), m_items.begin() + ptrdiff_t(m_gapStart),
                                m_items.begin() + ptrdiff_t(m_gapStart + m_gap));
-            std::fill(m_items.begin() + ptrdiff_t(at), m_items.begin() + ptrdiff_t(std::min(m_gapStart, at + m_gap)),
-                      T());
+            std::fill(m_items.begin() + ptrdiff_t(at),
+                      m_items.begin() + ptrdiff_t(std::min(m_gapStart, at + m_gap)), T());
         } else if (at > m_gapStart) {
             const size_t from = m_gapStart + m_gap, to = at + m_gap;
             std::move(m_items.begin() + ptrdiff_t(from), m_items.begin() + ptrdiff_t(to),

@@ -67,11 +67,6 @@ bool mentions(QStringView line, QStringView word) {
     return false;
 }
 
-// A line that may carry on from the line above: only one opening with an operator does.
-bool mayContinue(QStringView line) {
-    return std::any_of(line.begin(), line.end(), isContinuationOperator);
-}
-
 // Every word of a (multi-word) variable name appears somewhere in the line.
 bool mayRead(QStringView line, const QString& name) {
     for (QStringView word : qTokenize(QStringView(name), u' ', Qt::SkipEmptyParts))
@@ -149,7 +144,7 @@ int lastFlagged(const quint8* flags, int from, int to, quint8 mask) {
 
 bool isEmpty(const LineTrace& t) {
     return t.variables.isEmpty() && t.units.isEmpty() && !t.outsideRead && t.datesRead.isEmpty() &&
-           t.linesRead.isEmpty() && t.ratesRead == 0;
+           t.linesRead.isEmpty() && t.ratesRead == 0 && !t.readsLineAbove;
 }
 
 quint8 flagsOf(const LineOutcome& o, const LineTrace& t, QStringView line) {
@@ -536,7 +531,7 @@ private:
                 if (!sameDate(zone)) return false;
         // A continuation reads the line above: a changed one, or none where there was one.
         const QStringView line = m_now[index];
-        if (m_disturbed == index - 1 && mayContinue(line)) return false;
+        if (m_disturbed == index - 1 && t.readsLineAbove) return false;
         // A summary reads its block, which starts after the last blank line: a change of that line
         // too. Its value does not depend on where the block is, but an error names lines.
         if ((f & kSummary) && (((f & kError) && index != j) || blockDisturbed())) return false;
@@ -744,9 +739,9 @@ namespace {
 // The very same writes and reads: values to the bit and units by definition, so that a line given
 // the other's trace writes exactly what it wrote.
 bool identical(const LineTrace& a, const LineTrace& b) {
-    if (a.outsideRead != b.outsideRead || a.ratesRead != b.ratesRead || a.datesRead != b.datesRead ||
-        a.linesRead != b.linesRead || a.variables.size() != b.variables.size() ||
-        a.units.size() != b.units.size())
+    if (a.outsideRead != b.outsideRead || a.ratesRead != b.ratesRead ||
+        a.readsLineAbove != b.readsLineAbove || a.datesRead != b.datesRead || a.linesRead != b.linesRead ||
+        a.variables.size() != b.variables.size() || a.units.size() != b.units.size())
         return false;
     for (qsizetype k = 0; k < a.units.size(); ++k)
         if (a.units[k].first != b.units[k].first || a.units[k].second != b.units[k].second) return false;

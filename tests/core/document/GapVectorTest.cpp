@@ -21,10 +21,12 @@ TEST(GapVector, EditsAnywhereKeepEveryItemInOrder) {
     int next = 0;
     for (int step = 0; step < 3000; ++step) {
         const size_t at = std::uniform_int_distribution<size_t>(0, model.size())(rng);
-        const size_t removed = std::uniform_int_distribution<size_t>(0, std::min<size_t>(model.size() - at, 4))(rng);
+        const size_t removed =
+            std::uniform_int_distribution<size_t>(0, std::min<size_t>(model.size() - at, 4))(rng);
         const size_t inserted = std::uniform_int_distribution<size_t>(0, step % 500 == 0 ? 300 : 4)(rng);
         items.replace(at, removed, inserted, out);
-        ASSERT_EQ(out, std::vector<QString>(model.begin() + ptrdiff_t(at), model.begin() + ptrdiff_t(at + removed)));
+        ASSERT_EQ(out, std::vector<QString>(model.begin() + ptrdiff_t(at),
+                                            model.begin() + ptrdiff_t(at + removed)));
         model.erase(model.begin() + ptrdiff_t(at), model.begin() + ptrdiff_t(at + removed));
         model.insert(model.begin() + ptrdiff_t(at), inserted, QString());
         for (size_t k = 0; k < inserted; ++k) {

@@ -409,7 +409,8 @@ TEST(Incremental, LinesReadingTheDateAreEvaluatedWhenItChanges) {
     const struct {
         double hours;
         int evaluated;
-    } steps[] = {{1, 0}, {3, 2}, {9, 1}, {1, 0}}; // a changed line has the one below it evaluated too
+    } steps[] = {
+        {1, 0}, {3, 1}, {9, 1}, {1, 0}}; // the line below a changed one reads it only as a continuation
     for (const auto& step : steps) {
         context.now = context.now.peek() + step.hours * 3600;
         incremental.evaluate(context, text);
@@ -430,6 +431,18 @@ TEST(Incremental, LinesReadingTheClockOrRandomNumbersAreAlwaysEvaluated) {
     const QList<LineOutcome> kept = incremental.outcomes();
     EXPECT_EQ(incremental.evaluatedCount(), 2);
     EXPECT_TRUE(kept == DocumentEvaluator(context).evaluate(text));
+}
+
+// Only a line opening with an operator reads the line above it: when that line changes, such a line
+// is evaluated again, and one with an operator elsewhere is not.
+TEST(Incremental, OnlyAContinuationReadsTheLineAboveIt) {
+    const EvalContext context = Sheets::context();
+    IncrementalEvaluator incremental;
+    incremental.evaluate(context, QStringLiteral("5\n+ 3\n2 + 2\n* 2"));
+    const QString text = QStringLiteral("6\n+ 3\n2 + 2\n* 2");
+    incremental.evaluate(context, text);
+    expectSame(incremental.outcomes(), DocumentEvaluator(context).evaluate(text), text, 0);
+    EXPECT_EQ(incremental.evaluatedCount(), 2);
 }
 
 // A line that moves keeps its outcome when the lines it refers to neither moved nor changed, and
