@@ -16,11 +16,11 @@ namespace VexilCore {
 // would, while re-evaluating only the lines whose inputs may have changed. Per line it keeps the
 // outcome with what the line wrote; a line is evaluated again when its text is new, when a
 // variable, custom unit or ans it may read differs from the last evaluation, when the line above
-// changed and it holds an operator (a continuation reads that line), when it is a summary whose
-// block changed or an error summary that moved, when it read a line whose outcome changed, when it
-// may refer to lines and the numbering changed, when it read the date and the date has changed, and
-// always when it read the clock or random numbers. When the rates or the coins' prices change, the
-// lines that read the changed table are evaluated again, and only they.
+// changed and it opens with an operator (a continuation reads that line), when it is a summary
+// whose block changed or an error summary that moved, when a line it refers to changed or moved or
+// a reference of it would get another answer where the line now stands, when it read the date and
+// the date has changed, when it read a table of rates or prices that changed, and always when it
+// read the clock or random numbers.
 //
 // The outcomes stay where they are from one evaluation to the next, their ranges counted from
 // their line's start, so that lines an edit moves cost nothing; runs of lines that read nothing
