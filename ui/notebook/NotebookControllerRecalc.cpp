@@ -5,6 +5,7 @@
 #include "ui/common/Controls.h"
 #include "ui/common/Theme.h"
 #include "ui/notebook/NotebookTextView.h"
+#include "ui/notebook/ResultsAccessibility.h"
 #include "ui/notebook/RootView.h"
 #include "ui/storage/NoteStore.h"
 #include "ui/storage/Preferences.h"
@@ -142,6 +143,7 @@ void NotebookController::refreshResults() {
     m_lastCaretLine = caret;
     m_resultsFormat = fmt;
     m_textView->setItems(std::move(items));
+    m_resultsAccessibility->resultsDidChange();
 }
 
 bool NotebookController::refreshResultsIfFormatChanged(const VexilCore::ResultFormatter& fmt) {
@@ -181,6 +183,7 @@ void NotebookController::showResults(const QList<int>& changed, std::initializer
     }
     m_lastCaretLine = caret;
     m_textView->patchItems(first, removed, inserted, patch);
+    m_resultsAccessibility->resultsDidChange();
 }
 
 void NotebookController::updateTotal(const QList<VexilCore::Quantity>& totals) {
