@@ -186,7 +186,8 @@ void NotebookController::buildViews() {
         m_saveLabel->setTextColor(Theme::muted());
     }
     // The result the caret reached is heard through the status row's announcements.
-    m_resultsAccessibility->onCaretResult = [label = QPointer<SaveLabel>(m_saveLabel)](const QString& result) {
+    m_resultsAccessibility->onCaretResult = [label =
+                                                 QPointer<SaveLabel>(m_saveLabel)](const QString& result) {
         if (label) label->announce(result);
     };
 

@@ -4,6 +4,7 @@
 #include "core/document/Document.h"
 #include "ui/common/Controls.h"
 #include "ui/common/Theme.h"
+#include "ui/notebook/CaretLine.h"
 #include "ui/notebook/NotebookTextView.h"
 #include "ui/notebook/ResultsAccessibility.h"
 #include "ui/notebook/RootView.h"
@@ -12,8 +13,6 @@
 
 #include <QApplication>
 #include <QRandomGenerator>
-#include <QTextBlock>
-#include <QTextDocument>
 
 namespace VexilUI {
 
@@ -48,11 +47,7 @@ VexilCore::ResultFormatter NotebookController::formatter() const {
 }
 
 int NotebookController::caretLine() const {
-    // Every line of the sheet is one block of the editor, so the block's number is the line's.
-    const QTextDocument* doc = m_textView->document();
-    const int end = std::min(m_textView->textCursor().selectionEnd(), doc->characterCount() - 1);
-    const QTextBlock block = doc->findBlock(std::max(end, 0));
-    return block.isValid() ? block.blockNumber() : 0;
+    return caretLineOf(*m_textView);
 }
 
 void NotebookController::recalc() {

@@ -1,12 +1,11 @@
 #include "ui/notebook/ResultsAccessibility.h"
 
 #include "ui/common/Controls.h"
+#include "ui/notebook/CaretLine.h"
 
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextDocument>
 
 #include <cmath>
 
@@ -41,7 +40,8 @@ private:
 };
 
 QAccessibleInterface* resultsColumnAccessibleFactory(const QString&, QObject* object) {
-    if (auto* column = qobject_cast<ResultsAccessibility*>(object)) return new ResultsColumnAccessible(column);
+    if (auto* column = qobject_cast<ResultsAccessibility*>(object))
+        return new ResultsColumnAccessible(column);
     return nullptr;
 }
 
@@ -183,7 +183,8 @@ void ResultsAccessibility::refresh() {
             const auto item = items.find(metric.index);
             if (item == items.end()) continue;
             const QRectF rect = view->resultLayout(item->second, metric).rect;
-            if (rect.intersects(shown)) now.push_back({metric.index, lineName(metric.index, item->second), rect});
+            if (rect.intersects(shown))
+                now.push_back({metric.index, lineName(metric.index, item->second), rect});
         }
     }
 
@@ -231,23 +232,15 @@ void ResultsAccessibility::clear() {
     }
 }
 
-int ResultsAccessibility::caretLine() const {
-    // Like the controller's: the line of the selection's end.
-    const QTextDocument* doc = m_view->document();
-    const int end = std::min(m_view->textCursor().selectionEnd(), doc->characterCount() - 1);
-    const QTextBlock block = doc->findBlock(std::max(end, 0));
-    return block.isValid() ? block.blockNumber() : 0;
-}
-
 void ResultsAccessibility::caretMayHaveMoved() {
-    if (!m_view || !isRead() || caretLine() == m_caretLine) return;
+    if (!m_view || !isRead() || caretLineOf(*m_view) == m_caretLine) return;
     m_caretMoved = true;
     m_refreshTimer.start();
 }
 
 QString ResultsAccessibility::caretResult() const {
     if (!m_view) return {};
-    const int line = caretLine();
+    const int line = caretLineOf(*m_view);
     const NotebookTextView::Items& items = m_view->items();
     const auto item = items.find(line);
     return item == items.end() ? QString() : lineName(line, item->second);
@@ -256,7 +249,7 @@ QString ResultsAccessibility::caretResult() const {
 void ResultsAccessibility::announceCaretLine() {
     m_caretMoved = false;
     if (!m_view) return;
-    const int line = caretLine();
+    const int line = caretLineOf(*m_view);
     if (line == m_caretLine) return;
     m_caretLine = line;
     if (const QString result = caretResult(); !result.isEmpty() && onCaretResult) onCaretResult(result);

@@ -59,14 +59,13 @@ private:
     void refresh();
     void caretMayHaveMoved();
     void announceCaretLine();
-    int caretLine() const;
     void clear();
 
     QPointer<NotebookTextView> m_view;
     std::vector<ResultLineAccessible*> m_lines;
     QTimer m_refreshTimer;
     bool m_stale = true;
-    bool m_asked = false;     // something asked for the objects
+    bool m_asked = false; // something asked for the objects
     int m_caretLine = -1; // the line whose result was announced last
     bool m_caretMoved = false;
 };

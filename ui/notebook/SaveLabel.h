@@ -28,7 +28,7 @@ public:
 
 private:
     QString m_announced;
-    QString m_shownThen; // the label's text when the message was announced
+    QString m_shownThen;                 // the label's text when the message was announced
     SaveLabelNotice* m_notice = nullptr; // Qt's accessibility holds it; deleted with the label
 };
 
