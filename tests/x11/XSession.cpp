@@ -34,7 +34,8 @@ void writeAll(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
-XSession::XSession(QSize screen) : m_screen(screen) {
+XSession::XSession(QSize screen, bool withWindowManager)
+    : m_screen(screen), m_withWindowManager(withWindowManager) {
     m_dataDir = m_scratch.filePath(QStringLiteral("data"));
     QDir().mkpath(m_dataDir);
     QDir().mkpath(m_scratch.filePath(QStringLiteral("home")));
@@ -152,6 +153,7 @@ QString XSession::start() {
         return QStringLiteral("Xvfb gave no display number: ") +
                readAll(scratchPath(QStringLiteral("xvfb.log")));
     m_display = u':' + QString::fromLatin1(number->trimmed());
+    if (!m_withWindowManager) return {};
 
     const QString wm = windowManager();
     QString program = wm;
@@ -161,6 +163,12 @@ QString XSession::start() {
         // xfwm4 reads its settings over a session bus: a private one that ends with it.
         program = QStringLiteral("dbus-run-session");
         wmArguments << QStringLiteral("--") << wm << QStringLiteral("--compositor=off");
+    }
+    if (wm == QLatin1String("mutter")) {
+        // GNOME's window manager, on X11; it too wants a session bus.
+        program = QStringLiteral("dbus-run-session");
+        wmArguments << QStringLiteral("--") << wm << QStringLiteral("--x11") << QStringLiteral("--replace")
+                    << QStringLiteral("--sm-disable");
     }
     m_windowManager.reset(spawn(program, wmArguments));
     QProcessEnvironment wmEnvironment = m_windowManager->processEnvironment();
@@ -360,13 +368,17 @@ QImage XSession::screenshot(const QString& id) {
 }
 
 QString XSession::keepScreenshot(const QString& name) {
+    return keep(screenshot(), name);
+}
+
+QString XSession::keep(const QImage& image, const QString& name) {
     // Next to the test binary, where the scratch folder's removal does not take it.
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const QString dir = QDir::current().filePath(QStringLiteral("screenshots"));
     QDir().mkpath(dir);
     const QString path = QDir(dir).filePath((test ? QString::fromLatin1(test->name()) + u'-' : QString()) +
                                             name + QStringLiteral(".png"));
-    screenshot().save(path);
+    image.save(path);
     return path;
 }
 
