@@ -118,6 +118,12 @@ void NotebookController::updateSaveLabel() {
         text = status.kind == NoteStore::Status::Edited ? QStringLiteral("Edited") : QStringLiteral("Saved");
     const bool trouble = !m_trouble.isEmpty() || ownTrouble || !m_tooTall.isEmpty() || elsewhere;
     m_saveLabel->setText(text);
+    if (!trouble) {
+        if (status.kind == NoteStore::Status::Saved) m_announcedTrouble.clear();
+    } else if (text != m_announcedTrouble) {
+        m_announcedTrouble = text;
+        m_saveLabel->announce(text);
+    }
     m_saveLabel->setTextColor(trouble ? Theme::error() : Theme::muted());
     // The label may be cut short; its tip always holds the whole reason.
     m_saveLabel->setToolTip(trouble ? text : QString());

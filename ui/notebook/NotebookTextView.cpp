@@ -1090,4 +1090,9 @@ std::unique_ptr<QMenu> NotebookTextView::makeContextMenu(const QPoint& viewportP
     return menu;
 }
 
+std::vector<NotebookTextView::LineMetric> NotebookTextView::visibleLineMetrics() const {
+    const qreal top = viewPoint(QPointF(0, 0)).y();
+    return metricsAround(top, top + viewport()->height());
+}
+
 } // namespace VexilUI

@@ -179,6 +179,8 @@ public:
     qreal resultsLeft() const;
     qreal containerWidth() const;
     std::vector<LineMetric> lineMetrics() const;
+    // The lines whose first rows show in the viewport, and the one above them.
+    std::vector<LineMetric> visibleLineMetrics() const;
     // Counts the lines whose place has been taken, so that a reader can tell how far a query looked.
     quint64 linesMeasured() const { return m_linesMeasured; }
     ResultLayout resultLayout(const ResultItem& item, const LineMetric& metric) const;

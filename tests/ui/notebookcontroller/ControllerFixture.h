@@ -1,10 +1,10 @@
 #pragma once
 
+#include "tests/support/OfflineNotebook.h"
 #include "ui/notebook/NotebookScrollView.h"
 #include "ui/notebook/NotebookTextView.h"
 #include "ui/notebook/Pasteboard.h"
 #include "ui/notebook/RootView.h"
-#include "tests/support/OfflineNotebook.h"
 
 #include <QFile>
 #include <QTest>
@@ -45,6 +45,16 @@ protected:
     std::shared_ptr<VexilUI::NoteStore> makeStore(const QString& name) {
         auto s = std::make_shared<VexilUI::NoteStore>(dir.filePath(name));
         return s;
+    }
+
+    // Switches to a sheet that cannot be saved: its folder is a file.
+    std::shared_ptr<VexilUI::NoteStore> switchToUnsavableSheet() {
+        auto blocked = makeStore(QStringLiteral("plain/sheet.txt"));
+        controller->switchTo(blocked);
+        QFile blocker(dir.filePath(QStringLiteral("plain")));
+        EXPECT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        return blocked;
     }
 
     void show() {

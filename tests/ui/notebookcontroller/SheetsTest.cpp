@@ -71,11 +71,7 @@ TEST_F(ControllerFixture, UnreadableSheetIsReadOnlyWithItsWholeReasonShown) {
 }
 
 TEST_F(ControllerFixture, FailedSaveShowsTheStoresMessage) {
-    auto blocked = makeStore(QStringLiteral("plain/sheet.txt"));
-    controller->switchTo(blocked);
-    QFile blocker(dir.filePath(QStringLiteral("plain")));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // its folder is now a file
-    blocker.close();
+    auto blocked = switchToUnsavableSheet();
     type("7");
     blocked->flush();
     EXPECT_EQ(blocked->status().kind, NoteStore::Status::Failed);
