@@ -5,6 +5,7 @@
 #include "ui/common/Theme.h"
 #include "ui/notebook/LineMap.h"
 #include "ui/notebook/TextViewGeometry.h"
+#include "ui/notebook/TextViewLayout.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
@@ -122,11 +123,51 @@ const QStaticText& NotebookTextView::staticText(const QString& text, bool small)
 }
 
 void NotebookTextView::paintEvent(QPaintEvent* event) {
+    const int scrolled = verticalScrollBar()->value();
+    layOutScreen();
+    // The view moved to keep its line in place: what was asked for is drawn again, whole.
+    if (verticalScrollBar()->value() != scrolled) viewport()->update();
     QTextEdit::paintEvent(event);
     QPainter painter(viewport());
     const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
     painter.translate(-scroll);
     drawOverlay(painter, QRectF(event->rect().translated(scroll)));
+    giveBackFarLines();
+}
+
+void NotebookTextView::layOutScreen() {
+    QScrollBar* bar = verticalScrollBar();
+    // A few rounds at most: each only lays out lines not laid out before.
+    for (int round = 0; round < 8; ++round) {
+        const bool atEnd = bar->value() > 0 && bar->value() >= bar->maximum();
+        const qreal top = bar->value();
+        const qreal bottom = top + viewport()->height();
+        bool laidOut = false;
+        for (QTextBlock block = m_layout->blockAt(top); block.isValid(); block = block.next()) {
+            if (m_layout->lineTop(block) > bottom) break;
+            if (m_layout->isLaidOut(block)) continue;
+            m_layout->ensureLaidOut(block);
+            laidOut = true;
+        }
+        if (atEnd && bar->value() < bar->maximum()) {
+            bar->setValue(bar->maximum());
+            continue;
+        }
+        if (!laidOut) break;
+    }
+}
+
+void NotebookTextView::lineHeightChanged(qreal top, qreal oldHeight, qreal newHeight) {
+    QScrollBar* bar = verticalScrollBar();
+    if (top + oldHeight <= bar->value()) bar->setValue(bar->value() + int(std::lround(newHeight - oldHeight)));
+}
+
+void NotebookTextView::giveBackFarLines() {
+    // Lines stay laid out within a screen above and below the one shown.
+    const int shown = int(viewport()->height() / pitch()) + 1;
+    if (m_layout->laidOutCount() <= 8 * shown + 64) return;
+    const int first = m_layout->blockAt(verticalScrollBar()->value()).blockNumber();
+    m_layout->giveBack(first - 2 * shown, first + 3 * shown, textCursor().block());
 }
 
 void NotebookTextView::drawOverlay(QPainter& painter, const QRectF& dirtyRect) const {
@@ -136,16 +177,13 @@ void NotebookTextView::drawOverlay(QPainter& painter, const QRectF& dirtyRect) c
     const QFontMetricsF smallMetrics(m_smallFont);
     const QFontMetricsF editorMetrics(m_editorFont);
     const qreal numberRight = m_gutterWidth - nearest(m_fontSize * 0.9);
-    // Metrics are taken line by line so that lines below the dirty rectangle need no layout at all.
-    const qreal offset = baselineOffset();
-    std::optional<LineMetric> first, previous;
-    // Start at the line just above the dirty rectangle rather than walk every line over it.
-    QTextBlock start = blockAt(dirtyRect.top() - 40);
+    // Metrics are taken line by line from the line just above the dirty rectangle.
+    std::optional<LineMetric> first;
+    QTextBlock start = m_layout->blockAt(dirtyRect.top() - 40);
     if (start.isValid() && start.previous().isValid()) start = start.previous();
     for (QTextBlock block = start; block.isValid(); block = block.next()) {
-        const auto current = metricFor(block, offset, previous ? &*previous : nullptr);
+        const auto current = metricFor(block);
         if (!current) continue;
-        previous = current;
         if (!first) first = current;
         const LineMetric& metric = *current;
         if (metric.rect.bottom() < dirtyRect.top() - 40) continue;
