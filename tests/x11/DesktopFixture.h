@@ -2,10 +2,10 @@
 
 #include "XSession.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QStringList>
@@ -61,7 +61,8 @@ protected:
 
     // The bottoms of the gutter's line numbers, top to bottom: every line's number sits on its baseline.
     static std::vector<int> numberBaselines(const QImage& shot) {
-        return inkBottoms(shot, QRect(QPoint(gutterLeft, contentTop), QPoint(gutterRight - 1, contentBottom - 1)));
+        return inkBottoms(shot,
+                          QRect(QPoint(gutterLeft, contentTop), QPoint(gutterRight - 1, contentBottom - 1)));
     }
 
     // Waits on files (a sheet is saved half a second after the last edit) and on the screen.

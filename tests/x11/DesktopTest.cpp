@@ -52,7 +52,6 @@ protected:
         waitForMenus(0, "the context menu stayed open");
     }
 
-
     // Every line of the sheet shown is as tall as every other.
     void expectEvenPitch(int lines, const char* what) {
         const QImage shot = x.screenshot();

@@ -91,8 +91,9 @@ TEST_F(LongSheetDesktop, SwitchingToALongSheetShowsItsEndAndTypesThere) {
                                : QStringLiteral("%1+1000").arg(i));
     lines << QStringLiteral("7*7");
     const QString text = lines.join(u'\n');
-    x.seed({{shortId, QStringLiteral("Short"), QStringLiteral("1+1")}, {longId, QStringLiteral("Long"), text}},
-           {}, shortId);
+    x.seed(
+        {{shortId, QStringLiteral("Short"), QStringLiteral("1+1")}, {longId, QStringLiteral("Long"), text}},
+        {}, shortId);
     ASSERT_NO_FATAL_FAILURE(launch());
 
     x.click(secondDrawerRow);
@@ -103,7 +104,8 @@ TEST_F(LongSheetDesktop, SwitchingToALongSheetShowsItsEndAndTypesThere) {
     // The rows shown, each tried for a result: a menu with the result's commands is taller than the
     // editor's own.
     std::vector<int> rows;
-    ASSERT_TRUE(XSession::waitFor([&] { return (rows = numberBaselines(x.screenshot())).size() > 5; }, uiTimeoutMs))
+    ASSERT_TRUE(
+        XSession::waitFor([&] { return (rows = numberBaselines(x.screenshot())).size() > 5; }, uiTimeoutMs))
         << "no line numbers shown (screenshot " << shot("switched") << ")";
     const int plain = menuHeightAt({textX, rows[1] - 6});
     ASSERT_GT(plain, 0) << "no context menu in the text";
@@ -156,8 +158,8 @@ TEST_F(LongSheetDesktop, EditsInTheMiddleOfALongSheetKeepEveryResultWithItsLine)
     x.type(QStringLiteral("3*3"));
     // 500 lines copied from here and pasted below them.
     x.keys({QStringLiteral("Home")});
-    x.xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("5"), QStringLiteral("--repeat"),
-               QStringLiteral("500"), QStringLiteral("shift+Down")});
+    x.xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("5"),
+               QStringLiteral("--repeat"), QStringLiteral("500"), QStringLiteral("shift+Down")});
     x.keys({QStringLiteral("ctrl+c")});
     x.keys({QStringLiteral("Right")});
     x.keys({QStringLiteral("ctrl+v")});
@@ -205,7 +207,8 @@ TEST_F(LongSheetDesktop, EditsInTheMiddleOfALongSheetKeepEveryResultWithItsLine)
 TEST_F(LongSheetDesktop, ResultsStayLevelWithTheFirstRowsOfWrappingLines) {
     QStringList lines;
     for (int i = 0; i < 6; ++i)
-        lines << (i % 2 == 0 ? QStringLiteral("%1").arg(i + 1) : QStringLiteral("1 + ").repeated(i * 3) + u'1');
+        lines << (i % 2 == 0 ? QStringLiteral("%1").arg(i + 1)
+                             : QStringLiteral("1 + ").repeated(i * 3) + u'1');
     x.seed({{longId, QStringLiteral("Wrapping"), lines.join(u'\n')}}, {}, longId);
     ASSERT_NO_FATAL_FAILURE(launch());
     // The pointer away from the results, whose hover would colour them.
@@ -219,7 +222,8 @@ TEST_F(LongSheetDesktop, ResultsStayLevelWithTheFirstRowsOfWrappingLines) {
         if (width != initial->width() || x.windowSize(x.window())->width() != width) {
             x.xdotool({QStringLiteral("windowsize"), x.window(), QString::number(width),
                        QString::number(initial->height())});
-            ASSERT_TRUE(XSession::waitFor([&] { return x.windowSize(x.window())->width() == width; }, uiTimeoutMs))
+            ASSERT_TRUE(
+                XSession::waitFor([&] { return x.windowSize(x.window())->width() == width; }, uiTimeoutMs))
                 << "the window did not take the width";
             QThread::msleep(400); // drawn at the new width
         }
@@ -228,16 +232,18 @@ TEST_F(LongSheetDesktop, ResultsStayLevelWithTheFirstRowsOfWrappingLines) {
             [&] {
                 const QImage shot = x.screenshot();
                 numbers = numberBaselines(shot);
-                results = inkBottoms(shot, QRect(QPoint(width - 80, contentTop), QPoint(width - 16, contentBottom - 1)));
+                results = inkBottoms(
+                    shot, QRect(QPoint(width - 80, contentTop), QPoint(width - 16, contentBottom - 1)));
                 if (numbers.size() != 6 || results.size() != 6) return false;
                 for (size_t i = 0; i < 6; ++i)
                     if (std::abs(numbers[i] - results[i]) > 1) return false;
                 return true;
             },
             uiTimeoutMs);
-        EXPECT_TRUE(level) << numbers.size() << " line numbers, " << results.size() << " results; first rows at "
-                           << ::testing::PrintToString(numbers) << ", results at "
-                           << ::testing::PrintToString(results) << " (screenshot " << shot("wrapped") << ")";
+        EXPECT_TRUE(level) << numbers.size() << " line numbers, " << results.size()
+                           << " results; first rows at " << ::testing::PrintToString(numbers)
+                           << ", results at " << ::testing::PrintToString(results) << " (screenshot "
+                           << shot("wrapped") << ")";
     }
 }
 

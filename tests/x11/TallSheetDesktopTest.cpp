@@ -33,9 +33,8 @@ TEST_P(TallSheetDesktop, AKeyAndAQuitSignalAreAnsweredAndTheFileStaysWhole) {
     EXPECT_TRUE(x.waitForExit(1'000)) << sheet.what << ": SIGTERM was not answered within a second";
     const std::optional<QString> onDisk = x.sheetText(sheetId);
     ASSERT_TRUE(onDisk.has_value()) << sheet.what << ": the sheet's file is gone";
-    EXPECT_TRUE(*onDisk == sheet.text + u'1')
-        << sheet.what << ": the file holds " << onDisk->size() << " characters, " << sheet.text.size()
-        << " before the key";
+    EXPECT_TRUE(*onDisk == sheet.text + u'1') << sheet.what << ": the file holds " << onDisk->size()
+                                              << " characters, " << sheet.text.size() << " before the key";
 }
 
 std::string nameOf(const ::testing::TestParamInfo<TallSheet>& info) {

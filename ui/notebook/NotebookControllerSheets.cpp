@@ -37,7 +37,8 @@ bool NotebookController::loadSheet(const std::function<bool()>& stopRequested) {
     // not at all: the sheet's file keeps them all.
     m_tooTall.clear();
     if (const std::optional<qsizetype> line = m_textView->firstTooLongLine(text)) {
-        m_tooTall = QStringLiteral("Line %1 is too long to edit: read-only, showing its start").arg(*line + 1);
+        m_tooTall =
+            QStringLiteral("Line %1 is too long to edit: read-only, showing its start").arg(*line + 1);
         qsizetype start = 0;
         for (qsizetype n = 0; n < *line; ++n)
             start = text.indexOf(u'\n', start) + 1;

@@ -6,7 +6,6 @@
 #include "ui/notebook/TextViewGeometry.h"
 #include "ui/notebook/TextViewLayout.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
@@ -16,19 +15,13 @@
 #include <QMimeData>
 #include <QResizeEvent>
 #include <QScrollBar>
-#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextFrame>
 #include <QTextLayout>
-#include <QTimer>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <limits>
-#include <numeric>
 
 namespace VexilUI {
 
@@ -267,12 +260,10 @@ void NotebookTextView::noteEdit(int position, int removed, int added) {
     // A change of colours alone is no edit.
     if (!followText(position, removed, added)) return;
     ++m_editCount;
-    if (m_programmatic) {
-        // The highlights follow once the caller has the text evaluated.
-        m_layout->setHighlightsBehind();
-        return;
-    }
-    emit textWillLayout();
+    // Highlights given for the whole text know it as it was; those of a programmatic change follow
+    // once the caller has the text evaluated.
+    if (m_programmatic || !m_allHighlights.empty()) m_layout->setHighlightsBehind();
+    if (!m_programmatic) emit textWillLayout();
 }
 
 // --- Fonts and container ------------------------------------------------------------------------------
@@ -287,7 +278,6 @@ qreal NotebookTextView::advance(const QString& text, const QFont& font) {
     }
     return metrics.maxWidth();
 }
-
 
 void NotebookTextView::setFontSize(qreal size) {
     m_fontSize = size;
@@ -368,7 +358,8 @@ bool NotebookTextView::acceptInsert(QStringView text) {
     const qsizetype around = cursor.block().length() - 1 - (cursor.selectionEnd() - cursor.selectionStart());
     const qsizetype first = text.indexOf(u'\n');
     const qsizetype last = text.lastIndexOf(u'\n');
-    const qsizetype joined = first < 0 ? text.size() + around : std::max(first, text.size() - last - 1) + around;
+    const qsizetype joined =
+        first < 0 ? text.size() + around : std::max(first, text.size() - last - 1) + around;
     if (joined <= longestLine() && !firstTooLongLine(text)) return true;
     emit insertRefused();
     return false;

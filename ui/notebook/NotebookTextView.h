@@ -270,8 +270,8 @@ private:
     void layOutScreen();
     // Gives back the layouts of lines far from the screen once there are many.
     void giveBackFarLines();
-    // A line laid out took another height: when it is above the screen the view follows it, so that
-    // what is shown stays where it is.
+    // A line laid out took another height: when it starts above the screen the view follows it, so
+    // that what is shown stays where it is.
     void lineHeightChanged(qreal top, qreal oldHeight, qreal newHeight);
     // Return: exactly one new line.
     void insertLineFeed();

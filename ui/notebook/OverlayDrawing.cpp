@@ -7,7 +7,6 @@
 #include "ui/notebook/TextViewGeometry.h"
 #include "ui/notebook/TextViewLayout.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
@@ -158,8 +157,9 @@ void NotebookTextView::layOutScreen() {
 }
 
 void NotebookTextView::lineHeightChanged(qreal top, qreal oldHeight, qreal newHeight) {
+    // The first line that starts on screen is the one that stays.
     QScrollBar* bar = verticalScrollBar();
-    if (top + oldHeight <= bar->value()) bar->setValue(bar->value() + int(std::lround(newHeight - oldHeight)));
+    if (top < bar->value()) bar->setValue(bar->value() + int(std::lround(newHeight - oldHeight)));
 }
 
 void NotebookTextView::giveBackFarLines() {

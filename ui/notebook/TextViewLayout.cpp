@@ -22,10 +22,10 @@ public:
     }
     TextViewLayout* owner;
     QTextBlock block;
-    size_t index = 0;     // in the owner's list
-    int print = -1;       // the colours it has, -1 for none
-    bool valid = false;   // its rows are those of its text
-    bool behind = false;  // coloured from highlights older than the text
+    size_t index = 0;    // in the owner's list
+    int print = -1;      // the colours it has, -1 for none
+    bool valid = false;  // its rows are those of its text
+    bool behind = false; // coloured from highlights older than the text
 };
 
 namespace {
@@ -130,13 +130,25 @@ void TextViewLayout::setHighlightsOf(HighlightsOf highlightsOf, bool colourLaidO
 
 void TextViewLayout::recolour(const QList<int>& lines) {
     m_highlightsBehind = false;
-    QTextDocument* doc = document();
-    for (const int n : lines) {
-        const QTextBlock block = doc->findBlockByNumber(n);
-        if (block.isValid() && block.userData()) colour(block);
+    // Only lines laid out have colours to change: looked up by number, or the laid-out ones looked
+    // for among the lines when those are more.
+    std::vector<QTextBlock> todo;
+    if (size_t(lines.size()) <= m_laidOut.size()) {
+        for (const int n : lines)
+            if (const QTextBlock block = document()->findBlockByNumber(n);
+                block.isValid() && block.userData())
+                todo.push_back(block);
+    } else {
+        std::vector<int> sorted(lines.cbegin(), lines.cend());
+        std::sort(sorted.begin(), sorted.end());
+        for (const Tracker* tracker : m_laidOut)
+            if (std::binary_search(sorted.begin(), sorted.end(), tracker->block.blockNumber()))
+                todo.push_back(tracker->block);
     }
-    for (Tracker* tracker : std::vector<Tracker*>(m_laidOut))
-        if (tracker->behind) colour(tracker->block);
+    for (const Tracker* tracker : m_laidOut)
+        if (tracker->behind) todo.push_back(tracker->block);
+    for (const QTextBlock& block : todo)
+        colour(block);
     emit update();
 }
 
@@ -361,9 +373,8 @@ int TextViewLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) 
     const int row = std::clamp(int(std::floor(y / m_geometry.pitch)), 0, layout->lineCount() - 1);
     const QTextLine line = layout->lineAt(row);
     const qreal x = point.x() - m_geometry.left;
-    if (accuracy == Qt::ExactHit &&
-        (y < 0 || y >= block.lineCount() * m_geometry.pitch || x < line.x() ||
-         x > line.x() + line.naturalTextWidth()))
+    if (accuracy == Qt::ExactHit && (y < 0 || y >= block.lineCount() * m_geometry.pitch || x < line.x() ||
+                                     x > line.x() + line.naturalTextWidth()))
         return -1;
     return block.position() + line.xToCursor(x);
 }

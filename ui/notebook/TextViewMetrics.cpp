@@ -4,7 +4,6 @@
 #include "ui/notebook/TextViewGeometry.h"
 #include "ui/notebook/TextViewLayout.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextDocument>

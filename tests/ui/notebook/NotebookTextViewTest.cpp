@@ -83,7 +83,8 @@ protected:
         const qreal row = layout->ensureLaidOut(first)->lineAt(0).height();
         EXPECT_EQ(view->pitch(), row + spacing);
         for (QTextBlock b = first; b.isValid(); b = b.next())
-            EXPECT_EQ(layout->blockBoundingRect(b).top(), layout->lineTop(first) + b.blockNumber() * (row + spacing))
+            EXPECT_EQ(layout->blockBoundingRect(b).top(),
+                      layout->lineTop(first) + b.blockNumber() * (row + spacing))
                 << b.blockNumber();
     }
 };
@@ -610,4 +611,3 @@ TEST_F(NotebookTextViewTest, AnInsertMakingALineTooLongIsRefused) {
     EXPECT_EQ(view->lineCount(), 100'001);
     EXPECT_EQ(refused.count(), 2);
 }
-

@@ -348,8 +348,9 @@ TEST_F(OverlayInteraction, ThePointerLooksAtTheLinesAboutItOnly) {
     view->setSheetText(lines.join(u'\n'));
     view->setItems(items);
     const std::vector<View::LineMetric> metrics = view->lineMetrics(); // lays the whole sheet out
-    const qreal spacing = metrics[1].rect.top() - metrics[0].rect.top() -
-                          view->textLayout()->ensureLaidOut(view->document()->firstBlock())->lineAt(0).height();
+    const qreal spacing =
+        metrics[1].rect.top() - metrics[0].rect.top() -
+        view->textLayout()->ensureLaidOut(view->document()->firstBlock())->lineAt(0).height();
     ASSERT_GT(spacing, 4);
     struct Case {
         const char* where;
