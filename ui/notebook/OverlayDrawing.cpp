@@ -15,6 +15,8 @@
 #include <QTextBlock>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace VexilUI {
 
 using namespace TextGeometry;
@@ -27,7 +29,18 @@ void NotebookTextView::setItems(Items items) {
 
 void NotebookTextView::patchItems(int first, int removed, int inserted,
                                   const std::vector<std::pair<int, std::optional<ResultItem>>>& lines) {
-    bool changed = m_items.splice(first, removed, inserted);
+    // The lines the edit replaced one for one keep their entries when each is patched below: taking
+    // them out and putting them back would move every entry after them twice.
+    int kept = std::min(removed, inserted);
+    for (int line = first, next = 0; line < first + kept; ++line) {
+        while (next < int(lines.size()) && lines[size_t(next)].first < line)
+            ++next;
+        if (next == int(lines.size()) || lines[size_t(next)].first != line) {
+            kept = 0;
+            break;
+        }
+    }
+    bool changed = m_items.splice(first + kept, removed - kept, inserted - kept);
     for (const auto& [line, item] : lines) {
         const auto found = m_items.find(line);
         if (!item) {
