@@ -569,6 +569,40 @@ TEST_F(NotebookTextViewTest, ALongTextOpensAtItsEndAtOnce) {
               view->textLayout()->lineTop(last) + view->pitch() * (last.lineCount() - 1));
 }
 
+// A line counts one row until it is laid out: one found taller as the view reaches it, starting above
+// the screen, moves the view with it, so that the first line starting on screen stays where it is.
+TEST_F(NotebookTextViewTest, ALineFoundTallerAboveTheScreenLeavesWhatIsShownInPlace) {
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    const QString text = (QStringLiteral("word ").repeated(40) + u'\n').repeated(3000) + u'7';
+    view->setSheetText(text);
+    view->placeCaretAtEnd();
+    view->viewport()->repaint();
+    const TextViewLayout* layout = view->textLayout();
+    QScrollBar* bar = view->verticalScrollBar();
+    // Halfway up, where no line was laid out: the line at the top starts a little above the screen.
+    bar->setValue(bar->value() / 2);
+    QTextBlock cut = layout->blockAt(bar->value());
+    if (layout->lineTop(cut) == bar->value()) {
+        bar->setValue(bar->value() + 5);
+        cut = layout->blockAt(bar->value());
+    }
+    ASSERT_FALSE(layout->isLaidOut(cut));
+    const QTextBlock first = cut.next();
+    const qreal shownAt = layout->lineTop(first) - bar->value();
+    view->viewport()->repaint();
+    ASSERT_TRUE(layout->isLaidOut(cut));
+    EXPECT_GT(cut.lineCount(), 1);
+    EXPECT_EQ(layout->lineTop(first) - bar->value(), shownAt);
+    // Far from the screen, lines are given back their layouts once many were laid out.
+    for (int step = 0; step < 60; ++step) {
+        bar->setValue(bar->value() - view->viewport()->height());
+        view->viewport()->repaint();
+    }
+    EXPECT_LT(layout->laidOutCount(), 200);
+    EXPECT_FALSE(layout->isLaidOut(first));
+}
+
 // Each line sits at its own top: a text far taller than Qt's fixed point of 1/64 pixel in an int
 // (2^25 pixels) is placed, hit and typed into at its end like a short one.
 TEST_F(NotebookTextViewTest, ATextTallerThanQtsFixedPointIsPlacedLineByLine) {
