@@ -100,6 +100,8 @@ int runApplication(QApplication& app, const CommandLine::Args& args) {
     const CommandLine::NormalSwitches switches = CommandLine::normalSwitches(args);
     // The data folder is claimed before anything in it is read: a second run would save over the first.
     SingleInstance instance(env.dataDirectory, {env.spareRecoveryDirectory, env.runtimeDirectory});
+    instance.setChannelFolders(
+        SingleInstance::channelFolders(env.runtimeDirectory, env.spareRecoveryDirectory));
     SingleInstance::Claim claim = instance.claim();
     if (claim == SingleInstance::Claim::HeldElsewhere) {
         if (instance.askRunningInstanceToShow(3000)) return 0;
@@ -111,7 +113,11 @@ int runApplication(QApplication& app, const CommandLine::Args& args) {
         }
     }
     if (claim == SingleInstance::Claim::Unavailable && instance.askRunningInstanceToShow()) return 0;
-    instance.listen();
+    // Without the channel this run goes on; a later start finds the lock and says it gets no answer.
+    if (!instance.listen())
+        writeLine(stderr,
+                  ("vexil: a later start cannot bring this window to the front: " + instance.listenError())
+                      .toUtf8());
 
     auto delegate = std::make_unique<AppDelegate>(std::move(env));
     delegate->quitAfterLaunch = switches.quitAfterLaunch;

@@ -24,14 +24,27 @@ public:
     bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
 };
 
-// One manager for the process, on the main thread and owned by the application object. It is kept apart
-// from the fetchers because deleting a manager destroys its replies without `finished`, and a fetcher may
-// go away while its request runs. No cache is installed, so nothing is stored or served from one.
-QNetworkAccessManager* sharedManager() {
+QPointer<QNetworkAccessManager>& managerSlot() {
     static QPointer<QNetworkAccessManager> manager; // touched on the main thread only
+    return manager;
+}
+
+// The manager goes while the application object is still whole. As a child of it, the manager went only
+// after the application had let go of Qt's TLS plugins; its network thread then closed its secure
+// sockets, loaded the plugins again for them and warned of a connection to the missing application.
+void deleteSharedManager() {
+    delete managerSlot().data();
+}
+
+// One manager for the process, on the main thread. It is kept apart from the fetchers because deleting a
+// manager destroys its replies without `finished`, and a fetcher may go away while its request runs. No
+// cache is installed, so nothing is stored or served from one.
+QNetworkAccessManager* sharedManager() {
+    QPointer<QNetworkAccessManager>& manager = managerSlot();
     if (!manager) {
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
+        manager = new QNetworkAccessManager;
         manager->setCookieJar(new NoCookieJar);
+        qAddPostRoutine(deleteSharedManager);
     }
     return manager;
 }

@@ -183,8 +183,12 @@ private:
     // Reads the clauses "over|for|in <span>", "at <rate> [per|a|every <time unit>]" and, when
     // compounding is allowed, "compounded|compounding <frequency>", in any order, each once.
     void financeTerms(FinanceTerms& terms, const QString& name, bool compounding);
-    // How much one unit of money grows over the terms' span (compound growth).
+    // How much one unit of money grows over the terms' span (compound growth), and its logarithm.
     static double growthFactor(const FinanceTerms& f);
+    static double logGrowth(const FinanceTerms& f);
+    // What a grows to over the terms: a lump sum in a's unit, or, when a is money per a unit of
+    // time, deposits made every such period, in that money.
+    Value grown(const Quantity& a, FinanceTerms f) const;
     // The payment of an annuity paying back principal over the span, k payments a year.
     static double annuityPayment(double principal, const FinanceTerms& f, double k);
     // The message for a missing span (led by spanWord) or rate, when one is missing.
@@ -270,6 +274,9 @@ private:
     std::optional<double> magnitudeSuffix(bool allowB);
     // Not const: reading "pt" sets tookPt.
     std::optional<std::pair<CompoundUnit, int>> unitAt(int i);
+    // Extends a unit read after a number by the terms glued on after it with "/" or "*", moving
+    // its end index past them.
+    void gluedUnitTerms(std::pair<CompoundUnit, int>& unit);
     [[nodiscard]] bool isUnitWord(int i) const;
 
     // ---- Word resolution -------------------------------------------------------------------

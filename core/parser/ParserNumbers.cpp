@@ -54,6 +54,7 @@ Value LineParser::attachUnit(double x) {
         if (isConversionWord(lw) && (conversionTarget(p) || isSpecialTarget(p + 1)))
             return Quantity(x, CompoundUnit::none());
         if (auto unit = unitAt(p)) {
+            gluedUnitTerms(*unit);
             markUnitTokens(p, unit->second);
             p = unit->second;
             Quantity q(x, unit->first);
@@ -107,6 +108,28 @@ std::optional<std::pair<CompoundUnit, int>> LineParser::unitAt(int i) {
     }
     if (tok.kind == TokenKind::Currency) return unitTermAt(i);
     return std::nullopt;
+}
+
+void LineParser::gluedUnitTerms(std::pair<CompoundUnit, int>& unit) {
+    // "110 km/h", "9.81 m/s^2", "kg*m/s^2": unit words joined by "/" or "*" with no blank on
+    // either side are the number's one unit. With a blank the operator takes the whole value on
+    // its left ("10 km / 2 h" is 5 km/h).
+    auto& [u, end] = unit;
+    while (end + 1 < t.size()) {
+        const Token& op = t[end];
+        const Token& next = t[end + 1];
+        const bool divide = op.isSym(u"/");
+        if (!(divide || op.isSym(u"*")) || op.spaceBefore || next.spaceBefore) return;
+        // A variable keeps its value ("km/h" with h = 2 divides by 2), and a currency sign starts
+        // an amount ("kg/$3").
+        if (next.kind != TokenKind::Word || m_env.variables.contains(next.text) || variableAt(end + 1))
+            return;
+        const auto term = unitAt(end + 1);
+        // "min(2, 3)" is a call.
+        if (!term || (t[term->second].isSym(u"(") && !t[term->second].spaceBefore)) return;
+        u = u.multiplied(divide ? term->first.power(-1) : term->first);
+        end = term->second;
+    }
 }
 
 bool LineParser::isUnitWord(int i) const {

@@ -19,6 +19,7 @@
 //   present value of $1,000 in 5 years at 4%
 //   growth of $1,000 over 10 years at 5%          what the amount grows to
 //   $5,000 after 10 years at 4%                   the same, after an amount ("for" too)
+//   $250 per month for 20 years at 7%             monthly deposits with what they earned
 //   gain from $800 to $1,000                      25%
 // After the amount the clauses come in any order: "over|for|in <time>", "at <rate>", where the
 // rate is yearly unless "per|a|every <time unit>" follows (at 0.5% a month), and for interest,
@@ -31,6 +32,8 @@
 //   compound growth factor F:  (1 + rate)^(t / period) once per rate period by default;
 //                              (1 + R / m)^(m·t) compounded m times a year; e^(R·t) continuously
 //   future value P·F; present value P / F; interest P·R·t (simple) unless compounded, then P·(F − 1)
+//   deposits D per period, k periods a year, compounded k times a year unless told:
+//                              D·(F − 1) / (F₁ − 1), F₁ the factor over one period; D·t·k at 0%
 // Messages: "Expected 'over'" (or the phrase's span word) and "Expected 'at'" for a missing
 // span or rate; "The loan term must be longer than zero"; "The rate must be above -100%";
 // "Result is too large".
@@ -73,17 +76,45 @@ Quantity amount(double value, const Quantity& like) {
 
 } // namespace
 
-double LineParser::growthFactor(const FinanceTerms& f) {
+// The natural logarithm of growthFactor: exact for small rates when given to expm1.
+double LineParser::logGrowth(const FinanceTerms& f) {
     const double t = *f.years;
     if (!f.perYear) {
         if (!(*f.rate > -1)) throw rateTooLow();
-        return std::exp(t / f.periodYears * std::log1p(*f.rate));
+        return t / f.periodYears * std::log1p(*f.rate);
     }
     const double r = *f.rate / f.periodYears;
-    if (std::isinf(*f.perYear)) return std::exp(r * t);
+    if (std::isinf(*f.perYear)) return r * t;
     const double m = *f.perYear;
     if (!(r / m > -1)) throw rateTooLow();
-    return std::exp(m * t * std::log1p(r / m));
+    return m * t * std::log1p(r / m);
+}
+
+double LineParser::growthFactor(const FinanceTerms& f) {
+    return std::exp(logGrowth(f));
+}
+
+Value LineParser::grown(const Quantity& a, FinanceTerms f) const {
+    // Money per a unit of time ("$250 per month") is a deposit at the end of every such period,
+    // compounded once a period unless the terms say how often: D·((1 + i)^n − 1) / i.
+    if (a.unit.dim() == Dimension::money * Dimension::frequency) {
+        QList<UnitPower> money, period;
+        for (const UnitPower& part : a.unit.parts)
+            (part.unit->isCurrency() ? money : period).append(part);
+        if (money.size() == 1 && money[0].power == 1) {
+            const double perYear = Arith::convert(Quantity(1, CompoundUnit(period)),
+                                                  unitOf(QStringLiteral("yr")).power(-1), m_env.ctx)
+                                       .value;
+            const double years = *f.years;
+            if (!f.perYear) f.perYear = perYear;
+            const double whole = logGrowth(f);
+            f.years = 1 / perYear;
+            const double once = logGrowth(f);
+            const double deposits = once == 0 ? years * perYear : std::expm1(whole) / std::expm1(once);
+            return Quantity(finite(a.value * deposits), CompoundUnit(money));
+        }
+    }
+    return amount(a.value * growthFactor(f), a);
 }
 
 double LineParser::annuityPayment(double principal, const FinanceTerms& f, double k) {
@@ -237,19 +268,19 @@ std::optional<Value> LineParser::growthPhrase(const QString&, TrialCommit& commi
     FinanceTerms f;
     financeTerms(f, name, true);
     if (auto m = missingTerm(f, u"over")) throw fail(*m);
-    return amount(start.value * growthFactor(f), start);
+    return grown(start, f);
 }
 
 // After "after" or "for" on an amount a: "<span> at <rate> [per|a|every <unit>]
-// [compounded|compounding <frequency>]" -> a grown over the span, in a's unit. The caller runs
-// it as a trial and drops its errors.
+// [compounded|compounding <frequency>]" -> a grown over the span, as grown() says. The caller
+// runs it as a trial and drops its errors.
 Value LineParser::growthClause(const Quantity& a) {
     const QString name = QStringLiteral("growth");
     FinanceTerms f;
     f.years = spanYears(operand({u"at", u"per", u"a", u"every"}), name);
     if (!matches({u"at"})) throw fail(QStringLiteral("Expected 'at'"));
     financeTerms(f, name, true);
-    return amount(a.value * growthFactor(f), a);
+    return grown(a, f);
 }
 
 // "gain from A to B" -> (B − A) / A as a percentage, A brought to B's unit. Committed after

@@ -6,10 +6,8 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
-#include <clocale>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <locale.h>
 
 namespace VexilCore {
 
@@ -37,8 +35,13 @@ QString stringOr(const QJsonObject& obj, const QString& key, const QString& fall
     return v.isString() ? v.toString() : fallback;
 }
 
-bool positiveFinite(double v) {
-    return std::isfinite(v) && v > 0;
+// What a service plausibly sends: a fiat rate in units per US dollar, a coin's price in US dollars. A
+// number beyond these is a fault of the answer, refused like a negative one, not a rate to convert with.
+bool plausibleRate(double v) {
+    return std::isfinite(v) && v >= 1e-9 && v <= 1e12;
+}
+bool plausibleCoinPrice(double v) {
+    return std::isfinite(v) && v >= 1e-12 && v <= 1e12;
 }
 
 // The provider-side map check shared by both fiat shapes.
@@ -50,23 +53,40 @@ void checkFiatMap(const QMap<QString, double>& rates) {
     if (rates.size() < 20) throw Error::badRates();
 }
 
-// The C locale for number reading: the process locale follows the user's once Qt starts.
-locale_t cNumericLocale() {
-    static const locale_t loc = newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr));
-    return loc;
-}
-
+// A decimal number as services write it: a sign, digits with a point, an exponent. Nothing else reads
+// as one: no spaces, hexadecimal, "inf" or "nan".
 std::optional<double> readNumberString(const QString& text) {
     const QByteArray bytes = text.toUtf8();
-    if (bytes.isEmpty()) return std::nullopt;
-    const char first = bytes.front();
-    if (first == ' ' || first == '\t' || first == '\n' || first == '\v' || first == '\f' || first == '\r')
-        return std::nullopt;
-    const char* begin = bytes.constData();
-    char* end = nullptr;
-    const double value = strtod_l(begin, &end, cNumericLocale());
-    // The whole string must be the number; comparing with the byte length also catches embedded NULs.
-    if (end != begin + bytes.size()) return std::nullopt;
+    const char* p = bytes.constData();
+    const char* const end = p + bytes.size();
+    const auto digits = [&] {
+        const char* from = p;
+        while (p != end && *p >= '0' && *p <= '9')
+            ++p;
+        return p != from;
+    };
+    const char* number = p;
+    if (p != end && *p == '+')
+        number = ++p; // from_chars takes no plus sign
+    else if (p != end && *p == '-')
+        ++p;
+    bool mantissa = digits();
+    if (p != end && *p == '.') {
+        ++p;
+        mantissa = digits() || mantissa;
+    }
+    if (!mantissa) return std::nullopt;
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p != end && (*p == '+' || *p == '-')) ++p;
+        if (!digits()) return std::nullopt;
+    }
+    // The whole string must be the number; this also catches embedded NULs.
+    if (p != end) return std::nullopt;
+    double value = 0;
+    const auto [last, error] = std::from_chars(number, end, value);
+    // Beyond the range of a double either way: no rate at all.
+    if (error != std::errc() || last != end) return std::nullopt;
     return value;
 }
 
@@ -81,7 +101,7 @@ RatesTable parseCoinbaseFiat(const QJsonObject& data, double fetchedAt) {
         const auto it = rates.constFind(code);
         if (it == rates.constEnd()) continue;
         const auto rate = RatesProvider::readRate(it.value());
-        if (rate && positiveFinite(*rate)) map.insert(code, *rate);
+        if (rate && plausibleRate(*rate)) map.insert(code, *rate);
     }
     checkFiatMap(map);
     return RatesTable{kUSD, map, fetchedAt, fetchedAt, kCoinbase};
@@ -104,7 +124,7 @@ RatesTable parseDailyFiat(const QJsonObject& top, double fetchedAt) {
         if (!RatesTable::isCurrencyCode(code) || coins.contains(code)) continue;
         if (!it.value().isDouble()) continue;
         const double rate = it.value().toDouble();
-        if (positiveFinite(rate)) map.insert(code, rate);
+        if (plausibleRate(rate)) map.insert(code, rate);
     }
     checkFiatMap(map);
     return RatesTable{kUSD, map, time.toDouble(), fetchedAt, RatesProvider::dailyLabel()};
@@ -121,8 +141,8 @@ CryptoTable parseCoinbaseCrypto(const QJsonObject& data, double fetchedAt) {
         const auto it = rates.constFind(coin.code);
         if (it == rates.constEnd()) continue;
         const auto rate = RatesProvider::readRate(it.value());
-        // A subnormal rate gives an infinite price; the table check below then refuses the table.
-        if (rate && std::isfinite(*rate) && *rate > 0) prices.insert(coin.code, 1.0 / *rate);
+        if (rate && std::isfinite(*rate) && *rate > 0 && plausibleCoinPrice(1.0 / *rate))
+            prices.insert(coin.code, 1.0 / *rate);
     }
     return CryptoTable{prices, fetchedAt, fetchedAt, kCoinbase};
 }
@@ -137,7 +157,7 @@ CryptoTable parseCoinGecko(const QJsonObject& top, double fetchedAt) {
         const QJsonObject entry = entryValue.toObject();
         if (entry.isEmpty()) continue;
         const QJsonValue usd = entry.value(QStringLiteral("usd"));
-        if (!usd.isDouble() || !positiveFinite(usd.toDouble())) continue;
+        if (!usd.isDouble() || !plausibleCoinPrice(usd.toDouble())) continue;
         prices.insert(coin.code, usd.toDouble());
         const QJsonValue updated = entry.value(QStringLiteral("last_updated_at"));
         if (!updated.isDouble() || !(updated.toDouble() > kMinDataTime)) continue;

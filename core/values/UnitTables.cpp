@@ -175,27 +175,36 @@ void build(Registry& r) {
         },
         made);
 
-    // Speed units are registered directly: their names replace earlier claims with no collision check.
-    struct Speed {
+    // Rates are registered directly: their names replace earlier claims with no collision check.
+    // Bit rates are found only as typed: a case-folded "mbps" would read "MBps" (bytes) as bits.
+    struct Rate {
         const char16_t* id;
+        Dimension dim;
         double factor;
         const char16_t* names;
+        bool folded;
     };
-    const Speed speeds[] = {
-        {u"mph", 0.44704, u"mph"},
-        {u"km/h", 0.2777777777777778, u"kph|kmh|kmph"},
-        {u"kn", 0.5144444444444445, u"kn|kt|knot|knots"},
+    const Dimension bitRate = Dimension::data * Dimension::frequency;
+    const Rate rates[] = {
+        {u"mph", Dimension::speed, 0.44704, u"mph", true},
+        {u"km/h", Dimension::speed, 0.2777777777777778, u"kph|kmh|kmph", true},
+        {u"kn", Dimension::speed, 0.5144444444444445, u"kn|kt|knot|knots", true},
+        {u"mpg", Dimension::volume.power(-1) * Dimension::length, 1609.344 / 0.003785411784, u"mpg", true},
+        {u"bps", bitRate, 1, u"bps|BPS", false},
+        {u"kbps", bitRate, 1e3, u"kbps|Kbps|KBPS", false},
+        {u"Mbps", bitRate, 1e6, u"Mbps|mbps|MBPS", false},
+        {u"Gbps", bitRate, 1e9, u"Gbps|gbps|GBPS", false},
     };
-    for (const Speed& s : speeds) {
+    for (const Rate& s : rates) {
         auto def = std::make_shared<UnitDef>();
         def->id = def->symbol = def->singular = def->plural = text(s.id);
-        def->dim = Dimension::speed;
+        def->dim = s.dim;
         def->kind = L{s.factor};
         r.byId.insert(def->id, def);
         made.insert(def->id, def);
         for (const QString& name : QString::fromUtf16(s.names).split(u'|')) {
             r.exact.insert(name, def);
-            r.folded.insert(name.toLower(), def);
+            if (s.folded) r.folded.insert(name.toLower(), def);
         }
     }
 
@@ -335,6 +344,10 @@ void build(Registry& r) {
     made[text(u"mph")]->decomposition = QList<UnitPower>{part(u"mi", 1), part(u"h", -1)};
     made[text(u"km/h")]->decomposition = QList<UnitPower>{part(u"km", 1), part(u"h", -1)};
     made[text(u"kn")]->decomposition = QList<UnitPower>{part(u"nmi", 1), part(u"h", -1)};
+    made[text(u"mpg")]->decomposition = QList<UnitPower>{part(u"mi", 1), part(u"gal", -1)};
+    for (const auto& [rate, bits] :
+         {std::pair{u"bps", u"bit"}, {u"kbps", u"kbit"}, {u"Mbps", u"Mbit"}, {u"Gbps", u"Gbit"}})
+        made[text(rate)]->decomposition = QList<UnitPower>{part(bits, 1), part(u"s", -1)};
     made[text(u"Wh")]->decomposition = QList<UnitPower>{part(u"W", 1), part(u"h", 1)};
     made[text(u"kWh")]->decomposition = QList<UnitPower>{part(u"kW", 1), part(u"h", 1)};
     made[text(u"MWh")]->decomposition = QList<UnitPower>{part(u"MW", 1), part(u"h", 1)};

@@ -54,7 +54,7 @@ for path in SOURCES:
         if WORD.fullmatch(text):
             words.add(text)
         # Unit names with their plural: "meter+s|metre+s".
-        if re.fullmatch(r"[a-z '\-]+(\+s)?(\|[a-z '\-]+(\+s)?)*", text) and ('|' in text or '+s' in text):
+        if re.fullmatch(r"[A-Za-z '\-]+(\+s)?(\|[A-Za-z '\-]+(\+s)?)*", text) and ('|' in text or '+s' in text):
             for alias in text.split('|'):
                 words.update([alias[:-2], alias[:-2] + 's'] if alias.endswith('+s') else [alias])
 with open('fuzz/dict/sheet.dict', 'w', encoding='ascii') as f:

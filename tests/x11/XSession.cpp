@@ -34,7 +34,8 @@ void writeAll(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
-XSession::XSession(QSize screen) : m_screen(screen) {
+XSession::XSession(QSize screen, bool withWindowManager)
+    : m_screen(screen), m_withWindowManager(withWindowManager) {
     m_dataDir = m_scratch.filePath(QStringLiteral("data"));
     QDir().mkpath(m_dataDir);
     QDir().mkpath(m_scratch.filePath(QStringLiteral("home")));
@@ -147,16 +148,12 @@ QString XSession::start() {
     m_xvfb->setStandardErrorFile(scratchPath(QStringLiteral("xvfb.log")));
     m_xvfb->start();
     if (!m_xvfb->waitForStarted(startTimeoutMs)) return QStringLiteral("Xvfb did not start");
-    QByteArray number;
-    const QDeadlineTimer deadline(startTimeoutMs);
-    while (!number.contains('\n') && !deadline.hasExpired() && m_xvfb->state() == QProcess::Running) {
-        m_xvfb->waitForReadyRead(200);
-        number += m_xvfb->readAllStandardOutput();
-    }
-    if (!number.contains('\n'))
+    const std::optional<QByteArray> number = firstLine(*m_xvfb, startTimeoutMs);
+    if (!number)
         return QStringLiteral("Xvfb gave no display number: ") +
                readAll(scratchPath(QStringLiteral("xvfb.log")));
-    m_display = u':' + QString::fromLatin1(number.trimmed());
+    m_display = u':' + QString::fromLatin1(number->trimmed());
+    if (!m_withWindowManager) return {};
 
     const QString wm = windowManager();
     QString program = wm;
@@ -166,6 +163,12 @@ QString XSession::start() {
         // xfwm4 reads its settings over a session bus: a private one that ends with it.
         program = QStringLiteral("dbus-run-session");
         wmArguments << QStringLiteral("--") << wm << QStringLiteral("--compositor=off");
+    }
+    if (wm == QLatin1String("mutter")) {
+        // GNOME's window manager, on X11; it too wants a session bus.
+        program = QStringLiteral("dbus-run-session");
+        wmArguments << QStringLiteral("--") << wm << QStringLiteral("--x11") << QStringLiteral("--replace")
+                    << QStringLiteral("--sm-disable");
     }
     m_windowManager.reset(spawn(program, wmArguments));
     QProcessEnvironment wmEnvironment = m_windowManager->processEnvironment();
@@ -365,14 +368,29 @@ QImage XSession::screenshot(const QString& id) {
 }
 
 QString XSession::keepScreenshot(const QString& name) {
+    return keep(screenshot(), name);
+}
+
+QString XSession::keep(const QImage& image, const QString& name) {
     // Next to the test binary, where the scratch folder's removal does not take it.
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const QString dir = QDir::current().filePath(QStringLiteral("screenshots"));
     QDir().mkpath(dir);
     const QString path = QDir(dir).filePath((test ? QString::fromLatin1(test->name()) + u'-' : QString()) +
                                             name + QStringLiteral(".png"));
-    screenshot().save(path);
+    image.save(path);
     return path;
+}
+
+std::optional<QByteArray> XSession::firstLine(QProcess& process, int timeoutMs) {
+    QByteArray out;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!out.contains('\n') && !deadline.hasExpired() && process.state() == QProcess::Running) {
+        process.waitForReadyRead(200);
+        out += process.readAllStandardOutput();
+    }
+    if (!out.contains('\n')) return std::nullopt;
+    return out.left(out.indexOf('\n'));
 }
 
 bool XSession::waitFor(const std::function<bool()>& condition, int timeoutMs) {

@@ -20,8 +20,10 @@
 class XSession {
 public:
     // The screen's size in pixels. The window manager is openbox unless VEXIL_X11_WM names another one
-    // (xfwm4 or icewm), for trying the program under it by hand.
-    explicit XSession(QSize screen = {1280, 1024});
+    // (xfwm4, icewm or mutter), for trying the program under it by hand.
+    // Without a window manager the X server is only a host for another program's windows (a nested
+    // Wayland compositor) and xdotool's input.
+    explicit XSession(QSize screen = {1280, 1024}, bool withWindowManager = true);
     ~XSession();
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
@@ -65,6 +67,8 @@ public:
     // Waits for the running vexil to exit by itself; answers whether it did in time (else it is killed).
     bool waitForExit(int timeoutMs);
     QString window() const { return m_window; }
+    // The running vexil's process id; 0 when none runs.
+    qint64 vexilPid() const { return m_vexil ? m_vexil->processId() : 0; }
 
     // Runs xdotool; the test fails on a non-zero exit. Its standard output, trimmed.
     QString xdotool(const QStringList& arguments);
@@ -89,6 +93,12 @@ public:
     QImage screenshot(const QString& id = {});
     // Saves a screenshot for a look after a failure, in "screenshots" under the working folder; the path.
     QString keepScreenshot(const QString& name);
+    // Saves an image there under the test's name and the given one; the path.
+    static QString keep(const QImage& image, const QString& name);
+
+    // The first line a starting process writes on its standard output (without the line feed), or
+    // nothing when it writes none in time or ends first.
+    static std::optional<QByteArray> firstLine(QProcess& process, int timeoutMs);
 
     // Polls until the condition holds or the time is up; answers whether it held.
     static bool waitFor(const std::function<bool()>& condition, int timeoutMs);
@@ -124,6 +134,7 @@ private:
     void stop(QProcess* process, int timeoutMs);
 
     QSize m_screen;
+    bool m_withWindowManager = true;
     QProcessEnvironment m_extraEnv;
     QTemporaryDir m_scratch;
     QString m_dataDir;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QColor>
 #include <QLabel>
 #include <QPointer>
@@ -19,6 +20,10 @@ namespace VexilUI {
 // hundred rows or more to its thread pool, and waking the threads costs more than the whole fill:
 // on a keystroke's repaint it was a third of the time.
 void fillInBands(QPainter& painter, const QRectF& rect, const QColor& color);
+
+// Installs a factory of accessible objects for a class of views, once however often it is asked: views
+// call it as they are made.
+void installAccessibleFactory(QAccessible::InterfaceFactory factory);
 
 // Height of the window's own title strip; a press on the backdrop above it moves the window.
 inline constexpr int titleStripHeight = 28;

@@ -115,6 +115,13 @@ void hideTipOwnedBy(QWidget* widget) {
 
 } // namespace
 
+void installAccessibleFactory(QAccessible::InterfaceFactory factory) {
+    static QList<QAccessible::InterfaceFactory> installed;
+    if (installed.contains(factory)) return;
+    installed.append(factory);
+    QAccessible::installFactory(factory);
+}
+
 // --- HoverTip -----------------------------------------------------------------------------------------
 
 HoverTip& HoverTip::shared() {
@@ -167,11 +174,7 @@ QString HoverTip::text() const {
 // --- WordmarkLabel ------------------------------------------------------------------------------------
 
 WordmarkLabel::WordmarkLabel(QWidget* parent) : QLabel(parent) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(wordmarkAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
+    installAccessibleFactory(wordmarkAccessibleFactory);
     setFocusPolicy(Qt::NoFocus);
     // The right-click plays; no menu of the window behind opens with it.
     setContextMenuPolicy(Qt::PreventContextMenu);

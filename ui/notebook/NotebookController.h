@@ -153,6 +153,8 @@ public:
     void insertReference(int line);
     void copyResult(int line);
     std::optional<QString> allResultsText() const;
+    // The total's value when it can be copied: shown, and not of mixed units.
+    std::optional<QString> copyableTotal() const;
     void copyAllResults();
     void copyTotal();
     bool copySummaryValue(VexilCore::TextRange range);
@@ -161,7 +163,8 @@ public:
     void resetFont();
     void refreshRates();
     void showAbout();
-    void showHelp();
+    // From the keyboard or the menu Help takes the focus; from its button it leaves it where it is.
+    void showHelp(HelpPopover::Opening opening = HelpPopover::Opening::Keyboard);
     bool isHelpShown() const;
     bool closeHelpIfShown();
     HelpPopover* helpPopover() const { return m_helpPopover; }

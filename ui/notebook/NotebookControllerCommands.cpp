@@ -195,13 +195,18 @@ void NotebookController::copyAllResults() {
     showFeedback(QStringLiteral("Copied All Results"));
 }
 
-void NotebookController::copyTotal() {
+std::optional<QString> NotebookController::copyableTotal() const {
     if (!m_totalText.startsWith(QLatin1String("Total ")) || m_totalText.contains(QLatin1String("mixed")))
-        return;
-    const QString value = m_totalText.mid(6);
+        return std::nullopt;
+    return m_totalText.mid(6);
+}
+
+void NotebookController::copyTotal() {
+    const std::optional<QString> value = copyableTotal();
+    if (!value) return;
     pasteboard->clear();
-    pasteboard->setString(value);
-    showFeedback(QStringLiteral("Copied "), value);
+    pasteboard->setString(*value);
+    showFeedback(QStringLiteral("Copied "), *value);
 }
 
 bool NotebookController::copySummaryValue(TextRange range) {
@@ -266,11 +271,12 @@ bool NotebookController::closeHelpIfShown() {
     return true;
 }
 
-void NotebookController::showHelp() {
+void NotebookController::showHelp(HelpPopover::Opening opening) {
     if (closeHelpIfShown()) return;
     delete m_helpPopover.data();
     m_helpPopover = new HelpPopover(m_rootView->window());
-    m_helpPopover->showBelow(m_helpButton);
+    m_helpPopover->setTypingTarget(m_textView);
+    m_helpPopover->showBelow(m_helpButton, opening);
 }
 
 bool NotebookController::isFindBarVisible() const {
@@ -318,6 +324,8 @@ NotebookController::MenuState NotebookController::validateMenuItem(Command comma
         return {m_sidebarView != nullptr, drawerTitle(m_isDrawerOpen)};
     case Command::CopyAllResults:
         return {allResultsText().has_value(), std::nullopt};
+    case Command::CopyTotal:
+        return {copyableTotal().has_value(), std::nullopt};
     default:
         return {true, std::nullopt};
     }

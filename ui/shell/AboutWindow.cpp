@@ -1,15 +1,20 @@
 #include "ui/shell/AboutWindow.h"
 
 #include "core/about/VexilInfo.h"
+#include "ui/common/Controls.h"
 #include "ui/shell/AboutAnimation.h"
 #include "ui/shell/GifFile.h"
 #include "ui/shell/WindowPlacement.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -57,10 +62,115 @@ QPixmap pointImage(const QImage& image, int points) {
     return pixmap;
 }
 
+// An image view to assistive technology: a button with a press action when a click does something, an
+// image otherwise; the content of the pop-up it opens is its child while that shows.
+class ImageViewAccessible : public QAccessibleWidget {
+public:
+    explicit ImageViewAccessible(ClickableImageView* view) : QAccessibleWidget(view) {}
+
+    QAccessible::Role role() const override {
+        return view()->onClick ? QAccessible::Button : QAccessible::Graphic;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (view()->onClick && view()->opensPopup) {
+            state.hasPopup = true;
+            state.expandable = true;
+            state.expanded = view()->isPopupContentShown();
+        }
+        return state;
+    }
+    QAccessibleInterface* parent() const override {
+        if (ClickableImageView* opener = view()->popupOpener())
+            return QAccessible::queryAccessibleInterface(opener);
+        return QAccessibleWidget::parent();
+    }
+    int childCount() const override {
+        return QAccessibleWidget::childCount() + (view()->isPopupContentShown() ? 1 : 0);
+    }
+    QAccessibleInterface* child(int index) const override {
+        const int own = QAccessibleWidget::childCount();
+        if (index == own && view()->isPopupContentShown())
+            return QAccessible::queryAccessibleInterface(view()->popupContent());
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (child && child->object() == view()->popupContent() && view()->isPopupContentShown())
+            return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(child);
+    }
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (view()->onClick) names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && view()->onClick)
+            view()->onClick();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+    QStringList keyBindingsForAction(const QString& name) const override {
+        if (name == pressAction() && view()->onClick)
+            return {QStringLiteral("Space"), QStringLiteral("Return")};
+        return QAccessibleWidget::keyBindingsForAction(name);
+    }
+
+private:
+    ClickableImageView* view() const { return static_cast<ClickableImageView*>(widget()); }
+};
+
+// Tells assistive technology that the view's pop-up opened or closed.
+void announceExpanded(ClickableImageView* view) {
+    if (!QAccessible::isActive()) return;
+    QAccessible::State changed;
+    changed.expanded = true;
+    QAccessibleStateChangeEvent event(view, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+QAccessibleInterface* imageViewAccessibleFactory(const QString&, QObject* object) {
+    if (auto* view = qobject_cast<ClickableImageView*>(object)) return new ImageViewAccessible(view);
+    return nullptr;
+}
+
 } // namespace
 
 ClickableImageView::ClickableImageView(QWidget* parent) : QWidget(parent) {
+    installAccessibleFactory(imageViewAccessibleFactory);
     setCursor(Qt::PointingHandCursor);
+}
+
+void ClickableImageView::setPopupContent(ClickableImageView* content) {
+    if (m_popupContent && m_popupContent->m_popupOpener == this) m_popupContent->m_popupOpener = nullptr;
+    m_popupContent = content;
+    if (content) content->m_popupOpener = this;
+}
+
+bool ClickableImageView::isPopupContentShown() const {
+    return m_popupContent && m_popupContent->isVisible();
+}
+
+void ClickableImageView::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    const bool press = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (!onClick || !press || (event->modifiers() & ~Qt::KeypadModifier))
+        return QWidget::keyPressEvent(event);
+    event->accept();
+    if (!event->isAutoRepeat()) onClick(); // a held key presses once
+}
+
+void ClickableImageView::focusInEvent(QFocusEvent* event) {
+    const Qt::FocusReason reason = event->reason();
+    m_focusFromKeys = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void ClickableImageView::focusOutEvent(QFocusEvent* event) {
+    m_focusFromKeys = false;
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void ClickableImageView::setImage(const QPixmap& image) {
@@ -75,8 +185,13 @@ void ClickableImageView::mousePressEvent(QMouseEvent* event) {
 }
 
 void ClickableImageView::paintEvent(QPaintEvent*) {
-    if (m_image.isNull()) return;
     QPainter painter(this);
+    if (m_focusFromKeys && hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    }
+    if (m_image.isNull()) return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSizeF size = m_image.deviceIndependentSize().scaled(QSizeF(this->size()), Qt::KeepAspectRatio);
     const QRectF target(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
@@ -162,6 +277,8 @@ void AboutWindowController::build() {
     m_iconView->setAccessibleName(QStringLiteral("VEXIL Icon"));
     if (m_clickGIF) {
         m_iconView->setAccessibleDescription(QStringLiteral("Click to play a GIF"));
+        m_iconView->setFocusPolicy(Qt::StrongFocus); // a button, reached and pressed from the keyboard too
+        m_iconView->opensPopup = true;
         const QPointer<AboutWindowController> weak(this);
         m_iconView->onClick = [weak] {
             if (weak) weak->togglePopup();
@@ -270,6 +387,7 @@ void AboutWindowController::togglePopup() {
     auto* view = new AnimatedImageView(gif->frames, delays, panel);
     view->setGeometry(0, 0, popupWidth, h);
     view->setAccessibleName(QStringLiteral("Animated GIF"));
+    m_iconView->setPopupContent(view);
     m_popover = panel;
     m_popupView = view;
 
@@ -277,6 +395,7 @@ void AboutWindowController::togglePopup() {
     const QPoint anchor = m_iconView->mapToGlobal(QPoint(m_iconView->width(), m_iconView->height() / 2));
     panel->move(anchor.x(), anchor.y() - h / 2);
     panel->show();
+    announceExpanded(m_iconView);
 }
 
 void AboutWindowController::windowWillClose() {
@@ -294,6 +413,7 @@ bool AboutWindowController::eventFilter(QObject* watched, QEvent* event) {
         windowWillClose();
     } else if (watched == m_popover && event->type() == QEvent::Hide) {
         if (m_popupView) m_popupView->setAnimates(false); // the panel closed: its GIF rests
+        announceExpanded(m_iconView);
     } else if (event->type() == QEvent::MouseButtonPress && watched != m_popover) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && m_window->windowHandle())

@@ -16,21 +16,36 @@
 namespace VexilUI {
 
 // An image drawn scaled proportionally into the view, with a pointing hand over it; a click calls onClick.
+// With onClick it is a button to assistive technology, and Space or Return with the focus press it too.
 class ClickableImageView : public QWidget {
     Q_OBJECT
 public:
     explicit ClickableImageView(QWidget* parent = nullptr);
     std::function<void()> onClick;
+    bool opensPopup = false; // what onClick does: told to assistive technology
 
     const QPixmap& image() const { return m_image; }
     void setImage(const QPixmap& image);
 
+    // The view a press shows in a pop-up: a child of this one to assistive technology while it shows,
+    // since desktops leave pop-up windows out of an application's tree.
+    void setPopupContent(ClickableImageView* content);
+    ClickableImageView* popupContent() const { return m_popupContent; }
+    ClickableImageView* popupOpener() const { return m_popupOpener; }
+    bool isPopupContentShown() const;
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QPixmap m_image;
+    QPointer<ClickableImageView> m_popupContent;
+    QPointer<ClickableImageView> m_popupOpener;
+    bool m_focusFromKeys = false; // the focus ring shows only for the keyboard's focus
 };
 
 // Plays the frames of an animated GIF in a loop while it is animating.

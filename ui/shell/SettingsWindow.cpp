@@ -1,8 +1,11 @@
 #include "ui/shell/SettingsWindow.h"
 
+#include "ui/common/Controls.h"
 #include "ui/common/Theme.h"
 #include "ui/shell/WindowPlacement.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -38,7 +41,123 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
+// A number field to assistive technology: a spin button whose value and bounds are its stepper's, with the
+// field's text to read and edit.
+class NumberFieldAccessible : public QAccessibleWidget,
+                              public QAccessibleValueInterface,
+                              public QAccessibleTextInterface,
+                              public QAccessibleEditableTextInterface {
+public:
+    explicit NumberFieldAccessible(NumberField* field) : QAccessibleWidget(field, QAccessible::SpinBox) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        switch (type) {
+        case QAccessible::ValueInterface:
+            return static_cast<QAccessibleValueInterface*>(this);
+        case QAccessible::TextInterface:
+            return static_cast<QAccessibleTextInterface*>(this);
+        case QAccessible::EditableTextInterface:
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        default:
+            return QAccessibleWidget::interface_cast(type);
+        }
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = true;
+        if (field()->hasSelectedText()) state.selectable = true;
+        return state;
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return field()->text();
+        return QAccessibleWidget::text(t);
+    }
+
+    // Value.
+    QVariant currentValue() const override { return field()->stepper()->value(); }
+    void setCurrentValue(const QVariant& value) override { field()->enterValue(value.toLongLong()); }
+    QVariant maximumValue() const override { return field()->stepper()->maximum(); }
+    QVariant minimumValue() const override { return field()->stepper()->minimum(); }
+    QVariant minimumStepSize() const override { return 1; }
+
+    // Text.
+    void selection(int index, int* start, int* end) const override {
+        *start = *end = 0;
+        if (index != 0 || !field()->hasSelectedText()) return;
+        *start = field()->selectionStart();
+        *end = field()->selectionEnd();
+    }
+    int selectionCount() const override { return field()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int) override { field()->deselect(); }
+    void setSelection(int, int start, int end) override { field()->setSelection(start, end - start); }
+    int cursorPosition() const override { return field()->cursorPosition(); }
+    void setCursorPosition(int position) override { field()->setCursorPosition(position); }
+    QString text(int start, int end) const override { return field()->text().mid(start, end - start); }
+    int characterCount() const override { return int(field()->text().size()); }
+    QRect characterRect(int offset) const override {
+        const QString text = field()->text();
+        if (offset < 0 || offset >= text.size()) return {};
+        // The field lays its one line out in its own font, aligned in the area inside its frame.
+        const QFontMetrics metrics(field()->font());
+        const QRect area = field()->contentsRect().marginsRemoved(field()->textMargins());
+        const int width = metrics.horizontalAdvance(text);
+        const int left = (field()->alignment() & Qt::AlignRight) ? area.right() - width : area.left();
+        const QRect glyph(left + metrics.horizontalAdvance(text.left(offset)),
+                          area.center().y() - metrics.height() / 2,
+                          metrics.horizontalAdvance(text.at(offset)), metrics.height());
+        return glyph.translated(field()->mapToGlobal(QPoint(0, 0)));
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        return field()->cursorPositionAt(field()->mapFromGlobal(point));
+    }
+    void scrollToSubstring(int, int end) override { field()->setCursorPosition(end); }
+    QString attributes(int, int* start, int* end) const override {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+
+    // Editing, as typing does it, so the setting follows.
+    void deleteText(int start, int end) override {
+        field()->setSelection(start, end - start);
+        field()->del();
+    }
+    void insertText(int offset, const QString& text) override {
+        field()->setCursorPosition(offset);
+        field()->insert(text);
+    }
+    void replaceText(int start, int end, const QString& text) override {
+        field()->setSelection(start, end - start);
+        field()->insert(text);
+    }
+
+private:
+    NumberField* field() const { return static_cast<NumberField*>(widget()); }
+};
+
+QAccessibleInterface* numberFieldAccessibleFactory(const QString&, QObject* object) {
+    if (auto* field = qobject_cast<NumberField*>(object)) return new NumberFieldAccessible(field);
+    return nullptr;
+}
+
 } // namespace
+
+NumberField::NumberField(const QString& text, Stepper* stepper, QWidget* parent)
+    : QLineEdit(text, parent), m_stepper(stepper) {
+    installAccessibleFactory(numberFieldAccessibleFactory);
+    // A screen reader hears the new value whichever way it came: typed, stepped or changed elsewhere.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!QAccessible::isActive()) return;
+        QAccessibleValueChangeEvent event(this, m_stepper->value());
+        QAccessible::updateAccessibility(&event);
+    });
+}
+
+void NumberField::enterValue(qint64 value) {
+    setText(QString::number(value));
+    emit returnPressed();
+}
 
 Stepper::Stepper(QWidget* parent)
     : QWidget(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this)) {
@@ -135,7 +254,7 @@ void SettingsWindowController::build() {
         row.stepper->setRange(int(spec.range.lower), int(spec.range.upper));
         row.stepper->setValue(row.get());
         connect(row.stepper, &Stepper::stepped, this, [this, s = row.stepper] { stepped(s); });
-        row.field = new QLineEdit(QString::number(row.get()), content);
+        row.field = new NumberField(QString::number(row.get()), row.stepper, content);
         row.field->setAlignment(Qt::AlignRight);
         row.field->setFixedWidth(52);
         connect(row.field, &QLineEdit::textEdited, this, [this, f = row.field] { textChanged(f); });
@@ -146,6 +265,7 @@ void SettingsWindowController::build() {
 
         auto* label = new QLabel(QString::fromUtf16(spec.label), content);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setBuddy(row.field); // the field is known by its label's text
         auto* stack = new QHBoxLayout;
         stack->setSpacing(6);
         stack->addWidget(row.field);

@@ -2,6 +2,7 @@
 
 #include "ui/storage/Preferences.h"
 
+#include <QLineEdit>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -12,7 +13,6 @@
 #include <vector>
 
 class QCheckBox;
-class QLineEdit;
 class QPushButton;
 class QToolButton;
 
@@ -41,6 +41,20 @@ private:
     int m_value = 0;
     int m_minimum = 0;
     int m_maximum = 0;
+};
+
+// A setting's number: a field whose stepper beside it holds the value and its bounds. To assistive
+// technology it is a spin button with that value, named by its label.
+class NumberField : public QLineEdit {
+    Q_OBJECT
+public:
+    NumberField(const QString& text, Stepper* stepper, QWidget* parent = nullptr);
+    Stepper* stepper() const { return m_stepper; }
+    // A value set by assistive technology: entered as if typed and committed.
+    void enterValue(qint64 value);
+
+private:
+    Stepper* m_stepper;
 };
 
 // The "Settings" window: five small numbers, each with a field and a stepper, and the folders switch.

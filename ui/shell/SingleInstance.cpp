@@ -19,8 +19,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace VexilUI {
@@ -224,10 +227,35 @@ bool heldAt(const QString& lockFile, SingleInstance::Holder* holder) {
     return busy;
 }
 
+// A folder only this user may enter: made so when missing; one of this user's that others may enter is
+// closed to them. A link, or a folder of another user, is never used.
+bool privateChannelFolder(const QString& folder) {
+    if (folder.isEmpty() || DataFile::privateFolder(folder)) return false;
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    return (st.st_mode & 077) == 0 || ::chmod(name.constData(), 0700) == 0;
+}
+
+// The socket's path in a folder, when it fits in a socket address.
+QString channelPath(const QString& folder, const QString& name) {
+    const QString path = QDir(folder).filePath(name);
+    return QFile::encodeName(path).size() < qsizetype(sizeof(sockaddr_un::sun_path)) ? path : QString();
+}
+
+// Whether the other end of a connected local socket runs as this user, as the kernel says.
+bool peerIsThisUser(qintptr descriptor) {
+    struct ucred peer {};
+    socklen_t length = sizeof peer;
+    return descriptor >= 0 && ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
+           length == sizeof peer && peer.uid == ::geteuid();
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString& dataDirectory, const QStringList& spareFolders, QObject* parent)
-    : QObject(parent), m_directory(dataDirectory), m_spareFolders(spareFolders) {
+    : QObject(parent), m_directory(dataDirectory), m_spareFolders(spareFolders),
+      m_channelFolders(channelFolders({}, {})) {
     m_touch.setInterval(kTouchMs);
     connect(&m_touch, &QTimer::timeout, this, [this] {
         if (m_lockFd >= 0) ::futimens(m_lockFd, nullptr);
@@ -239,8 +267,17 @@ SingleInstance::~SingleInstance() {
 }
 
 QString SingleInstance::serverName(const QString& dataDirectory) {
-    // The user id keeps users apart in the shared namespace of local sockets.
-    return QStringLiteral("vexil-%1-%2").arg(QString::number(::getuid()), folderHash(dataDirectory));
+    return folderHash(dataDirectory);
+}
+
+QStringList SingleInstance::channelFolders(const QString& runtimeDirectory, const QString& stateDirectory) {
+    QStringList folders;
+    if (!runtimeDirectory.isEmpty()) folders << QDir(runtimeDirectory).filePath(QStringLiteral("vexil"));
+    // Not the temporary folder of the environment: starts with another one still meet here.
+    folders << QStringLiteral("/tmp/vexil-%1").arg(::geteuid());
+    // Where someone else took the name in the temporary folder.
+    if (!stateDirectory.isEmpty()) folders << QDir(stateDirectory).filePath(QStringLiteral("channel"));
+    return folders;
 }
 
 QString SingleInstance::spareLockName(const QString& dataDirectory) {
@@ -329,16 +366,25 @@ bool SingleInstance::askRunningInstanceToShow(int waitMs) {
     if (m_name.isEmpty()) m_name = serverName(m_directory);
     const QDeadlineTimer deadline(waitMs);
     do {
-        QLocalSocket socket;
-        // An abstract name is the same whatever the temporary folder, and leaves no file behind.
-        socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-        socket.connectToServer(m_name);
-        if (socket.waitForConnected(200)) {
+        for (const QString& folder : std::as_const(m_channelFolders)) {
+            const QString path = channelPath(folder, m_name);
+            struct stat st {};
+            if (path.isEmpty() || !privateChannelFolder(folder) ||
+                ::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISSOCK(st.st_mode))
+                continue;
+            QLocalSocket socket;
+            socket.connectToServer(path);
+            if (!socket.waitForConnected(200)) continue;
+            // Only a program of this user's own is believed.
+            if (!peerIsThisUser(socket.socketDescriptor())) continue;
             socket.write("show\n");
-            socket.flush();
-            socket.waitForBytesWritten(500);
-            socket.disconnectFromServer();
-            return true;
+            if (!socket.waitForBytesWritten(500)) continue;
+            // The program says it shows its window; a busy one gets a moment to say so.
+            QByteArray answer;
+            while (!answer.contains('\n') && answer.size() < 16 &&
+                   socket.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 500))))
+                answer += socket.read(16 - answer.size());
+            if (answer == "ok\n") return true;
         }
         QThread::msleep(50);
     } while (!deadline.hasExpired());
@@ -347,19 +393,73 @@ bool SingleInstance::askRunningInstanceToShow(int waitMs) {
 
 bool SingleInstance::listen() {
     if (m_name.isEmpty()) m_name = serverName(m_directory);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                while (socket->canReadLine()) {
-                    if (socket->readLine().trimmed() == "show") emit showRequested();
-                }
-            });
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    if (!m_server) {
+        m_server = new QLocalServer(this);
+        connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
+    }
+    m_listenError = QStringLiteral("no folder of this user's own to put the socket in");
+    for (const QString& folder : std::as_const(m_channelFolders)) {
+        const QString path = channelPath(folder, m_name);
+        if (path.isEmpty() || !privateChannelFolder(folder)) continue;
+        // A socket left by an ended run of this user's goes; one a live program answers on stays its own.
+        QLocalSocket probe;
+        probe.connectToServer(path);
+        if (probe.waitForConnected(100)) {
+            probe.abort();
+            m_listenError = QStringLiteral("another program listens at %1").arg(path);
+            continue;
         }
-    });
-    return m_server->listen(m_name);
+        QLocalServer::removeServer(path);
+        if (m_server->listen(path)) return true;
+        m_listenError = m_server->errorString();
+    }
+    return false;
+}
+
+QString SingleInstance::socketPath() const {
+    return m_server ? m_server->fullServerName() : QString();
+}
+
+void SingleInstance::accept() {
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        // Another user's connection, or one too many, is closed before a byte of it is read.
+        if (!peerIsThisUser(socket->socketDescriptor()) || m_openConnections >= kMaxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++m_openConnections;
+        connect(socket, &QObject::destroyed, this, [this] { --m_openConnections; });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        socket->setReadBufferSize(kMaxMessageBytes);
+        auto* limit = new QTimer(socket);
+        limit->setSingleShot(true);
+        connect(limit, &QTimer::timeout, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        limit->start(kConnectionMs);
+        auto line = std::make_shared<QByteArray>();
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, line] {
+            *line += socket->read(kMaxMessageBytes - line->size());
+            const qsizetype end = line->indexOf('\n');
+            if (end < 0) {
+                if (line->size() < kMaxMessageBytes) return;
+                socket->abort();
+                socket->deleteLater();
+                return;
+            }
+            // The first word asks; what follows it is for requests that carry more.
+            const QByteArray request = line->left(end);
+            const QByteArray word = request.split(' ').constFirst();
+            disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+            if (word == "show") {
+                socket->write("ok\n");
+                emit showRequested();
+            }
+            socket->disconnectFromServer();
+        });
+    }
 }
 
 } // namespace VexilUI

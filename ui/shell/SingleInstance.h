@@ -22,6 +22,7 @@ namespace VexilUI {
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
+    // The channel goes to /tmp until setChannelFolders says otherwise.
     explicit SingleInstance(const QString& dataDirectory, const QStringList& spareFolders = {},
                             QObject* parent = nullptr);
     ~SingleInstance() override;
@@ -46,27 +47,45 @@ public:
     // The holder in words, with its computer and its lock file, for standard error and the dialog.
     static QString heldText(const Holder& holder);
 
-    // The local socket name for a data directory: the same for every path that reaches the folder.
+    // The socket's file name for a data directory: the same for every path that reaches the folder.
     static QString serverName(const QString& dataDirectory);
     // The lock's name in a spare folder for a data directory.
     static QString spareLockName(const QString& dataDirectory);
 
-    // True when another instance answered; it has been asked to show its window. Keeps trying for up to
-    // waitMs, since the holder of the lock may not listen yet.
+    // Where the socket that later starts talk to may go, first choice first: a folder of the program's own
+    // in the runtime folder, in /tmp (named after the user) and in the state folder. Only
+    // one that this user owns and nobody else may enter is used (made so when missing).
+    static QStringList channelFolders(const QString& runtimeDirectory, const QString& stateDirectory);
+    void setChannelFolders(const QStringList& folders) { m_channelFolders = folders; }
+
+    // True when the running program of this user answered that it shows its window. Keeps trying for up
+    // to waitMs, since the holder of the lock may not listen yet. Any other user's answer counts for nothing.
     bool askRunningInstanceToShow(int waitMs = 500);
-    // Starts answering later instances.
+    // Starts answering this user's later starts; false, with the reason in listenError(), when no
+    // channel folder takes the socket (the program runs on, and later starts go by the lock).
     bool listen();
+    const QString& listenError() const { return m_listenError; }
+    // The socket listened on; empty when none.
+    QString socketPath() const;
 
     // How often the holder touches its lock, and how long a lock of another computer that nobody touches
     // counts as held (milliseconds).
     static constexpr int kTouchMs = 10'000;
     static constexpr int kStaleMs = 60'000;
 
+    // The channel's message is one line of at most this many bytes, its line feed included: a word saying
+    // what is asked ("show"), and room for what a later word may carry. A connection that sends more, or
+    // has not sent its line within kConnectionMs, is closed; at most kMaxConnections are open at a time.
+    static constexpr int kMaxMessageBytes = 256;
+    static constexpr int kConnectionMs = 2000;
+    static constexpr int kMaxConnections = 8;
+
 signals:
     void showRequested();
 
 private:
     void release();
+    void accept();
 
     QString m_directory;
     QStringList m_spareFolders;
@@ -75,7 +94,10 @@ private:
     int m_lockFd = -1;
     Holder m_holder;
     QTimer m_touch;
+    QStringList m_channelFolders;
+    QString m_listenError;
     QLocalServer* m_server = nullptr;
+    int m_openConnections = 0;
 };
 
 } // namespace VexilUI

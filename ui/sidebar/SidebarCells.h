@@ -14,6 +14,10 @@ class QPainter;
 
 namespace VexilUI {
 
+// The model's answer for a folder's row: whether it is expanded (a bool; nothing for other rows). To
+// assistive technology the row is then expandable, and expanded or not.
+inline constexpr int expandedRole = Qt::UserRole + 1;
+
 // The drawer's list. The Delete keys ask for a delete through onDelete; the last drop target shown is
 // remembered so the drop that follows uses exactly what the user saw.
 class PagesTable : public QListView {
@@ -27,6 +31,8 @@ public:
     };
 
     explicit PagesTable(QWidget* parent = nullptr);
+    // Gives the list and its rows their objects for assistive technology (PagesTableAccessible.cpp).
+    static void installAccessibleFactory();
 
     std::function<void()> onDelete;
     // Return, Enter or Tab: the focus goes on into the sheet.
@@ -38,6 +44,8 @@ public:
     std::optional<DropTarget> lastDropTarget;
     // A key press is being handled: a selection it makes is the keyboard's browsing.
     bool isHandlingKey() const { return m_handlingKey; }
+    // The context menu being asked for comes from the keyboard (Shift+F10 or the Menu key).
+    bool isMenuFromKeyboard() const { return m_menuFromKeyboard; }
 
     // Records the target, then redraws the indicator.
     void setDropRow(int row, DropOperation operation);
@@ -79,6 +87,7 @@ private:
 
     bool m_showIndicator = false;
     bool m_handlingKey = false;
+    bool m_menuFromKeyboard = false;
     // The row a left press landed on, while it may still become a drag, and where the press was.
     QPersistentModelIndex m_dragFrom;
     QPoint m_pressPos;

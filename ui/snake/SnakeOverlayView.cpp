@@ -1,10 +1,13 @@
 #include "ui/snake/SnakeOverlayView.h"
 
+#include "ui/common/Controls.h"
 #include "ui/common/Theme.h"
 #include "ui/snake/SnakeArt.h"
 #include "ui/snake/SnakeController.h"
 #include "ui/storage/Preferences.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -16,17 +19,57 @@
 
 namespace VexilUI {
 
+namespace {
+
+// The game to assistive technology: a group named for its keys whose value is the score, told as
+// "Score 70, Best 340" and as the number between 0 and the best.
+class SnakeOverlayAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit SnakeOverlayAccessible(SnakeOverlayView* view)
+        : QAccessibleWidget(view, QAccessible::Grouping) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return view()->accessibilityValue();
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override { return view()->accessibleScore(); }
+    void setCurrentValue(const QVariant&) override {} // the game sets its score
+    QVariant maximumValue() const override { return view()->accessibleBest(); }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 0; }
+
+private:
+    SnakeOverlayView* view() const { return static_cast<SnakeOverlayView*>(widget()); }
+};
+
+QAccessibleInterface* snakeOverlayAccessibleFactory(const QString&, QObject* object) {
+    if (auto* view = qobject_cast<SnakeOverlayView*>(object)) return new SnakeOverlayAccessible(view);
+    return nullptr;
+}
+
+} // namespace
+
 SnakeOverlayView::SnakeOverlayView(SnakeController* controller, QWidget* parent)
     : QWidget(parent), m_controller(controller) {
+    installAccessibleFactory(snakeOverlayAccessibleFactory);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setCursor(Qt::ArrowCursor);
     setAccessibleName(SnakeController::accessibilityText());
 }
 
-void SnakeOverlayView::setAccessibilityValue(const QString& value) {
+void SnakeOverlayView::setAccessibilityValue(const QString& value, int score, int best) {
+    if (value == m_accessibilityValue && score == m_score && best == m_best) return;
     m_accessibilityValue = value;
-    setAccessibleDescription(value);
+    m_score = score;
+    m_best = best;
+    if (!QAccessible::isActive()) return;
+    QAccessibleValueChangeEvent event(this, score);
+    QAccessible::updateAccessibility(&event);
 }
 
 QRectF SnakeOverlayView::cardRect(QSizeF bounds) {

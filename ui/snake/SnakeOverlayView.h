@@ -23,9 +23,11 @@ public:
     // Where the card lies in the view.
     QRectF cardRect() const;
     static QRectF cardRect(QSizeF bounds);
-    // "Score 70, Best 340"; set by the controller.
+    // "Score 70, Best 340", with its two numbers; set by the controller.
     QString accessibilityValue() const { return m_accessibilityValue; }
-    void setAccessibilityValue(const QString& value);
+    int accessibleScore() const { return m_score; }
+    int accessibleBest() const { return m_best; }
+    void setAccessibilityValue(const QString& value, int score, int best);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,6 +50,8 @@ private:
     // The control beneath that took a press in the title strip; it gets the rest of that click.
     QPointer<QWidget> m_forwardTarget;
     QString m_accessibilityValue;
+    int m_score = 0;
+    int m_best = 0;
 };
 
 } // namespace VexilUI

@@ -9,13 +9,56 @@
 
 namespace VexilUI {
 
-std::optional<QString> readUtf8File(const QString& path, QString* error, QString* readable) {
+namespace {
+
+const QByteArray kByteOrderMark = "\xEF\xBB\xBF";
+
+} // namespace
+
+LineStyle LineStyle::of(const QByteArray& bytes) {
+    LineStyle style;
+    style.byteOrderMark = bytes.startsWith(kByteOrderMark);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n') break;
+        if (bytes[i] == '\r') {
+            style.lineEnd = i + 1 < bytes.size() && bytes[i + 1] == '\n' ? "\r\n" : "\r";
+            break;
+        }
+    }
+    return style;
+}
+
+QByteArray LineStyle::encode(const QString& text) const {
+    QByteArray bytes = text.toUtf8();
+    if (lineEnd != "\n") bytes.replace('\n', lineEnd);
+    if (byteOrderMark) bytes.prepend(kByteOrderMark);
+    return bytes;
+}
+
+QString editorLines(QString text) {
+    if (!text.contains(u'\r')) return text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+std::optional<char16_t> editorSeparator(const QString& text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == 0x2029 || u == 0xFDD0 || u == 0xFDD1) return u;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> readUtf8File(const QString& path, QString* error, QString* readable,
+                                    LineStyle* style) {
     const VexilCore::DataFile::ReadResult file = VexilCore::DataFile::read(path, NoteStore::kMaxSheetBytes);
     if (file.kind == VexilCore::DataFile::ReadResult::Missing) return QString();
     if (!file.ok()) {
         if (error) *error = file.error;
         return std::nullopt;
     }
+    if (style) *style = LineStyle::of(file.bytes);
     // fromUtf8 would quietly substitute U+FFFD and the next save would corrupt the file for good.
     // Stateless, so a sequence cut off at the end of the file counts as an error instead of being
     // held back as state and dropped.
@@ -63,7 +106,17 @@ QString NoteStore::load() {
     if (m_pendingText) return *m_pendingText;
     QString error;
     QString readable;
-    if (const auto text = readUtf8File(m_filePath, &error, &readable)) return *text;
+    if (const auto text = readUtf8File(m_filePath, &error, &readable, &m_style)) {
+        // The editor would take such a character for a line end and write one in its place.
+        if (const auto separator = editorSeparator(*text)) {
+            const QString code = QStringLiteral("U+") + QString::number(*separator, 16).toUpper();
+            setStatus(
+                Status::readOnly(QStringLiteral("This sheet holds the character %1, which the editor keeps "
+                                                "for its own use, so edits won't be saved")
+                                     .arg(code)));
+        }
+        return editorLines(*text);
+    }
     setStatus(
         Status::readOnly(QStringLiteral("Couldn't read this sheet, so edits won't be saved: ") + error));
     // Shown, never saved: a read-only store writes nothing.
@@ -83,7 +136,7 @@ void NoteStore::flush() {
     m_maxWaitTimer.stop();
     m_retryTimer.stop();
     if (!m_pendingText || m_currentStatus.kind == Status::ReadOnly) return;
-    if (const auto error = VexilCore::DataFile::write(m_filePath, m_pendingText->toUtf8())) {
+    if (const auto error = VexilCore::DataFile::write(m_filePath, m_style.encode(*m_pendingText))) {
         setStatus(Status::failed(QStringLiteral("Not saved: ") + *error));
         m_retryTimer.start();
         return;

@@ -9,11 +9,30 @@
 
 namespace VexilUI {
 
+// What a sheet's file holds besides its lines: the line end it writes (the first one in the file; "\n" for
+// a file without one) and whether it starts with a UTF-8 byte-order mark. A sheet written back keeps both,
+// so a file shared with other editors or kept under version control changes only where it was edited.
+struct LineStyle {
+    QByteArray lineEnd = "\n";
+    bool byteOrderMark = false;
+
+    static LineStyle of(const QByteArray& bytes);
+    // The editor's text, whose lines end in "\n", as the file writes it.
+    QByteArray encode(const QString& text) const;
+};
+
+// The text as the editor keeps it: every line end ("\r\n", "\r" or "\n") one "\n".
+QString editorLines(QString text);
+
+// The first character of the text that the editor uses to split its own lines (U+2029, U+FDD0, U+FDD1),
+// and would write back as a line end; none when the text holds none.
+std::optional<char16_t> editorSeparator(const QString& text);
+
 // One sheet's text file: loads it, takes every edit, and writes it back atomically a short delay after
 // the last edit, or at the latest once text has waited two seconds, so steady typing is saved too. A
 // failed save keeps the text and tries again on the next edit and on a timer of its own. A file that
-// cannot be read makes the store read-only for the rest of its life, so an empty editor never overwrites
-// text it could not show.
+// cannot be read, or holds a character the editor keeps for itself, makes the store read-only for the rest
+// of its life, so the editor never writes over text it could not show as it is.
 class NoteStore {
 public:
     struct Status {
@@ -54,9 +73,9 @@ public:
     const std::optional<QString>& pending() const { return m_pendingText; }
     bool isSaveScheduled() const { return m_timer.isActive(); }
 
-    // The sheet's text. Unsaved text wins over the file, so switching back after a failed save never
-    // reloads the older file. A file that cannot be read makes the store read-only and gives what could
-    // be read of it.
+    // The sheet's text, its lines ending in "\n" whatever the file's line ends. Unsaved text wins over
+    // the file, so switching back after a failed save never reloads the older file. A file that cannot be
+    // read makes the store read-only and gives what could be read of it.
     QString load();
     void textDidChange(const QString& text);
     void flush();
@@ -72,6 +91,7 @@ private:
     void setStatus(const Status& status);
 
     QString m_filePath;
+    LineStyle m_style;
     Status m_currentStatus;
     double m_delaySeconds = 0.5;
     std::optional<QString> m_pendingText;
@@ -83,8 +103,9 @@ private:
 
 // The file's text when it is a regular file that decodes as UTF-8 (a leading byte-order mark is dropped);
 // a missing file gives an empty text. Otherwise nullopt, with the reason in error when asked for, and
-// for a text that is not valid UTF-8, what can be read of it in readable (invalid bytes as U+FFFD).
+// for a text that is not valid UTF-8, what can be read of it in readable (invalid bytes as U+FFFD). The
+// file's line ends and mark go to style when asked for.
 std::optional<QString> readUtf8File(const QString& path, QString* error = nullptr,
-                                    QString* readable = nullptr);
+                                    QString* readable = nullptr, LineStyle* style = nullptr);
 
 } // namespace VexilUI

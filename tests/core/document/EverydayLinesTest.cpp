@@ -83,7 +83,7 @@ TEST(EverydayLines, PercentWordsSummaryWordsAndFractionsKeepTheirMeaning) {
         {"1/2 kg + 200 g", "= 0.7 kg"},
         {"1 / 2 cup", "= 0.5 1/cup"},
         {"10 km / 2 h", "= 5 km/h"},
-        {"350 km / 90 km/h", "= 3.88888889 1/h"},
+        {"350 km / 90 km/h", "= 3.88888889 hours"},
         {"3/4/2025", "= Tue, March 4, 2025"},
         {"1/2", "= 0.5"},
         // A skipped word that ends a group before a conversion stands where a unit was expected.
@@ -160,5 +160,62 @@ TEST(EverydayLines, WhatIsTypedIsWhatIsRead) {
         {"1e306 to nearest 0.0001", "= 1e306"},
         {"1e306 rounded to nearest 0.0001", "= 1e306"},
         {"3.14159 to 2 dp", "= 3.14"},
+    });
+}
+
+// A rate written with a tight "/" after a number, money paid in every period, and the bit rates and
+// fuel economy of everyday lines gave a number that looked right in the wrong kind or size; beside
+// them the readings that stay as they are.
+TEST(EverydayLines, RatesDepositsAndBitRatesReadAsTyped) {
+    check({
+        // Unit words joined by "/" or "*" with no blank either side are the number's one unit.
+        {"420 km / 110 km/h", "= 3.81818182 hours"},
+        {"100 km / 50 km/h", "= 2 hours"},
+        {"420 km / 110 km/h in minutes", "= 229.09090909 minutes"},
+        {"1 TB / 50 MB/s in hours", "= 5.55555556 hours"},
+        {"4.7 GB / 12.5 MB/s", "= 376 seconds"},
+        {"12 g / 58.44 g/L", "= 0.20533881 L"},
+        {"350 km / 90 km/h", "= 3.88888889 hours"},
+        {"1 kg / 2 kg*m/s^2", "= 0.5 s\u00B2/m"},
+        {"10 km / 2 h", "= 5 km/h"},
+        {"420 km / 110 km / h", "= 3.81818182 1/h"},
+        {"1/2 cup", "= 0.5 cups"},
+        {"1 / 2 cup", "= 0.5 1/cup"},
+        {"2 h * 110 km/h", "= 220 km"},
+        {"9.81 m/s^2 * 2 s", "= 19.62 m/s"},
+        {"10 km/2 h", "= 5 km/h"},
+        {"$5/kg", "= 5 USD/kg"},
+        {"3/4/2025", "= Tue, March 4, 2025"},
+        // Money per a unit of time grows as deposits at the end of every period.
+        {"$250 per month for 20 years at 7%", "= 130,231.66 USD"},
+        {"$250/mo for 20 years at 7%", "= 130,231.66 USD"},
+        {"$3,000 per year for 20 years at 7%", "= 122,986.48 USD"},
+        {"$250 per month after 20 years at 0%", "= 60,000 USD"},
+        {"growth of $250 per month over 20 years at 7%", "= 130,231.66 USD"},
+        {"$250 for 20 years at 7%", "= 967.42 USD"},
+        {"$5,000 after 10 years at 4%", "= 7,401.22 USD"},
+        // Bit rates and miles per gallon are units.
+        {"50 Mbps", "= 50 Mbps"},
+        {"100 Mbps in MB/s", "= 12.5 MB/s"},
+        {"4 GB / 100 Mbps", "= 320 seconds"},
+        {"1 Gbps in Mbps", "= 1,000 Mbps"},
+        {"56 kbps in bps", "= 56,000 bps"},
+        {"300 mi / 30 mpg", "= 10 gal"},
+        {"30 mpg in km/l", "= 12.75431122 km/L"},
+        {"60 mph in km/h", "= 96.56064 km/h"},
+        // Prose, answers after a failed line and summary words keep their meaning.
+        {"100 + 15%", "= 100.15"},
+        {"5 apples", "= 5"},
+        {"6 km", "= 6 km"},
+        {"1/0", "! Division by zero"},
+        {"ans * 2", "= 12 km"},
+        {"", ""},
+        {"$100", "= 100 USD"},
+        {"$50", "= 50 USD"},
+        {"total", "= 150 USD"},
+        {"", ""},
+        // A variable after the "/" keeps its value.
+        {"h = 2", "= 2"},
+        {"100 km/h", "= 50 km"},
     });
 }

@@ -70,6 +70,12 @@ const QStringList& vocabulary() {
         "2 weeks from today",
         "line item = 4",
         "line item * 2",
+        // Units glued by "/" read custom units and stop at variables.
+        "420 km / 110 km/h",
+        "2 glasses/h",
+        "100 km/rent",
+        "$250 per month for 20 years at 7%",
+        "4 GB / 100 Mbps",
     };
     return lines;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
@@ -154,9 +155,23 @@ TEST(Providers, RateStringsReadInTheCLocale) {
         {QStringLiteral("0.92"), 0.92},
         {QStringLiteral("+0.92"), 0.92},
         {QStringLiteral("9.2e-1"), 0.92},
-        {QStringLiteral("0x1p-1"), 0.5},
-        {QStringLiteral("1e-400"), 0.0},
+        {QStringLiteral("1E3"), 1000.0},
+        {QStringLiteral(".5"), 0.5},
+        {QStringLiteral("5."), 5.0},
+        {QStringLiteral("-2"), -2.0},
         {1.5, 1.5},
+        // Decimal numbers only, within the range of a double.
+        {QStringLiteral("0x1p-1"), std::nullopt},
+        {QStringLiteral("0X10"), std::nullopt},
+        {QStringLiteral("1e-400"), std::nullopt},
+        {QStringLiteral("1e400"), std::nullopt},
+        {QStringLiteral("infinity"), std::nullopt},
+        {QStringLiteral("inf"), std::nullopt},
+        {QStringLiteral("nan"), std::nullopt},
+        {QStringLiteral("."), std::nullopt},
+        {QStringLiteral("1e"), std::nullopt},
+        {QStringLiteral("+-1"), std::nullopt},
+        {QStringLiteral("1.5."), std::nullopt},
         {QStringLiteral(""), std::nullopt},
         {QStringLiteral(" 0.92"), std::nullopt},
         {QStringLiteral("\t1"), std::nullopt},
@@ -173,9 +188,57 @@ TEST(Providers, RateStringsReadInTheCLocale) {
         SCOPED_TRACE(c.value.toVariant().toString().toStdString());
         EXPECT_EQ(RatesProvider::readRate(c.value), c.expected);
     }
-    // Readable, but not finite: the parsers drop them.
-    EXPECT_TRUE(std::isinf(*RatesProvider::readRate(QStringLiteral("infinity"))));
-    EXPECT_TRUE(std::isnan(*RatesProvider::readRate(QStringLiteral("nan"))));
+}
+
+// A rate beyond what any service sends is dropped like a negative one; the ordinary ones are kept.
+TEST(Providers, OnlyPlausibleRatesAndPricesAreKept) {
+    struct Case {
+        const char* text;
+        std::optional<double> kept;
+    };
+    const Case fiat[] = {
+        {"0.92", 0.92}, {"1.25", 1.25}, {"1e-9", 1e-9},   {"1e12", 1e12},      {"150.5", 150.5},
+        {"0x1p3", {}},  {"1e-320", {}}, {"1e-10", {}},    {"1.000001e12", {}}, {"-1", {}},
+        {"0", {}},      {"nan", {}},    {"infinity", {}}, {"1e400", {}},
+    };
+    for (const Case& c : fiat) {
+        SCOPED_TRACE(c.text);
+        const QByteArray text(c.text);
+        const RatesTable quoted = RatesProvider::parseProvider(
+            coinbase(fiatMembers(20, "\"1\"", true) + ",\"CAD\":\"" + text + "\""), kFetched);
+        EXPECT_EQ(quoted.rates.contains(QStringLiteral("CAD")), c.kept.has_value());
+        EXPECT_EQ(quoted.rates.value(QStringLiteral("CAD"), -1.0), c.kept.value_or(-1.0));
+        // A JSON number where the text is one that JSON can hold.
+        if (!QJsonDocument::fromJson("[" + text + "]").array().at(0).isDouble()) continue;
+        const RatesTable number =
+            RatesProvider::parseProvider(daily(fiatMembers(20, "1", false) + ",\"CAD\":" + text), kFetched);
+        EXPECT_EQ(number.rates.contains(QStringLiteral("CAD")), c.kept.has_value());
+    }
+
+    // Coin prices in US dollars; Coinbase gives coins per dollar.
+    const Case coins[] = {
+        {"2", 0.5},   {"1e-12", 1e12}, {"1e12", 1e-12}, {"0x1p3", {}},
+        {"1e13", {}}, {"1e-13", {}},   {"1e-320", {}},  {"-2", {}},
+    };
+    const QByteArray fiveCoinbase =
+        "\"BTC\":\"0.00002\",\"ETH\":\"0.0003\",\"SOL\":\"0.01\",\"DOGE\":\"10\",\"ADA\":\"2\"";
+    for (const Case& c : coins) {
+        SCOPED_TRACE(c.text);
+        const CryptoTable t = CryptoProvider::parse(
+            coinbase(fiveCoinbase + ",\"XRP\":\"" + QByteArray(c.text) + "\""), kFetched);
+        EXPECT_EQ(t.pricesUSD.contains(QStringLiteral("XRP")), c.kept.has_value());
+        EXPECT_DOUBLE_EQ(t.pricesUSD.value(QStringLiteral("XRP"), -1.0), c.kept.value_or(-1.0));
+    }
+    const Case geckoPrices[] = {{"0.5", 0.5}, {"1e-12", 1e-12}, {"1e12", 1e12}, {"1e-13", {}}, {"2e12", {}}};
+    for (const Case& c : geckoPrices) {
+        SCOPED_TRACE(c.text);
+        const CryptoTable t = CryptoProvider::parse(
+            gecko(coin("bitcoin", "50000", "1700000100") + "," + coin("ethereum", "3000") + "," +
+                  coin("tether", "1") + "," + coin("solana", "150") + "," + coin("cardano", "1") + "," +
+                  coin("ripple", c.text)),
+            kFetched);
+        EXPECT_EQ(t.pricesUSD.value(QStringLiteral("XRP"), -1.0), c.kept.value_or(-1.0));
+    }
 }
 
 TEST(Providers, DailyFiatTable) {

@@ -107,6 +107,12 @@ const Reference kReferences[] = {
     {"mph", mile / 3600},
     {"km/h", 1e3 / 3600},
     {"kn", 1852.0 / 3600},
+    // fuel economy and bit rates
+    {"mpg", mile / usGallon},
+    {"bps", 1},
+    {"kbps", 1e3},
+    {"Mbps", 1e6},
+    {"Gbps", 1e9},
     // temperature (scales; offsets are checked apart)
     {"\u00B0C", 1},
     {"\u00B0F", 5.0 / 9.0},
@@ -196,9 +202,10 @@ QString lookup(const QString& word, bool ptAsPint = false) {
 
 TEST(Units, RegistryCounts) {
     const QMap<QString, int> expected{
-        {s("length"), 15},   {s("mass"), 11},       {s("volume"), 19},    {s("area"), 2},    {s("time"), 11},
-        {s("speed"), 3},     {s("temperature"), 3}, {s("data size"), 15}, {s("energy"), 10}, {s("power"), 6},
-        {s("pressure"), 11}, {s("angle"), 6},       {s("frequency"), 5},  {s("force"), 5},
+        {s("length"), 15},   {s("mass"), 11}, {s("volume"), 19},         {s("area"), 2},
+        {s("time"), 11},     {s("speed"), 3}, {s("temperature"), 3},     {s("data size"), 15},
+        {s("energy"), 10},   {s("power"), 6}, {s("pressure"), 11},       {s("angle"), 6},
+        {s("frequency"), 5}, {s("force"), 5}, {s("a compound unit"), 5}, // mpg and the four bit rates
     };
     EXPECT_EQ(countByDimension(), expected);
 
@@ -242,7 +249,7 @@ TEST(Units, FactorsMatchIndependentReferences) {
         if (!u->isCurrency()) {
             EXPECT_TRUE(covered.contains(u->id)) << "no reference for " << u->id.toStdString();
         }
-    EXPECT_EQ(covered.size(), 122);
+    EXPECT_EQ(covered.size(), 127);
 
     const auto& celsius = std::get<UnitDef::Affine>(Units::unit(s("\u00B0C"))->kind);
     const auto& fahrenheit = std::get<UnitDef::Affine>(Units::unit(s("\u00B0F"))->kind);
@@ -327,6 +334,11 @@ TEST(Units, LookupOrder) {
         {"KB", false, "kB^1"},
         {"kmh", false, "km/h^1"},
         {"kph", false, "km/h^1"},
+        {"mpg", false, "mpg^1"},
+        {"bps", false, "bps^1"},
+        {"Kbps", false, "kbps^1"},
+        {"mbps", false, "Mbps^1"},
+        {"GBPS", false, "Gbps^1"},
         {"m", false, "m^1"},
         {"\u00B5m", false, "\u00B5m^1"},
         {"\u03BCm", false, "\u00B5m^1"},
@@ -363,6 +375,11 @@ TEST(Units, LookupOrder) {
         {"CALORIES", false, "-"},
         {"Dollars", false, "USD^1"},
         {"MPH", false, "mph^1"},
+        {"MPG", false, "mpg^1"},
+        // bit rates only as typed: "MBps" and "kBps" would be bytes
+        {"MBps", false, "-"},
+        {"kBps", false, "-"},
+        {"Bps", false, "-"},
         {"Knots", false, "kn^1"},
         {"MICROMETRES", false, "\u00B5m^1"},
         {"\u039CM", false, "\u00B5m^1"}, // a capital Greek mu folds too

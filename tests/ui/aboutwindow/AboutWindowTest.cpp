@@ -3,6 +3,7 @@
 #include "ui/shell/AboutAnimation.h"
 #include "ui/shell/GifFile.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -27,6 +28,14 @@ bool writeGif(const QString& path, QSize size, int count, double delay) {
         frames.append({solid(size, i % 2 ? 0xFF204060 : 0xFFDFFF57), delay});
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(GifFile::write(frames, 0)) > 0;
+}
+
+// The accessible objects under root, depth first, root included.
+QList<QAccessibleInterface*> subtree(QAccessibleInterface* root) {
+    QList<QAccessibleInterface*> all{root};
+    for (int i = 0; i < root->childCount(); ++i)
+        if (QAccessibleInterface* child = root->child(i)) all += subtree(child);
+    return all;
 }
 
 class AboutTest : public ::testing::Test {
@@ -149,4 +158,84 @@ TEST_F(AboutTest, ClicksWithoutAUsableGifDoNothing) {
     AboutWindowController unreadable(std::nullopt, broken);
     unreadable.togglePopup();
     EXPECT_EQ(unreadable.popover(), nullptr);
+}
+
+// To assistive technology the icon is a button whose press plays the GIF as a click does; the GIF's pop-up
+// is in the window's tree, under the icon, while it shows.
+TEST_F(AboutTest, TheIconIsAButtonWhosePressShowsTheGifInTheTree) {
+    const QString gif = dir.filePath(QStringLiteral("click.gif"));
+    ASSERT_TRUE(writeGif(gif, {480, 270}, 2, 0.1));
+    AboutWindowController about(std::nullopt, gif);
+    about.show();
+    QAccessibleInterface* icon = QAccessible::queryAccessibleInterface(about.iconView());
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->role(), QAccessible::Button);
+    EXPECT_EQ(icon->text(QAccessible::Name), QStringLiteral("VEXIL Icon"));
+    EXPECT_EQ(icon->text(QAccessible::Description), QStringLiteral("Click to play a GIF"));
+    EXPECT_TRUE(icon->state().focusable);
+    EXPECT_TRUE(icon->state().hasPopup);
+    EXPECT_FALSE(icon->state().expanded);
+    QAccessibleActionInterface* actions = icon->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_EQ(icon->childCount(), 0);
+
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(about.isPopupShown());
+    EXPECT_TRUE(about.popupView()->animates());
+    EXPECT_TRUE(icon->state().expanded);
+    ASSERT_EQ(icon->childCount(), 1);
+    QAccessibleInterface* shown = icon->child(0);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->object(), about.popupView());
+    EXPECT_EQ(shown->role(), QAccessible::Graphic);
+    EXPECT_EQ(shown->text(QAccessible::Name), QStringLiteral("Animated GIF"));
+    EXPECT_EQ(shown->parent(), icon);
+    EXPECT_EQ(icon->indexOfChild(shown), 0);
+    // Reached from the window, as a screen reader walks it.
+    QStringList names;
+    for (QAccessibleInterface* node : subtree(QAccessible::queryAccessibleInterface(about.window())))
+        names << node->text(QAccessible::Name);
+    EXPECT_TRUE(names.contains(QStringLiteral("Animated GIF"))) << names.join(u'|').toStdString();
+
+    actions->doAction(QAccessibleActionInterface::pressAction()); // a second press closes it
+    EXPECT_FALSE(about.isPopupShown());
+    EXPECT_FALSE(icon->state().expanded);
+    EXPECT_EQ(icon->childCount(), 0);
+}
+
+// Space and Return on the focused icon play the GIF as a click does.
+TEST_F(AboutTest, SpaceAndReturnOnTheIconPlayTheGif) {
+    const QString gif = dir.filePath(QStringLiteral("click.gif"));
+    ASSERT_TRUE(writeGif(gif, {480, 270}, 2, 0.1));
+    AboutWindowController about(std::nullopt, gif);
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(about.window()));
+    EXPECT_EQ(about.window()->focusWidget(), about.iconView()); // the window's one control
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key);
+        about.iconView()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(about.iconView(), key);
+        ASSERT_TRUE(about.isPopupShown());
+        about.togglePopup();
+        ASSERT_FALSE(about.isPopupShown());
+    }
+    QTest::keyClick(about.iconView(), Qt::Key_Space, Qt::ControlModifier); // not a press
+    EXPECT_FALSE(about.isPopupShown());
+    QTest::keyClick(about.iconView(), Qt::Key_Escape); // still closes the window
+    EXPECT_FALSE(about.window()->isVisible());
+}
+
+// Without a GIF to show, the icon is only an image: no press, no focus.
+TEST_F(AboutTest, WithoutAGifTheIconIsAnImage) {
+    AboutWindowController about(std::nullopt, std::nullopt);
+    QAccessibleInterface* icon = QAccessible::queryAccessibleInterface(about.iconView());
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->role(), QAccessible::Graphic);
+    EXPECT_EQ(icon->text(QAccessible::Name), QStringLiteral("VEXIL Icon"));
+    EXPECT_FALSE(icon->state().focusable);
+    EXPECT_FALSE(icon->state().hasPopup);
+    EXPECT_FALSE(icon->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    QTest::keyClick(about.iconView(), Qt::Key_Space);
+    EXPECT_EQ(about.popover(), nullptr);
 }

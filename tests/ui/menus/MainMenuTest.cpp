@@ -96,6 +96,7 @@ TEST_F(MainMenuTest, MenusHoldEveryItemWithItsKeysInOrder) {
           {"Paste", "Ctrl+V"},
           {"Select All", "Ctrl+A"},
           {"Copy All Results", "Ctrl+Shift+C"},
+          {"Copy Total", "Ctrl+Alt+C"},
           {"-", ""},
           {"Move Line Up", "Ctrl+Shift+Up; Ctrl+Alt+Up"},
           {"Move Line Down", "Ctrl+Shift+Down; Ctrl+Alt+Down"},
@@ -237,6 +238,34 @@ TEST_F(MainMenuTest, KeysReachTheNotebookThroughTheWindow) {
     // Ctrl+F opens the notebook's find bar.
     QTest::keyClick(controller->textView(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(controller->isFindBarVisible());
+}
+
+// The total, copied by a click on it, is copied from the keyboard too; a total that cannot be copied
+// leaves the item off and the clipboard as it was.
+TEST_F(MainMenuTest, CopyTotalCopiesTheTotalFromTheKeyboard) {
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    controller->textView()->setFocus();
+    QMenu* edit = menu->menus().at(2);
+    QAction* copyTotal = item("Edit", QStringLiteral("Copy Total"));
+    ASSERT_NE(copyTotal, nullptr);
+
+    controller->setText(QStringLiteral("3\n4"));
+    emit edit->aboutToShow();
+    EXPECT_TRUE(copyTotal->isEnabled());
+    emit edit->aboutToHide();
+    QTest::keyClick(controller->textView(), Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(controller->pasteboard->string(), QStringLiteral("7"));
+    EXPECT_EQ(controller->textView()->canonicalText(), QStringLiteral("3\n4")); // the key typed nothing
+
+    controller->setText(QStringLiteral("prose"));
+    controller->pasteboard->setString(QStringLiteral("before"));
+    emit edit->aboutToShow();
+    EXPECT_FALSE(copyTotal->isEnabled());
+    emit edit->aboutToHide();
+    QTest::keyClick(controller->textView(), Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(controller->pasteboard->string(), QStringLiteral("before"));
 }
 
 TEST_F(MainMenuTest, BarSitsAboveTheNotebook) {

@@ -2,6 +2,7 @@
 #include "ui/storage/IntStore.h"
 #include "ui/storage/Preferences.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -183,6 +184,53 @@ TEST_F(SettingsTest, ArrowKeysStepAFieldAndEscapeCloses) {
     }
     QTest::keyClick(settings->fontRow()->field, Qt::Key_Escape);
     EXPECT_FALSE(settings->window()->isVisible());
+}
+
+// To assistive technology each number is a spin button named by its label, with the stored value and
+// its bounds; the arrows, a value set by the screen reader and an edit of its text all reach the setting.
+TEST_F(SettingsTest, FieldsAreSpinButtonsNamedByTheirLabels) {
+    const std::vector<std::tuple<const SettingsWindowController::Row*, const char*, int, int, int>> rows = {
+        {&*settings->fontRow(), "Text Size:", 15, 11, 30},
+        {&*settings->decimalsRow(), "Max Decimal Places:", 8, 0, 12},
+        {&*settings->currencyRow(), "Currency Decimals:", 2, 0, 12},
+        {&*settings->cryptoRow(), "Crypto Decimals:", 8, 0, 12},
+        {&*settings->emRow(), "CSS em/rem Base:", 16, 8, 96},
+    };
+    for (const auto& [row, label, value, low, high] : rows) {
+        SCOPED_TRACE(label);
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(row->field);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->role(), QAccessible::SpinBox);
+        EXPECT_EQ(field->text(QAccessible::Name), QString::fromUtf8(label));
+        QAccessibleValueInterface* number = field->valueInterface();
+        ASSERT_NE(number, nullptr);
+        EXPECT_EQ(number->currentValue().toInt(), value);
+        EXPECT_EQ(number->minimumValue().toInt(), low);
+        EXPECT_EQ(number->maximumValue().toInt(), high);
+        EXPECT_EQ(number->minimumStepSize().toInt(), 1);
+        ASSERT_NE(field->textInterface(), nullptr);
+        EXPECT_EQ(field->textInterface()->text(0, field->textInterface()->characterCount()),
+                  QString::number(value));
+        // The label names the field for assistive technology too.
+        const auto relations = field->relations(QAccessible::Label);
+        ASSERT_EQ(relations.size(), 1);
+        EXPECT_EQ(relations.first().first->text(QAccessible::Name), QString::fromUtf8(label));
+    }
+
+    const SettingsWindowController::Row& font = *settings->fontRow();
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(font.field);
+    edit(font.field);
+    QTest::keyClick(font.field, Qt::Key_Up);
+    EXPECT_EQ(field->valueInterface()->currentValue().toInt(), 16);
+    field->valueInterface()->setCurrentValue(40); // beyond the bounds: clamped as typed text is
+    EXPECT_EQ(prefs->fontSize(), 30);
+    EXPECT_EQ(font.field->text(), QStringLiteral("30"));
+    EXPECT_EQ(field->valueInterface()->currentValue().toInt(), 30);
+    field->editableTextInterface()->replaceText(0, 2, QStringLiteral("21"));
+    EXPECT_EQ(prefs->fontSize(), 21);
+    EXPECT_EQ(field->valueInterface()->currentValue().toInt(), 21);
+    EXPECT_TRUE(field->state().focused);
+    EXPECT_TRUE(field->state().editable);
 }
 
 TEST_F(SettingsTest, FoldersCheckboxWritesTheInvertedFlag) {

@@ -31,7 +31,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <future>
 #include <sys/stat.h>
 
 using namespace VexilUI;
@@ -318,10 +320,14 @@ TEST(SingleInstanceTest, ASecondStartFindsTheFolderTakenAndReachesTheFirst) {
     ASSERT_TRUE(first.listen());
     int shows = 0;
     QObject::connect(&first, &SingleInstance::showRequested, [&] { ++shows; });
-    // Another temporary folder reaches the same instance.
+    // Another temporary folder reaches the same instance. The second start waits for the first's answer,
+    // which this thread gives.
     const QByteArray tmpdir = qgetenv("TMPDIR");
     qputenv("TMPDIR", scratch.path().toUtf8());
-    EXPECT_TRUE(second.askRunningInstanceToShow());
+    auto asked = std::async(std::launch::async, [&] { return second.askRunningInstanceToShow(); });
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000));
+    EXPECT_TRUE(asked.get());
     qputenv("TMPDIR", tmpdir);
     EXPECT_TRUE(QTest::qWaitFor([&] { return shows == 1; }, 2000));
     EXPECT_EQ(SingleInstance::serverName(data), SingleInstance::serverName(data + QStringLiteral("/.")));

@@ -2,6 +2,7 @@
 
 #include "ui/common/Controls.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -73,6 +74,59 @@ TEST_F(RowModelTest, CollapsedFolderHidingTheOpenSheetIsTallAndUnselected) {
     EXPECT_EQ(pages->heightOfRow(3), 26);
     EXPECT_EQ(pages->selectedRow(), 1);
     EXPECT_EQ(pages->heightOfRow(0), 24);
+}
+
+// To assistive technology the drawer is a list of its rows: each named by its label, a folder's row
+// expandable and expanded or collapsed as the folder is, the open sheet's row selected and current.
+TEST_F(RowModelTest, RowsAreListItemsAndFolderRowsTellWhetherTheyAreExpanded) {
+    showCollapsedFolderHoldingTheOpenSheet();
+    ASSERT_EQ(rowTexts(), (QStringList{"#Folders", "+F", "#Sheets", "B"}));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(pages->table());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Drawer"));
+    ASSERT_EQ(list->childCount(), 4);
+
+    QAccessibleInterface* folder = list->child(1);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->role(), QAccessible::ListItem);
+    EXPECT_EQ(folder->text(QAccessible::Name), pages->accessibilityLabel(1));
+    EXPECT_TRUE(folder->state().expandable);
+    EXPECT_FALSE(folder->state().expanded);
+    EXPECT_TRUE(folder->state().collapsed);
+    EXPECT_EQ(folder->parent(), list);
+    EXPECT_EQ(list->indexOfChild(folder), 1);
+    EXPECT_EQ(list->child(1), folder); // one object per row
+    const QRect shown = folder->rect();
+    EXPECT_EQ(list->childAt(shown.center().x(), shown.center().y()), folder);
+
+    QAccessibleInterface* sheet = list->child(3);
+    EXPECT_EQ(sheet->text(QAccessible::Name), QStringLiteral("B"));
+    EXPECT_FALSE(sheet->state().expandable);
+    EXPECT_TRUE(sheet->state().selectable);
+    EXPECT_FALSE(list->child(0)->state().expandable); // a heading
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), QStringLiteral("Folders"));
+
+    pages->toggleGroup(id("F"));
+    ASSERT_EQ(rowTexts(), (QStringList{"#Folders", "-F", "A", "#Sheets", "B"}));
+    ASSERT_EQ(list->childCount(), 5);
+    EXPECT_TRUE(folder->state().expandable);
+    EXPECT_TRUE(folder->state().expanded);
+    EXPECT_FALSE(folder->state().collapsed);
+    EXPECT_TRUE(folder->text(QAccessible::Name).contains(QStringLiteral("expanded")));
+    QAccessibleInterface* open = list->child(2);
+    EXPECT_EQ(open->text(QAccessible::Name), QStringLiteral("A"));
+    EXPECT_TRUE(open->state().selected);
+    EXPECT_TRUE(open->state().focused);
+
+    // The row's action selects it, as a click does: its sheet opens.
+    QAccessibleInterface* b = list->child(4);
+    EXPECT_EQ(b->text(QAccessible::Name), QStringLiteral("B"));
+    ASSERT_TRUE(b->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    b->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(pages->selectedRow(), 4);
+    EXPECT_TRUE(list->child(4)->state().selected);
+    EXPECT_TRUE(folder->actionInterface()->actionNames().isEmpty()); // a folder is not selected
 }
 
 TEST_F(RowModelTest, SearchMatchesNamesAndTextIgnoringCaseAndAccents) {

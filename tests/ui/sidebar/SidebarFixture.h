@@ -56,6 +56,16 @@ protected:
         return group.id;
     }
 
+    // Sheets A and B, A the open one inside the collapsed folder F, and the drawer shown:
+    // "#Folders", "+F", "#Sheets", "B".
+    void showCollapsedFolderHoldingTheOpenSheet() {
+        addSheet(QStringLiteral("B"));
+        addFolder(QStringLiteral("F"), {QStringLiteral("A")}, true);
+        library->select(id("A"));
+        makeDrawer();
+        pages->view()->show();
+    }
+
     QString id(const QString& name) const {
         for (const auto& page : library->pages())
             if (page.name == name) return page.id;

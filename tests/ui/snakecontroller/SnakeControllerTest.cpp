@@ -6,6 +6,7 @@
 #include "ui/storage/IntStore.h"
 #include "ui/storage/Preferences.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -83,6 +84,15 @@ TEST_F(SnakeFixture, PresentCoversTheWindowAndTakesTheFocus) {
     EXPECT_EQ(snake->game().head(), (SnakeCell{10, 10}));
     EXPECT_EQ(overlay->accessibleName(), SnakeController::accessibilityText());
     EXPECT_EQ(overlay->accessibilityValue(), QStringLiteral("Score 0, Best 0"));
+    // To assistive technology the game is a group whose value is the score.
+    QAccessibleInterface* game = QAccessible::queryAccessibleInterface(overlay);
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->role(), QAccessible::Grouping);
+    EXPECT_EQ(game->text(QAccessible::Name), SnakeController::accessibilityText());
+    EXPECT_EQ(game->text(QAccessible::Value), QStringLiteral("Score 0, Best 0"));
+    EXPECT_EQ(game->text(QAccessible::Description), QString());
+    ASSERT_NE(game->valueInterface(), nullptr);
+    EXPECT_EQ(game->valueInterface()->currentValue().toInt(), 0);
 
     window->resize(600, 400);
     EXPECT_EQ(overlay->geometry(), window->rect());
@@ -263,6 +273,12 @@ TEST_F(SnakeFixture, LostGameStoresItsScore) {
     EXPECT_EQ(store->intForKey(QStringLiteral("snakeBest")), 90);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(snake->view()->accessibilityValue(), QStringLiteral("Score 90, Best 90"));
+    QAccessibleInterface* game = QAccessible::queryAccessibleInterface(snake->view());
+    EXPECT_EQ(game->text(QAccessible::Value), QStringLiteral("Score 90, Best 90"));
+    ASSERT_NE(game->valueInterface(), nullptr);
+    EXPECT_EQ(game->valueInterface()->currentValue().toInt(), 90);
+    EXPECT_EQ(game->valueInterface()->minimumValue().toInt(), 0);
+    EXPECT_EQ(game->valueInterface()->maximumValue().toInt(), 90);
     snake->close();
     EXPECT_EQ(changed.count(), 1); // unchanged values are not written again
 }

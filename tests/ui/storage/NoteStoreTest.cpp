@@ -122,6 +122,90 @@ TEST_F(NoteStoreTest, ByteOrderMarkIsDroppedAndTheRestKept) {
     EXPECT_EQ(store.status(), Status::saved());
 }
 
+// A file written back after an edit keeps its line ends (the first one decides for a file that mixes
+// them) and its byte-order mark; the editor sees lines ending in "\n" whatever the file writes.
+TEST_F(NoteStoreTest, AnEditedFileKeepsItsLineEndsAndByteOrderMark) {
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QString shown;
+        QByteArray saved; // after "x" is typed at the end
+    };
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const Case cases[] = {
+        {"LF", "a\nb\n", QStringLiteral("a\nb\n"), "a\nb\nx"},
+        {"CRLF", "a\r\n2 + 2\r\n", QStringLiteral("a\n2 + 2\n"), "a\r\n2 + 2\r\nx"},
+        {"CR", "a\rb\r", QStringLiteral("a\nb\n"), "a\rb\rx"},
+        {"mixed, CRLF first", "a\r\nb\nc\rd", QStringLiteral("a\nb\nc\nd"), "a\r\nb\r\nc\r\ndx"},
+        {"mixed, CR first", "a\rb\r\nc\n", QStringLiteral("a\nb\nc\n"), "a\rb\rc\rx"},
+        {"mark", mark + "r\xC3\xA9sum\xC3\xA9\n", QStringLiteral("r\u00E9sum\u00E9\n"),
+         mark + "r\xC3\xA9sum\xC3\xA9\nx"},
+        {"mark and CRLF", mark + "1\r\n2", QStringLiteral("1\n2"), mark + "1\r\n2x"},
+        {"only a mark", mark, QString(), mark + "x"},
+        {"empty", "", QString(), "x"},
+        // Kept as they are: no final line end, tabs, NUL bytes, U+2028 and other controls.
+        {"no line end, tab, NUL", QByteArray("a\tb\0c", 5), QString::fromUtf8("a\tb\0c", 5),
+         QByteArray("a\tb\0cx", 6)},
+        {"U+2028 and controls",
+         "a\xE2\x80\xA8"
+         "b\x01\x1b\x0c\r\n",
+         QStringLiteral("a\u2028b\x01\x1b\x0c\n"),
+         "a\xE2\x80\xA8"
+         "b\x01\x1b\x0c\r\nx"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("pages/s%1.txt").arg(++n));
+        writeBytes(file, c.file);
+        NoteStore store(file);
+        const QString shown = store.load();
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(store.status(), Status::saved());
+        store.textDidChange(shown + u'x');
+        store.flush();
+        EXPECT_EQ(store.status(), Status::saved());
+        EXPECT_EQ(readBytes(file), c.saved);
+    }
+}
+
+// A character the editor takes for its own line end would be written back as one: such a file opens
+// read-only, says which character, and is never written.
+TEST_F(NoteStoreTest, AFileWithTheEditorsOwnSeparatorOpensReadOnlyAndUntouched) {
+    const struct {
+        const char* code;
+        QByteArray bytes;
+    } cases[] = {
+        {"U+2029", "1 + 1\r\nrent \xE2\x80\xA9 450\r\nsum\r\n"},
+        {"U+FDD0", "a\n\xEF\xB7\x90"
+                   "b\n"},
+        {"U+FDD1", "\xEF\xBB\xBF"
+                   "a \xEF\xB7\x91 b \xE2\x80\xA9"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const QString file = path(QStringLiteral("pages/sep%1.txt").arg(++n));
+        writeBytes(file, c.bytes);
+        NoteStore store(file);
+        reported.clear();
+        watch(store);
+        const QString shown = store.load();
+        EXPECT_FALSE(shown.isEmpty());
+        const QString message =
+            QStringLiteral("This sheet holds the character %1, which the editor keeps for its "
+                           "own use, so edits won't be saved")
+                .arg(QString::fromLatin1(c.code));
+        EXPECT_EQ(store.status(), Status::readOnly(message));
+        EXPECT_EQ(store.statusText(), message);
+        store.textDidChange(shown + u'x');
+        EXPECT_FALSE(store.isSaveScheduled());
+        store.flush();
+        EXPECT_EQ(readBytes(file), c.bytes);
+        EXPECT_EQ(reported.size(), 1);
+    }
+}
+
 TEST_F(NoteStoreTest, FailedWriteKeepsTheTextAndRetriesOnTheNextFlush) {
     struct Fixture {
         const char* name;

@@ -1,0 +1,169 @@
+// The program as a screen reader finds it: its accessible tree read over AT-SPI (a private D-Bus session,
+// at-spi2-core's bus, Qt's bridge always on) and its actions done through that tree, each step checking
+// its effect on the screen as well.
+#include "AtSpi.h"
+#include "DesktopFixture.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+// Named, so that the tests of the other files built in the same unit keep their own names.
+namespace accessibility_desktop {
+namespace {
+
+const QString sheet1 = QStringLiteral("61111111-1111-4111-8111-111111111111");
+const QString sheet2 = QStringLiteral("62222222-2222-4222-8222-222222222222");
+const QString folder1 = QStringLiteral("63333333-3333-4333-8333-333333333333");
+
+class AccessibilityDesktop : public DesktopFixture {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(DesktopFixture::SetUp());
+        const AtSpi::Started started = atspi.start();
+        if (started.busUnavailable)
+            GTEST_SKIP() << "the AT-SPI bus cannot start here, so there is no tree to read: "
+                         << started.message.toStdString();
+        ASSERT_TRUE(started.ok) << started.message.toStdString();
+    }
+
+    void TearDown() override {
+        // The program ends before its bus does.
+        x.sendTerm();
+        x.waitForExit(10'000);
+    }
+
+    // Waits for the object with that role and name for which more holds; fails with the tree read last.
+    QJsonObject expectObject(const QString& role, const QString& name, const char* step,
+                             const std::function<bool(const QJsonObject&)>& more = {}) {
+        QJsonObject last;
+        const std::optional<QJsonObject> found = atspi.waitFor(
+            [&](const QJsonObject& object) {
+                return object.value(QStringLiteral("role")).toString() == role &&
+                       object.value(QStringLiteral("name")).toString() == name && (!more || more(object));
+            },
+            uiTimeoutMs, &last);
+        EXPECT_TRUE(found.has_value())
+            << step << ": no " << role.toStdString() << " \"" << name.toStdString()
+            << "\" as expected in the tree:\n"
+            << AtSpi::outline(last).toStdString() << "(screenshot " << shot(step) << ")";
+        return found.value_or(QJsonObject());
+    }
+
+    void act(const QString& role, const QString& name, const QString& action, const char* step) {
+        QString error;
+        ASSERT_TRUE(atspi.act(role, name, action, &error))
+            << step << ": the " << role.toStdString() << " \"" << name.toStdString() << "\" did not "
+            << action.toStdString() << " " << error.toStdString();
+    }
+
+    static double current(const QJsonObject& object) {
+        return object.value(QStringLiteral("value"))[QStringLiteral("current")].toDouble(-1);
+    }
+
+    AtSpi atspi{x};
+};
+
+// The drawer: a folder's row is expandable and collapsed. Settings: each number is a spin button named by
+// its label and holding its value, which the arrows step. The game: a panel whose value is the score.
+// About: its icon is a button whose Press action plays the GIF in a pop-up that shows on the screen and
+// in the tree.
+TEST_F(AccessibilityDesktop, DrawerSettingsTheGameAndTheAboutIconAreReadAndUsedThroughTheTree) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("2 + 3")},
+            {sheet2, QStringLiteral("Sheet 2"), QString(), folder1}},
+           {{folder1, QStringLiteral("Travel"), true}}, sheet1);
+    launch();
+    expectObject(QStringLiteral("push button"), QStringLiteral("About VEXIL"), "main window in the tree");
+
+    const QJsonObject folder = expectObject(
+        QStringLiteral("list item"), QStringLiteral("Travel folder, 1 sheet, collapsed"), "folder row");
+    EXPECT_TRUE(AtSpi::hasState(folder, QStringLiteral("expandable")));
+    EXPECT_TRUE(AtSpi::hasState(folder, QStringLiteral("collapsed")));
+    EXPECT_FALSE(AtSpi::hasState(folder, QStringLiteral("expanded")));
+    const QJsonObject open =
+        expectObject(QStringLiteral("list item"), QStringLiteral("Sheet 1"), "open sheet's row");
+    EXPECT_TRUE(AtSpi::hasState(open, QStringLiteral("selected")));
+    EXPECT_FALSE(AtSpi::hasState(open, QStringLiteral("expandable")));
+
+    x.keys({QStringLiteral("ctrl+comma")});
+    const QJsonObject textSize = expectObject(
+        QStringLiteral("spin button"), QStringLiteral("Text Size:"), "Settings field",
+        [](const QJsonObject& object) { return AtSpi::hasState(object, QStringLiteral("focused")); });
+    EXPECT_EQ(current(textSize), 15);
+    EXPECT_EQ(textSize.value(QStringLiteral("value"))[QStringLiteral("minimum")].toDouble(), 11);
+    EXPECT_EQ(textSize.value(QStringLiteral("value"))[QStringLiteral("maximum")].toDouble(), 30);
+    EXPECT_EQ(textSize.value(QStringLiteral("text")).toString(), QStringLiteral("15"));
+    for (const char* label :
+         {"Max Decimal Places:", "Currency Decimals:", "Crypto Decimals:", "CSS em/rem Base:"})
+        expectObject(QStringLiteral("spin button"), QString::fromUtf8(label), label);
+    x.keys({QStringLiteral("Up")});
+    expectObject(QStringLiteral("spin button"), QStringLiteral("Text Size:"), "Up stepped the field",
+                 [](const QJsonObject& object) { return current(object) == 16; });
+    x.keys({QStringLiteral("Down"), QStringLiteral("Escape")});
+    ASSERT_TRUE(XSession::waitFor([&] { return x.activeWindow() == x.window(); }, uiTimeoutMs))
+        << "Escape left Settings in front";
+
+    act(QStringLiteral("label"), QStringLiteral("VEXIL"), QStringLiteral("Play Snake"), "wordmark");
+    const QJsonObject game = expectObject(
+        QStringLiteral("panel"), QStringLiteral("Snake game. Arrow keys to steer, Escape to close."),
+        "the game", [](const QJsonObject& object) { return object.contains(QStringLiteral("value")); });
+    EXPECT_EQ(current(game), 0);
+    x.keys({QStringLiteral("Escape")});
+
+    act(QStringLiteral("push button"), QStringLiteral("About VEXIL"), QStringLiteral("Press"),
+        "About button");
+    ASSERT_TRUE(XSession::waitFor([&] { return x.windowsNamed(QStringLiteral("^About VEXIL$")).size() == 1; },
+                                  uiTimeoutMs))
+        << "the About button's Press action showed no About window";
+    const QJsonObject icon =
+        expectObject(QStringLiteral("push button"), QStringLiteral("VEXIL Icon"), "About icon");
+    EXPECT_TRUE(AtSpi::strings(icon.value(QStringLiteral("actions"))).contains(QStringLiteral("Press")));
+    EXPECT_TRUE(AtSpi::hasState(icon, QStringLiteral("focusable")));
+    EXPECT_EQ(icon.value(QStringLiteral("description")).toString(), QStringLiteral("Click to play a GIF"));
+    EXPECT_TRUE(x.openMenus().isEmpty());
+
+    act(QStringLiteral("push button"), QStringLiteral("VEXIL Icon"), QStringLiteral("Press"), "About icon");
+    QStringList popups;
+    ASSERT_TRUE(XSession::waitFor([&] { return (popups = x.openMenus()).size() == 1; }, uiTimeoutMs))
+        << "the icon's Press action showed no pop-up (screenshot " << shot("gif pop-up") << ")";
+    EXPECT_EQ(x.windowSize(popups.first()).value_or(QSize()).width(), 240);
+    // The GIF plays: its pop-up shows another frame a moment later.
+    const QImage first = x.screenshot(popups.first());
+    EXPECT_TRUE(XSession::waitFor([&] { return x.screenshot(popups.first()) != first; }, uiTimeoutMs))
+        << "the GIF's pop-up shows one still picture";
+    expectObject(
+        QStringLiteral("push button"), QStringLiteral("VEXIL Icon"), "icon expanded",
+        [](const QJsonObject& object) { return AtSpi::hasState(object, QStringLiteral("expanded")); });
+    expectObject(
+        QStringLiteral("image"), QStringLiteral("Animated GIF"), "GIF in the tree",
+        [](const QJsonObject& object) { return AtSpi::hasState(object, QStringLiteral("showing")); });
+}
+
+// Help from the keyboard takes the focus, and its text is what a screen reader reads there; after Escape
+// the sheet has the focus again. Down from the drawer's search reaches the sheet found in a folder, and
+// that row is the focused object.
+TEST_F(AccessibilityDesktop, HelpFromTheKeyboardAndTheRowReachedFromTheSearchHaveTheFocus) {
+    x.seed({{sheet1, QStringLiteral("Holiday"), QStringLiteral("flight = $400")},
+            {sheet2, QStringLiteral("Groceries"), QStringLiteral("milk = $3"), folder1}},
+           {{folder1, QStringLiteral("Home"), false}}, sheet1);
+    launch();
+    x.keys({QStringLiteral("ctrl+question")});
+    const QJsonObject help = expectObject(
+        QStringLiteral("text"), QStringLiteral("Help"), "Help from the keyboard",
+        [](const QJsonObject& object) { return AtSpi::hasState(object, QStringLiteral("focused")); });
+    EXPECT_TRUE(help.value(QStringLiteral("text")).toString().contains(QStringLiteral("Copy All Results")))
+        << help.value(QStringLiteral("text")).toString().left(200).toStdString();
+    x.keys({QStringLiteral("Escape")});
+    expectObject(
+        QStringLiteral("text"), QStringLiteral("Sheet"), "the sheet after Escape",
+        [](const QJsonObject& object) { return AtSpi::hasState(object, QStringLiteral("focused")); });
+
+    x.keys({QStringLiteral("ctrl+alt+f")});
+    x.type(QStringLiteral("milk"));
+    x.keys({QStringLiteral("Down")});
+    expectObject(
+        QStringLiteral("list item"), QStringLiteral("Groceries"), "the row reached",
+        [](const QJsonObject& object) { return AtSpi::hasState(object, QStringLiteral("focused")); });
+}
+
+} // namespace
+} // namespace accessibility_desktop
