@@ -365,6 +365,9 @@ void PagesController::build() {
         const QVariant committed = editor ? editor->property("committed") : QVariant();
         // Held until the list is done with the field, or until a quit commits it sooner.
         m_closedFieldText = committed.isValid() ? committed.toString() : QString();
+        // The sheet takes the keys at once: a key typed right after Escape or Return would otherwise
+        // reach the list before the commit below gives the sheet the focus.
+        notebook.textView()->setFocus();
         // Only for the edit this field belonged to: a newer one may have started meanwhile.
         QTimer::singleShot(0, this, [this, editing = m_editing] {
             if (m_editing == editing) commitEditing();
