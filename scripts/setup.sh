@@ -2,7 +2,7 @@
 # those missing.
 
 # What the program needs to build and run (./run.sh).
-VEXIL_PACKAGES=(cmake g++ make qt6-base-dev libgif-dev tzdata fonts-dejavu-core ca-certificates)
+VEXIL_PACKAGES=(cmake g++ make qt6-base-dev libgif-dev libxcb1-dev tzdata fonts-dejavu-core ca-certificates)
 
 # What the tests and benchmarks need on top (./test.sh, scripts/robustness.sh): GoogleTest, Google
 # Benchmark, the openssl command for a test certificate, clang and its sanitizer and libFuzzer runtime,
