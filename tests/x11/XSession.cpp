@@ -74,6 +74,7 @@ const QList<XSession::Tool>& XSession::tools() {
         {QStringLiteral("xdotool"), QStringLiteral("xdotool")},
         {QStringLiteral("xprop"), QStringLiteral("x11-utils")},
         {QStringLiteral("xwininfo"), QStringLiteral("x11-utils")},
+        {QStringLiteral("xmessage"), QStringLiteral("x11-utils")},
         {QStringLiteral("import"), QStringLiteral("imagemagick")},
     };
     return list;
@@ -110,7 +111,8 @@ QProcessEnvironment XSession::environment() const {
     // An empty configuration folder: openbox falls back to its default configuration.
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_scratch.filePath(QStringLiteral("config")));
     for (const char* name : {"WAYLAND_DISPLAY", "XAUTHORITY", "SESSION_MANAGER", "QT_SCALE_FACTOR",
-                             "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI", "QT_STYLE_OVERRIDE"})
+                             "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI", "QT_STYLE_OVERRIDE", "DESKTOP_STARTUP_ID",
+                             "XDG_ACTIVATION_TOKEN"})
         env.remove(QString::fromLatin1(name));
     env.insert(m_extraEnv);
     return env;
@@ -344,6 +346,10 @@ std::optional<QMargins> XSession::frameExtents(const QString& id) {
 QString XSession::windowProperty(const QString& id, const QString& property) {
     return QString::fromUtf8(output(QStringLiteral("xprop"), {QStringLiteral("-id"), id, property}))
         .trimmed();
+}
+
+QString XSession::rootProperty(const QString& property) {
+    return QString::fromUtf8(output(QStringLiteral("xprop"), {QStringLiteral("-root"), property})).trimmed();
 }
 
 QString XSession::activeWindow() {

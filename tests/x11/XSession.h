@@ -86,6 +86,7 @@ public:
     QSize screenSize() const { return m_screen; }
     // One property of a window as xprop prints it.
     QString windowProperty(const QString& id, const QString& property);
+    QString rootProperty(const QString& property);
     QString activeWindow();
     // The main window's content as an image (ImageMagick's import).
     QImage screenshot(const QString& id = {});

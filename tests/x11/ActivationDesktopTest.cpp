@@ -1,0 +1,112 @@
+// A later start while another window covers the program's: the window comes to the front as the active
+// one, by the launcher's startup id where the launch has one, and the launcher hears that the start is over.
+#include "DesktopFixture.h"
+#include "XWatch.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sys/prctl.h>
+
+namespace {
+
+class ActivationDesktop : public DesktopFixture {
+protected:
+    // A plain X program over the whole screen, made the active window; the user then works in it.
+    void cover(const char* step) {
+        m_cover = std::make_unique<QProcess>();
+        m_cover->setProcessEnvironment(x.environment());
+        m_cover->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        const QSize screen = x.screenSize();
+        m_cover->start(QStringLiteral("xmessage"),
+                       {QStringLiteral("-geometry"),
+                        QStringLiteral("%1x%2+0+0").arg(screen.width()).arg(screen.height()),
+                        QStringLiteral("cover")});
+        QString window;
+        ASSERT_TRUE(XSession::waitFor(
+            [&] {
+                const QStringList found = x.windowsNamed(QStringLiteral("^xmessage$"));
+                window = found.isEmpty() ? QString() : found.first();
+                return !window.isEmpty() && x.activeWindow() == window && topWindow() == window;
+            },
+            uiTimeoutMs))
+            << step << ": the cover did not come in front (screenshot " << shot(step) << ")";
+        // The user's last action is in the cover now, after anything the program saw.
+        const std::optional<quint32> now = watch->serverTime();
+        ASSERT_TRUE(now.has_value());
+        watch->setUserTime(window.toUInt(), *now);
+    }
+
+    void uncover() {
+        if (m_cover) m_cover->kill();
+        if (m_cover) m_cover->waitForFinished(5'000);
+        m_cover.reset();
+    }
+
+    // The managed window on top of the others, in xdotool's decimal form.
+    QString topWindow() {
+        // "_NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x600006, 0x400006", bottom first.
+        const QString line = x.rootProperty(QStringLiteral("_NET_CLIENT_LIST_STACKING"));
+        const QRegularExpressionMatch last = QRegularExpression(QStringLiteral("(0x[0-9a-f]+)$")).match(line);
+        return last.hasMatch() ? QString::number(last.captured(1).toUInt(nullptr, 16)) : QString();
+    }
+
+    void expectInFront(const char* step) {
+        EXPECT_TRUE(XSession::waitFor(
+            [&] { return x.activeWindow() == x.window() && topWindow() == x.window(); }, uiTimeoutMs))
+            << step << ": the active window is " << x.activeWindow().toStdString() << " and the top one "
+            << topWindow().toStdString() << ", not the program's " << x.window().toStdString()
+            << " (screenshot " << shot(step) << ")";
+    }
+
+    void TearDown() override { uncover(); }
+
+    std::unique_ptr<XWatch> watch; // once the display is up
+    std::unique_ptr<QProcess> m_cover;
+};
+
+} // namespace
+
+TEST_F(ActivationDesktop, ALaterStartBringsTheCoveredWindowForwardWithItsStartupId) {
+    launch();
+    watch = std::make_unique<XWatch>(x.display());
+    ASSERT_TRUE(watch->connected());
+
+    // A start without a startup id (from a terminal) asks as before.
+    cover("covered");
+    int exitCode = -1;
+    ASSERT_TRUE(x.runToEnd({}, 30'000, &exitCode).has_value());
+    EXPECT_EQ(exitCode, 0) << x.vexilOutput().toStdString();
+    expectInFront("plain start");
+    uncover();
+
+    // A launcher's start: its startup id carries the X server time of the user's click.
+    cover("covered again");
+    const std::optional<quint32> launched = watch->serverTime();
+    ASSERT_TRUE(launched.has_value());
+    const QString id = QStringLiteral("vexil-test-launcher-%1_TIME%2").arg(::getpid()).arg(*launched);
+    x.setEnvironment(QStringLiteral("DESKTOP_STARTUP_ID"), id);
+    ASSERT_TRUE(x.runToEnd({}, 30'000, &exitCode).has_value());
+    EXPECT_EQ(exitCode, 0) << x.vexilOutput().toStdString();
+    expectInFront("launcher's start");
+
+    // The window manager was told the user's action was the launch.
+    const QString userTimeWindow = x.windowProperty(x.window(), QStringLiteral("_NET_WM_USER_TIME_WINDOW"));
+    const QRegularExpressionMatch own = QRegularExpression(QStringLiteral("(0x[0-9a-f]+)$")).match(userTimeWindow);
+    const QString timeWindow = own.hasMatch() ? own.captured(1) : x.window();
+    EXPECT_TRUE(XSession::waitFor(
+        [&] {
+            return x.windowProperty(timeWindow, QStringLiteral("_NET_WM_USER_TIME"))
+                .endsWith(QStringLiteral("= ") + QString::number(*launched));
+        },
+        uiTimeoutMs))
+        << x.windowProperty(timeWindow, QStringLiteral("_NET_WM_USER_TIME")).toStdString() << ", launched at "
+        << *launched;
+
+    // The launcher stops showing that a program is starting.
+    const QByteArray remove = "remove: ID=" + id.toLatin1();
+    EXPECT_TRUE(XSession::waitFor([&] { return watch->startupMessages().contains(remove); }, uiTimeoutMs))
+        << "startup messages: " << watch->startupMessages().join(" | ").toStdString();
+}
