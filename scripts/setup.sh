@@ -6,10 +6,11 @@ VEXIL_PACKAGES=(cmake g++ make qt6-base-dev libgif-dev libxcb1-dev tzdata fonts-
 
 # What the tests and benchmarks need on top (./test.sh, scripts/robustness.sh): GoogleTest, Google
 # Benchmark, the openssl command for a test certificate, clang and its sanitizer and libFuzzer runtime,
-# the X server, window manager and tools of the desktop test, and the D-Bus session bus, AT-SPI bus and
+# the X server, window managers (openbox; mutter, which refuses a program's own requests to come to the front)
+# and tools of the desktop test, and the D-Bus session bus, AT-SPI bus and
 # pyatspi through which a desktop test reads the accessible tree.
 VEXIL_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev openssl clang libclang-rt-14-dev
-  xvfb openbox xdotool x11-apps x11-utils imagemagick dbus at-spi2-core python3-pyatspi)
+  xvfb openbox mutter xdotool x11-apps x11-utils imagemagick dbus at-spi2-core python3-pyatspi)
 
 # vexil_install_packages [package...]: the program's packages and the ones given.
 vexil_install_packages() {

@@ -33,10 +33,15 @@ protected:
             },
             uiTimeoutMs))
             << step << ": the cover did not come in front (screenshot " << shot(step) << ")";
-        // The user's last action is in the cover now, after anything the program saw.
+        m_coverWindow = window;
+        workInCover();
+    }
+
+    // The user's last action is in the cover now, after anything the program saw.
+    void workInCover() {
         const std::optional<quint32> now = watch->serverTime();
         ASSERT_TRUE(now.has_value());
-        watch->setUserTime(window.toUInt(), *now);
+        watch->setUserTime(m_coverWindow.toUInt(), *now);
     }
 
     void uncover() {
@@ -61,10 +66,45 @@ protected:
             << " (screenshot " << shot(step) << ")";
     }
 
+    // Starts the program again; it ends at once.
+    void startAgain(const char* step) {
+        int exitCode = -1;
+        ASSERT_TRUE(x.runToEnd({}, 30'000, &exitCode).has_value()) << step;
+        EXPECT_EQ(exitCode, 0) << step << ": " << x.vexilOutput().toStdString();
+    }
+
+    // Starts the program again as a launcher does: with a startup id that carries the X server time of
+    // the user's click, which is now.
+    void startFromLauncher() {
+        const std::optional<quint32> now = watch->serverTime();
+        ASSERT_TRUE(now.has_value());
+        launched = *now;
+        startupId = QStringLiteral("vexil-test-launcher-%1_TIME%2").arg(::getpid()).arg(launched);
+        x.setEnvironment(QStringLiteral("DESKTOP_STARTUP_ID"), startupId);
+        startAgain("launcher's start");
+    }
+
+    bool demandsAttention() {
+        return x.windowProperty(x.window(), QStringLiteral("_NET_WM_STATE"))
+            .contains(QStringLiteral("_NET_WM_STATE_DEMANDS_ATTENTION"));
+    }
+
     void TearDown() override { uncover(); }
 
     std::unique_ptr<XWatch> watch; // once the display is up
     std::unique_ptr<QProcess> m_cover;
+    QString m_coverWindow;
+    quint32 launched = 0;
+    QString startupId;
+};
+
+// GNOME's window manager, which lets a program come to the front only when the user just asked for it.
+class ActivationUnderMutter : public ActivationDesktop {
+protected:
+    void SetUp() override {
+        x.useWindowManager(QStringLiteral("mutter"));
+        ActivationDesktop::SetUp();
+    }
 };
 
 } // namespace
@@ -76,37 +116,47 @@ TEST_F(ActivationDesktop, ALaterStartBringsTheCoveredWindowForwardWithItsStartup
 
     // A start without a startup id (from a terminal) asks as before.
     cover("covered");
-    int exitCode = -1;
-    ASSERT_TRUE(x.runToEnd({}, 30'000, &exitCode).has_value());
-    EXPECT_EQ(exitCode, 0) << x.vexilOutput().toStdString();
+    startAgain("plain start");
     expectInFront("plain start");
     uncover();
 
-    // A launcher's start: its startup id carries the X server time of the user's click.
     cover("covered again");
-    const std::optional<quint32> launched = watch->serverTime();
-    ASSERT_TRUE(launched.has_value());
-    const QString id = QStringLiteral("vexil-test-launcher-%1_TIME%2").arg(::getpid()).arg(*launched);
-    x.setEnvironment(QStringLiteral("DESKTOP_STARTUP_ID"), id);
-    ASSERT_TRUE(x.runToEnd({}, 30'000, &exitCode).has_value());
-    EXPECT_EQ(exitCode, 0) << x.vexilOutput().toStdString();
+    startFromLauncher();
     expectInFront("launcher's start");
 
-    // The window manager was told the user's action was the launch.
-    const QString userTimeWindow = x.windowProperty(x.window(), QStringLiteral("_NET_WM_USER_TIME_WINDOW"));
-    const QRegularExpressionMatch own = QRegularExpression(QStringLiteral("(0x[0-9a-f]+)$")).match(userTimeWindow);
+    // The window manager was told the user's last action was the launch.
+    const QRegularExpressionMatch own =
+        QRegularExpression(QStringLiteral("(0x[0-9a-f]+)$"))
+            .match(x.windowProperty(x.window(), QStringLiteral("_NET_WM_USER_TIME_WINDOW")));
     const QString timeWindow = own.hasMatch() ? own.captured(1) : x.window();
+    const auto userTime = [&] { return x.windowProperty(timeWindow, QStringLiteral("_NET_WM_USER_TIME")); };
     EXPECT_TRUE(XSession::waitFor(
-        [&] {
-            return x.windowProperty(timeWindow, QStringLiteral("_NET_WM_USER_TIME"))
-                .endsWith(QStringLiteral("= ") + QString::number(*launched));
-        },
-        uiTimeoutMs))
-        << x.windowProperty(timeWindow, QStringLiteral("_NET_WM_USER_TIME")).toStdString() << ", launched at "
-        << *launched;
+        [&] { return userTime().endsWith(QStringLiteral("= ") + QString::number(launched)); }, uiTimeoutMs))
+        << userTime().toStdString() << ", launched at " << launched;
 
     // The launcher stops showing that a program is starting.
-    const QByteArray remove = "remove: ID=" + id.toLatin1();
+    const QByteArray remove = "remove: ID=" + startupId.toLatin1();
     EXPECT_TRUE(XSession::waitFor([&] { return watch->startupMessages().contains(remove); }, uiTimeoutMs))
         << "startup messages: " << watch->startupMessages().join(" | ").toStdString();
+}
+
+// Where the user works in another window, a start from a terminal only has the window ask for attention;
+// a start from a launcher brings it to the front.
+TEST_F(ActivationUnderMutter, AStartupIdBringsTheWindowForwardWhereARequestAloneIsRefused) {
+    launch();
+    watch = std::make_unique<XWatch>(x.display());
+    ASSERT_TRUE(watch->connected());
+
+    cover("covered");
+    startAgain("plain start");
+    EXPECT_TRUE(XSession::waitFor([&] { return demandsAttention(); }, uiTimeoutMs))
+        << "the window does not ask for attention (screenshot " << shot("plain start") << ")";
+    EXPECT_NE(x.activeWindow(), x.window()) << "the window manager let a plain request through";
+
+    // The user goes on in the other window, then starts the program from a launcher.
+    workInCover();
+    startFromLauncher();
+    expectInFront("launcher's start");
+    EXPECT_TRUE(XSession::waitFor([&] { return !demandsAttention(); }, uiTimeoutMs))
+        << "the window in front still asks for attention";
 }

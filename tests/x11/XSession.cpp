@@ -110,9 +110,9 @@ QProcessEnvironment XSession::environment() const {
                QStringLiteral("unix:path=") + m_scratch.filePath(QStringLiteral("no-bus")));
     // An empty configuration folder: openbox falls back to its default configuration.
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_scratch.filePath(QStringLiteral("config")));
-    for (const char* name : {"WAYLAND_DISPLAY", "XAUTHORITY", "SESSION_MANAGER", "QT_SCALE_FACTOR",
-                             "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI", "QT_STYLE_OVERRIDE", "DESKTOP_STARTUP_ID",
-                             "XDG_ACTIVATION_TOKEN"})
+    for (const char* name :
+         {"WAYLAND_DISPLAY", "XAUTHORITY", "SESSION_MANAGER", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+          "QT_FONT_DPI", "QT_STYLE_OVERRIDE", "DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN"})
         env.remove(QString::fromLatin1(name));
     env.insert(m_extraEnv);
     return env;
@@ -139,6 +139,10 @@ void XSession::stop(QProcess* process, int timeoutMs) {
 
 QString XSession::start() {
     if (const QString missing = missingTools(); !missing.isEmpty()) return missing;
+    const QString wm = m_windowManagerName;
+    if (QStandardPaths::findExecutable(wm).isEmpty())
+        return wm + QStringLiteral(" is not installed (Debian package ") + wm +
+               QStringLiteral("; scripts/setup.sh installs it)");
     // Xvfb picks the first free display itself and writes its number to standard output when it is ready
     // for clients, so parallel sessions never race for a number.
     m_xvfb.reset(
@@ -155,14 +159,18 @@ QString XSession::start() {
                readAll(scratchPath(QStringLiteral("xvfb.log")));
     m_display = u':' + QString::fromLatin1(number->trimmed());
 
-    const QString wm = windowManager();
     QString program = wm;
     QStringList wmArguments;
     if (wm == QLatin1String("openbox")) wmArguments << QStringLiteral("--sm-disable");
+    // xfwm4 and mutter read their settings over a session bus: a private one that ends with them.
     if (wm == QLatin1String("xfwm4")) {
-        // xfwm4 reads its settings over a session bus: a private one that ends with it.
         program = QStringLiteral("dbus-run-session");
         wmArguments << QStringLiteral("--") << wm << QStringLiteral("--compositor=off");
+    }
+    if (wm == QLatin1String("mutter")) {
+        program = QStringLiteral("dbus-run-session");
+        wmArguments << QStringLiteral("--") << wm << QStringLiteral("--x11") << QStringLiteral("--replace")
+                    << QStringLiteral("--sm-disable");
     }
     m_windowManager.reset(spawn(program, wmArguments));
     QProcessEnvironment wmEnvironment = m_windowManager->processEnvironment();

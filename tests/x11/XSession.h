@@ -27,6 +27,9 @@ public:
     XSession& operator=(const XSession&) = delete;
 
     static QString windowManager();
+    // Runs this session under another window manager than the chosen one (before start()): mutter, say,
+    // GNOME's, which refuses a program's request to come to the front without the user's say.
+    void useWindowManager(const QString& name) { m_windowManagerName = name; }
     // An environment variable for every program the session starts from now on (QT_SCALE_FACTOR).
     void setEnvironment(const QString& name, const QString& value);
 
@@ -131,6 +134,7 @@ private:
     void stop(QProcess* process, int timeoutMs);
 
     QSize m_screen;
+    QString m_windowManagerName = windowManager();
     QProcessEnvironment m_extraEnv;
     QTemporaryDir m_scratch;
     QString m_dataDir;

@@ -33,8 +33,8 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
 xcb_window_t userTimeWindow(xcb_connection_t* connection, xcb_window_t window) {
     const auto reply = own(xcb_get_property_reply(
         connection,
-        xcb_get_property(connection, 0, window, atom(connection, "_NET_WM_USER_TIME_WINDOW"),
-                         XCB_ATOM_WINDOW, 0, 1),
+        xcb_get_property(connection, 0, window, atom(connection, "_NET_WM_USER_TIME_WINDOW"), XCB_ATOM_WINDOW,
+                         0, 1),
         nullptr));
     if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) == 4)
         return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
@@ -42,8 +42,7 @@ xcb_window_t userTimeWindow(xcb_connection_t* connection, xcb_window_t window) {
 }
 
 xcb_window_t rootOf(xcb_connection_t* connection, xcb_window_t window) {
-    const auto reply =
-        own(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+    const auto reply = own(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
     return reply ? reply->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
@@ -85,7 +84,8 @@ void activateOnX11(QWidget* window, const Activation& how) {
         event.format = 8;
         event.window = id;
         event.type = sent == 0 ? begin : more;
-        std::memcpy(event.data.data8, message.constData() + sent, size_t(std::min<qsizetype>(20, message.size() - sent)));
+        std::memcpy(event.data.data8, message.constData() + sent,
+                    size_t(std::min<qsizetype>(20, message.size() - sent)));
         xcb_send_event(connection, 0, root, XCB_EVENT_MASK_PROPERTY_CHANGE,
                        reinterpret_cast<const char*>(&event));
     }
@@ -109,7 +109,8 @@ Activation activationFor(const QString& platform, const QByteArray& taggedToken)
     const QByteArray kind = taggedToken.left(colon);
     const QByteArray token = colon < 0 ? QByteArray() : taggedToken.mid(colon + 1);
     if (token.isEmpty()) return {};
-    if (platform == QLatin1String("wayland") && kind == "wayland") return {Activation::Way::Wayland, token, {}};
+    if (platform == QLatin1String("wayland") && kind == "wayland")
+        return {Activation::Way::Wayland, token, {}};
     if (platform == QLatin1String("xcb") && kind == "x11")
         return {Activation::Way::X11, token, startupTime(token)};
     return {};

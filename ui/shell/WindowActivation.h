@@ -34,7 +34,7 @@ struct Activation {
         X11,     // the launch's time as the user's, and the launcher's feedback ended
     };
     Way way = Way::Plain;
-    QByteArray token;           // the Wayland token or the X11 startup id
+    QByteArray token;            // the Wayland token or the X11 startup id
     std::optional<quint32> time; // X11: the X server time the launch took place at
 };
 Activation activationFor(const QString& platform, const QByteArray& taggedToken);
