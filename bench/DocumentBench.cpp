@@ -104,21 +104,26 @@ void evaluateAndFormat(benchmark::State& state, const QString& text) {
     state.counters["peak_MB"] = double(counting.peakBytes()) / (1024.0 * 1024.0);
 }
 
-// A digit typed at position at, then deleted, each evaluated (with the grand totals) against the
-// outcomes kept from the edit before.
-void typeAndDelete(benchmark::State& state, const QString& text, qsizetype at) {
-    QString typed = text;
-    typed.insert(at, u'5');
+// The text edited into the other one and back in turn, each evaluated (with the grand totals)
+// against the outcomes kept from the edit before.
+void editInTurn(benchmark::State& state, const QString& text, const QString& edited) {
     const EvalContext ctx = context();
     IncrementalEvaluator incremental;
     incremental.evaluate(ctx, text);
     bool add = true;
     for (auto _ : state) {
-        incremental.evaluate(ctx, add ? typed : text);
+        incremental.evaluate(ctx, add ? edited : text);
         benchmark::DoNotOptimize(incremental.grandTotals().size());
         add = !add;
     }
     state.counters["evaluated"] = incremental.evaluatedCount();
+}
+
+// A digit typed at position at, then deleted.
+void typeAndDelete(benchmark::State& state, const QString& text, qsizetype at) {
+    QString typed = text;
+    typed.insert(at, u'5');
+    editInTurn(state, text, typed);
 }
 
 // The engine's part of one keystroke: a digit typed at the end of a line in the middle of the sheet.
@@ -127,6 +132,56 @@ void BM_IncrementalKeystroke(benchmark::State& state) {
     typeAndDelete(state, text, text.indexOf(u'\n', text.size() / 2));
 }
 BENCHMARK(BM_IncrementalKeystroke)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// Money in several currencies and coins among lines that read no rate, as a budget in euros kept
+// for a trip abroad is.
+QString currencySheet(int lines) {
+    static const QStringList block = {
+        QStringLiteral("Flights: \u20AC420 + \u20AC385 in USD"),
+        QStringLiteral("groceries = $82.40 * 4"),
+        QStringLiteral("groceries / 7"),
+        QStringLiteral("Hotel: 3 * 120 EUR"),
+        QStringLiteral("0.2 BTC in EUR"),
+        QStringLiteral("5 km to mi"),
+        QStringLiteral("Taxi: 45 GBP in EUR"),
+        QStringLiteral("just a note about the trip"),
+        QStringLiteral("total in EUR"),
+        QString(),
+    };
+    return repeated(block, lines);
+}
+
+// New rates, then new coin prices, as a refresh brings the two tables one after the other: each
+// evaluates the sheet kept from the one before.
+void BM_RatesChange(benchmark::State& state) {
+    const QString text = currencySheet(int(state.range(0)));
+    EvalContext ctx = context();
+    IncrementalEvaluator incremental;
+    incremental.evaluate(ctx, text);
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        if (round % 2)
+            ctx.rates->rates.insert(QStringLiteral("EUR"), 0.9 + (round % 7) / 100.0);
+        else
+            ctx.crypto->pricesUSD.insert(QStringLiteral("BTC"), 67000.0 + round % 7);
+        incremental.evaluate(ctx, text);
+        benchmark::DoNotOptimize(incremental.grandTotals().size());
+    }
+    state.counters["evaluated"] = incremental.evaluatedCount();
+}
+BENCHMARK(BM_RatesChange)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The engine's part of a Return and the Backspace that takes it back: a line broken in two in the
+// middle of the sheet, every line below moving down and back up.
+void BM_IncrementalReturn(benchmark::State& state) {
+    const QString text = sheet(int(state.range(0)));
+    const qsizetype middle = text.indexOf(u'\n', text.size() / 2) + 1;
+    QString broken = text;
+    broken.insert(text.indexOf(u' ', middle), u'\n');
+    editInTurn(state, text, broken);
+}
+BENCHMARK(BM_IncrementalReturn)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 // Short lines without a blank one, the sheet a big file of figures makes: one block with a summary
 // every few lines.

@@ -1,16 +1,19 @@
 # Sourced by run.sh, test.sh and the scripts in scripts/: installs the Debian packages they need, only
 # those missing.
 
-# What the program needs to build and run (./run.sh).
-VEXIL_PACKAGES=(cmake g++ make qt6-base-dev libgif-dev libxcb1-dev tzdata fonts-dejavu-core ca-certificates)
+# What the program needs to build and run (./run.sh): Qt's Wayland platform so that it runs natively on a
+# Wayland desktop, and the X client library's headers for the dark title bar it asks for on X11.
+VEXIL_PACKAGES=(cmake g++ make qt6-base-dev qt6-wayland libxcb1-dev libgif-dev tzdata fonts-dejavu-core
+  ca-certificates)
 
 # What the tests and benchmarks need on top (./test.sh, scripts/robustness.sh): GoogleTest, Google
 # Benchmark, the openssl command for a test certificate, clang and its sanitizer and libFuzzer runtime,
-# the X server, window managers (openbox; mutter, which refuses a program's own requests to come to the front)
-# and tools of the desktop test, and the D-Bus session bus, AT-SPI bus and
-# pyatspi through which a desktop test reads the accessible tree.
+# the X server, window managers (openbox; mutter, which refuses a program's own requests to come to the
+# front) and tools of the desktop test, the D-Bus session bus, AT-SPI bus and
+# pyatspi through which a desktop test reads the accessible tree, and the Wayland compositor of the
+# Wayland desktop test.
 VEXIL_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev openssl clang libclang-rt-14-dev
-  xvfb openbox mutter xdotool x11-apps x11-utils imagemagick dbus at-spi2-core python3-pyatspi)
+  xvfb openbox mutter xdotool x11-apps x11-utils imagemagick dbus at-spi2-core python3-pyatspi weston)
 
 # vexil_install_packages [package...]: the program's packages and the ones given.
 vexil_install_packages() {

@@ -123,7 +123,7 @@ Pass::Pass(const DocumentEvaluator& evaluator, const QString& text, LineSource* 
     m_env.lineCount = int(m_starts->size());
     // What a line reads is noted only for a source that keeps it.
     LineTrace* trace = m_source ? &m_trace : nullptr;
-    if (trace) m_env.ctx.watchOutsideReads(&trace->outsideRead, &trace->datesRead);
+    if (trace) m_env.ctx.watchOutsideReads(&trace->outsideRead, &trace->datesRead, &trace->ratesRead);
     // Only lines above the current one are evaluated; anything else has no result.
     m_env.lineValue = [this, trace](int n) -> std::optional<LineResult> {
         if (trace) trace->linesRead.append(n);
@@ -348,8 +348,11 @@ void Pass::evaluateLine(int index, TextRange range) {
 
     // A line opening with an operator carries on from the value line just above it.
     const Token& first = t.constFirst();
-    if (first.kind == TokenKind::Sym && first.text.size() == 1 && isContinuationOperator(first.text[0]) &&
-        index > 0 && outcomeAt(index - 1).kind == Kind::Value && outcomeAt(index - 1).value) {
+    const bool opensWithOperator =
+        first.kind == TokenKind::Sym && first.text.size() == 1 && isContinuationOperator(first.text[0]);
+    m_trace.readsLineAbove = opensWithOperator;
+    if (opensWithOperator && index > 0 && outcomeAt(index - 1).kind == Kind::Value &&
+        outcomeAt(index - 1).value) {
         m_env.continuation = *outcomeAt(index - 1).value;
         Token injected;
         injected.kind = TokenKind::Injected;

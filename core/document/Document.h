@@ -23,13 +23,15 @@ inline bool isContinuationOperator(QChar c) {
 
 // What evaluating a line left for the lines below it, in order, and whether it read what changes
 // between two evaluations of one context: the clock or random numbers, or only the date it is in
-// some zones.
+// some zones; and which lines' outcomes and which tables of rates it read.
 struct LineTrace {
     QList<std::pair<QString, Value>> variables;
     QList<std::pair<QString, UnitRef>> units; // custom units by key
     bool outsideRead = false;
     QList<QTimeZone> datesRead;
-    QList<int> linesRead; // 1-based numbers of the lines whose outcome it read
+    QList<int> linesRead;        // 1-based numbers of the lines whose outcome it read
+    quint8 ratesRead = 0;        // the tables it read a rate or price in (EvalContext::RatesRead)
+    bool readsLineAbove = false; // opens with an operator: carries on from a value line above
 };
 
 // Where each line of text starts: 0, then one past every line feed.

@@ -1,5 +1,6 @@
 #include "core/document/Incremental.h"
 
+#include "core/currency/Currencies.h"
 #include "core/document/CommonText.h"
 
 #include <QHash>
@@ -8,9 +9,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <climits>
 #include <cstring>
-#include <iterator>
+#include <optional>
 #include <utility>
 
 namespace VexilCore {
@@ -30,7 +30,7 @@ enum LineFlag : quint8 {
     kError = 16,        // an error outcome, whose message may name lines
     kOutside = 32,      // read the clock or random numbers: evaluated every time
     kMentionsLine = 64, // may refer to lines by number, which a move changes
-    kRereads = 128,     // read the date somewhere or other lines' outcomes
+    kRereads = 128,     // read the date somewhere, other lines' outcomes or rates
 };
 
 // One map of the sheet's state (variables or custom units) with, per key, the line whose write
@@ -65,11 +65,6 @@ bool mentions(QStringView line, QStringView word) {
         if (k == word.size()) return true;
     }
     return false;
-}
-
-// A line that may carry on from the line above: only one opening with an operator does.
-bool mayContinue(QStringView line) {
-    return std::any_of(line.begin(), line.end(), isContinuationOperator);
 }
 
 // Every word of a (multi-word) variable name appears somewhere in the line.
@@ -113,17 +108,11 @@ bool sameOutcome(const LineOutcome& a, const LineOutcome& b) {
     return sameValue(a.value, b.value) && a == b;
 }
 
-// What a line adds to the grand totals.
-const Quantity* totalsPart(const LineOutcome& o) {
-    return o.isSummary ? nullptr : o.quantity();
-}
-
-bool sameTotalsPart(const LineOutcome& a, const LineOutcome& b) {
-    const Quantity* x = totalsPart(a);
-    const Quantity* y = totalsPart(b);
+bool sameTotalsPart(const Quantity* x, const Quantity* y) {
     if (!x || !y) return x == y;
-    // To the bit: the sums must come out as a fresh fold makes them, signed zeros included.
-    return std::bit_cast<quint64>(x->value) == std::bit_cast<quint64>(y->value) && sameValue(*x, *y);
+    // To the bit and in the very same unit: the sums are kept by unit definition.
+    return std::bit_cast<quint64>(x->value) == std::bit_cast<quint64>(y->value) &&
+           sameDefinitions(x->unit, y->unit);
 }
 
 // The first line from `from` on and before `to` whose flags have any of mask, or `to`: eight
@@ -155,14 +144,14 @@ int lastFlagged(const quint8* flags, int from, int to, quint8 mask) {
 
 bool isEmpty(const LineTrace& t) {
     return t.variables.isEmpty() && t.units.isEmpty() && !t.outsideRead && t.datesRead.isEmpty() &&
-           t.linesRead.isEmpty();
+           t.linesRead.isEmpty() && t.ratesRead == 0 && !t.readsLineAbove;
 }
 
 quint8 flagsOf(const LineOutcome& o, const LineTrace& t, QStringView line) {
     quint8 f = 0;
     if (!t.variables.isEmpty() || !t.units.isEmpty()) f |= kWrites;
     if (t.outsideRead) f |= kOutside;
-    if (!t.datesRead.isEmpty() || !t.linesRead.isEmpty()) f |= kRereads;
+    if (!t.datesRead.isEmpty() || !t.linesRead.isEmpty() || t.ratesRead) f |= kRereads;
     if (o.quantity()) f |= kQuantity;
     if (o.kind == LineOutcome::Kind::Blank) f |= kBlank;
     if (o.isSummary) f |= kSummary;
@@ -210,9 +199,10 @@ class IncrementalEvaluator::Walk : public LineSource {
 public:
     // prefix and suffix: how many characters the new text shares with the old at either end.
     Walk(IncrementalEvaluator& owner, Lines&& now, qsizetype prefix, qsizetype suffix,
-         const EvalContext& context, bool contextSame)
+         const EvalContext& context, bool reuseAllowed, quint8 ratesChanged)
         : m_owner(owner), m_entries(owner.m_entries), m_flags(owner.m_flags), m_lines(owner.m_lines),
-          m_now(std::move(now)), m_context(context), m_reuseAllowed(contextSame) {
+          m_now(std::move(now)), m_context(context), m_reuseAllowed(reuseAllowed),
+          m_ratesChanged(ratesChanged) {
         const qsizetype oldCount = m_lines.size(), newCount = m_now.size();
         const qsizetype commonCount = std::min(oldCount, newCount);
         if (oldCount > 0) {
@@ -243,14 +233,29 @@ public:
 
     Splice splice() const { return {m_prefix, m_removedCount, m_suffixStart - m_prefix}; }
     Lines takeLines() { return std::move(m_now); }
-    // The first line whose part of the grand totals changed; INT_MAX when none did.
-    int firstTotalsChange() const {
-        for (const Entry& e : m_removed)
-            if (totalsPart(e.outcome)) return std::min(m_firstTotalsChange, m_prefix);
-        return m_firstTotalsChange;
+    // Brings the grand totals up to the pass: the parts of the lines taken away and of those whose
+    // part changed leave, the lines move, and the new parts join.
+    void updateTotals(GrandTotals& totals) {
+        for (const auto& [line, part] : m_partsLeft)
+            totals.remove(part, line);
+        for (size_t k = 0; k < m_removed.size(); ++k)
+            if (const Quantity* q = GrandTotals::partOf(m_removed[k].outcome))
+                totals.remove(*q, m_prefix + int(k));
+        totals.moveLines(m_prefix, m_removedCount, m_suffixStart - m_prefix);
+        for (const int line : m_partsJoined)
+            totals.add(*GrandTotals::partOf(m_entries[size_t(line)].outcome), line);
+        const int count = int(m_entries.size());
+        totals.findFirsts(
+            [&](int from, int to) {
+                const int end = std::min(to, count);
+                const int line = firstFlagged(m_flags.data(), from, end, kQuantity);
+                return line == end ? to : line;
+            },
+            [&](int line) { return GrandTotals::partOf(m_entries[size_t(line)].outcome); });
     }
 
     QList<int> outChanged;
+    std::vector<int> touched; // lines evaluated, one for each block they are in
 
     const std::vector<qsizetype>& lineStarts() const override { return m_now.starts; }
 
@@ -263,12 +268,12 @@ public:
         const int limit = index < m_prefix ? m_prefix : int(m_entries.size());
         const bool moved = index >= m_suffixStart && m_shift != 0;
         const quint8 stop = kOutside | (moved || m_countChanged ? kMentionsLine : 0) |
-                            (m_datesChanged || !outChanged.isEmpty() ? kRereads : 0);
+                            (m_datesChanged || m_ratesChanged || !outChanged.isEmpty() ? kRereads : 0);
         const quint8* flags = m_flags.data();
         int line = index;
         // While the current block holds a change its summary rows read it, up to a blank line.
         if (blockDisturbed()) {
-            line = firstFlagged(flags, line, limit, stop | kSummary | kBlank);
+            line = nextFlagged(line, limit, stop | kSummary | kBlank);
             if (line == limit || !(flags[line] & kBlank) || (flags[line] & stop)) {
                 run.end = line;
                 return line == index ? run : passOver(run, index);
@@ -277,9 +282,9 @@ public:
         }
         // Past the block, only an error summary that moved names lines that moved.
         const quint8 mask = stop | (moved ? kSummary : 0);
-        for (line = firstFlagged(flags, line, limit, mask);
+        for (line = nextFlagged(line, limit, mask, true);
              line < limit && !(flags[line] & stop) && (flags[line] & kError) == 0;
-             line = firstFlagged(flags, line + 1, limit, mask)) {
+             line = nextFlagged(line + 1, limit, mask, true)) {
         }
         run.end = line;
         return line == index ? run : passOver(run, index);
@@ -287,13 +292,12 @@ public:
 
     // The bookkeeping of a run of lines passed over, found by its flags.
     Run passOver(Run run, int index) {
-        const quint8* flags = m_flags.data();
         const int line = run.end;
-        if (const int blank = lastFlagged(flags, index, line, kBlank); blank >= 0) {
+        if (const int blank = previousFlagged(index, line, kBlank); blank >= 0) {
             m_blockStart = blank + 1;
             run.lastBlank = blank;
         }
-        run.lastQuantity = lastFlagged(flags, index, line, kQuantity);
+        run.lastQuantity = previousFlagged(index, line, kQuantity);
         // Both states agree on every name here, and the lines passed over write the same on both
         // sides: forgetting both leaves them agreeing, and a later write compares with nothing
         // (a change) unless both sides make it.
@@ -344,9 +348,12 @@ public:
             m_disturbed = index;
             outChanged.append(index);
         }
-        const bool totalsChanged =
-            j >= 0 ? !sameTotalsPart(outcome, entry.outcome) : totalsPart(outcome) != nullptr;
-        if (totalsChanged) m_firstTotalsChange = std::min(m_firstTotalsChange, index);
+        const Quantity* oldPart = j >= 0 ? GrandTotals::partOf(entry.outcome) : nullptr;
+        const Quantity* newPart = GrandTotals::partOf(outcome);
+        if (!sameTotalsPart(oldPart, newPart)) {
+            if (oldPart) m_partsLeft.emplace_back(j, *oldPart);
+            if (newPart) m_partsJoined.push_back(index);
+        }
         if (outcome.kind == LineOutcome::Kind::Blank) m_blockStart = index + 1;
         if (j >= 0) replayOld(j);
         setLive(trace, kFresh);
@@ -356,6 +363,7 @@ public:
             m_oldAns = &*m_oldAnsKept;
         }
         m_flags[size_t(index)] = flagsOf(outcome, trace, m_now[index]);
+        if (touched.empty() || touched.back() / kBlockLines != index / kBlockLines) touched.push_back(index);
         for (const QTimeZone& zone : std::as_const(trace.datesRead))
             if (!m_owner.m_zonesRead.contains(zone)) m_owner.m_zonesRead.append(zone);
         outcome.highlights = m_owner.shared(std::move(outcome.highlights));
@@ -395,23 +403,85 @@ public:
     }
 
 private:
+    // The flags of a block of the lines before the edit, its first line there (0-based) given, that
+    // matter to the walk now. Reading other lines matters when a line they read changed, moved or
+    // no longer stands above the reader; the date or rates, when they changed. A summary past the
+    // current block matters only as an error, which names lines.
+    quint8 blockFlags(const Block& b, int first, bool errorSummariesOnly) const {
+        quint8 f = b.flags;
+        const bool readsHold = b.lastLineRead <= m_prefix && b.lastLineRead <= first + std::min(0, m_shift) &&
+                               (outChanged.isEmpty() || b.lastLineRead <= outChanged.front());
+        if (readsHold) f &= quint8(~kMentionsLine);
+        if (readsHold && !(m_datesChanged && b.datesRead) && !(b.ratesRead & m_ratesChanged))
+            f &= quint8(~kRereads);
+        if (errorSummariesOnly && !(f & kError)) f &= quint8(~kSummary);
+        return f;
+    }
+
+    // How far the lines from `from` on moved since the blocks were summed up; none for the edit's
+    // own lines, which the sums do not stand for. The walk has not reached the lines from there on,
+    // so they are as the last evaluation left them.
+    std::optional<int> blocksShift(int from) const {
+        if (from < m_prefix) return 0;
+        if (from >= m_suffixStart) return m_shift;
+        return std::nullopt;
+    }
+
+    // firstFlagged, passing over whole blocks by their sums where they stand for the lines.
+    int nextFlagged(int from, int to, quint8 mask, bool errorSummariesOnly = false) const {
+        const quint8* flags = m_flags.data();
+        const std::optional<int> shift = blocksShift(from);
+        if (!shift) return firstFlagged(flags, from, to, mask);
+        const std::vector<Block>& blocks = m_owner.m_blocks;
+        int line = from;
+        while (line < to) {
+            const int block = (line - *shift) / kBlockLines;
+            const int whole = (block + 1) * kBlockLines + *shift;
+            const int end = std::min(whole, to);
+            if ((line - *shift) % kBlockLines == 0 && end == whole && size_t(block) < blocks.size() &&
+                !(blockFlags(blocks[size_t(block)], block * kBlockLines, errorSummariesOnly) & mask)) {
+                line = end;
+                continue;
+            }
+            const int found = firstFlagged(flags, line, end, mask);
+            if (found < end) return found;
+            line = end;
+        }
+        return to;
+    }
+
+    // lastFlagged, passing over whole blocks by their sums where they stand for the lines.
+    int previousFlagged(int from, int to, quint8 mask) const {
+        const quint8* flags = m_flags.data();
+        const std::optional<int> shift = blocksShift(from);
+        if (!shift) return lastFlagged(flags, from, to, mask);
+        const std::vector<Block>& blocks = m_owner.m_blocks;
+        int end = to;
+        while (end > from) {
+            const int block = (end - 1 - *shift) / kBlockLines;
+            const int whole = block * kBlockLines + *shift;
+            const int start = std::max(whole, from);
+            if (end == whole + kBlockLines && start == whole && size_t(block) < blocks.size() &&
+                !(blocks[size_t(block)].flags & mask)) {
+                end = start;
+                continue;
+            }
+            const int found = lastFlagged(flags, start, end, mask);
+            if (found >= 0) return found;
+            end = start;
+        }
+        return -1;
+    }
+
     // Takes the edit's old entries out and gives its new lines empty ones.
     void spliceEntries(int inserted) {
-        const auto at = m_entries.begin() + m_prefix;
-        m_removed.assign(std::make_move_iterator(at), std::make_move_iterator(at + m_removedCount));
+        m_entries.replace(size_t(m_prefix), size_t(m_removedCount), size_t(inserted), m_removed);
         const int common = std::min(m_removedCount, inserted);
-        for (int k = 0; k < common; ++k)
-            m_entries[size_t(m_prefix + k)] = Entry();
         std::fill_n(m_flags.begin() + m_prefix, common, quint8(0));
-        if (m_removedCount > inserted) {
-            m_entries.erase(at + common, at + m_removedCount);
+        if (m_removedCount > inserted)
             m_flags.erase(m_flags.begin() + m_prefix + common, m_flags.begin() + m_prefix + m_removedCount);
-        } else if (inserted > m_removedCount) {
-            // Copies of an empty entry share nothing: no second vector of them to build and move in
-            // (a sheet opening inserts every one of its lines here).
-            m_entries.insert(at + common, size_t(inserted - m_removedCount), Entry());
+        else if (inserted > m_removedCount)
             m_flags.insert(m_flags.begin() + m_prefix + common, size_t(inserted - m_removedCount), quint8(0));
-        }
     }
 
     int oldIndex(int index) const {
@@ -454,19 +524,21 @@ private:
     bool canReuse(int index, int j) {
         const LineTrace& t = traceAt(index);
         const quint8 f = m_flags[size_t(index)];
-        if (t.outsideRead) return false;
+        if (t.outsideRead || (t.ratesRead & m_ratesChanged)) return false;
         // Every zone a kept line read its date in was looked at when the walk began.
         if (m_datesChanged)
             for (const QTimeZone& zone : t.datesRead)
                 if (!sameDate(zone)) return false;
         // A continuation reads the line above: a changed one, or none where there was one.
         const QStringView line = m_now[index];
-        if (m_disturbed == index - 1 && mayContinue(line)) return false;
+        if (m_disturbed == index - 1 && t.readsLineAbove) return false;
         // A summary reads its block, which starts after the last blank line: a change of that line
         // too. Its value does not depend on where the block is, but an error names lines.
         if ((f & kSummary) && (((f & kError) && index != j) || blockDisturbed())) return false;
-        // With the numbering unchanged, a reference reads only the outcomes its trace names.
-        if ((index != j || m_countChanged) && (f & kMentionsLine)) return false;
+        // A reference reads the outcome its trace names, and where the line stands among the others.
+        if (index != j || m_countChanged)
+            for (const int n : t.linesRead)
+                if (!sameReference(n, index, j)) return false;
         for (const int n : t.linesRead)
             if (n >= 1 && n <= index && lineChanged(n - 1)) return false;
         if (ansDiffers() && mentions(line, u"ans")) return false;
@@ -478,6 +550,20 @@ private:
             for (const QString& key : m_changedUnits)
                 if (mentions(line, key)) return false;
         return true;
+    }
+
+    // Whether a reference to line n (1-based) from the line at index, j before, finds what it found:
+    // no line, itself or one below it both times, or a line above that neither moved nor changed.
+    bool sameReference(int n, int index, int j) const {
+        const int oldCount = int(m_lines.size()), newCount = int(m_now.size());
+        if (n < 1) return true;
+        if ((n > oldCount) != (n > newCount)) return false;
+        if (n > newCount) return true;
+        const int oldLine = j + 1, newLine = index + 1;
+        if ((n == oldLine) != (n == newLine) || (n > oldLine) != (n > newLine)) return false;
+        if (n >= newLine) return true;
+        const int read = n - 1;
+        return (read < m_prefix || (m_shift == 0 && read >= m_suffixStart)) && !lineChanged(read);
     }
 
     // Whether it is still the same date in zone as at the last evaluation.
@@ -535,12 +621,13 @@ private:
     }
 
     IncrementalEvaluator& m_owner;
-    std::vector<Entry>& m_entries;
+    GapVector<Entry>& m_entries;
     std::vector<quint8>& m_flags;
     const Lines& m_lines;
     Lines m_now;
     const EvalContext& m_context;
     const bool m_reuseAllowed;
+    const quint8 m_ratesChanged; // the tables of rates whose change lines that read them must see
     QHash<QByteArray, bool> m_sameDate;
     int m_prefix = 0;
     int m_suffix = 0;
@@ -557,7 +644,9 @@ private:
     // The last line whose outcome is new or changed; -1 once the lines above the first are taken away.
     int m_disturbed = -2;
     int m_blockStart = 0;
-    int m_firstTotalsChange = INT_MAX;
+    // Changes of the grand totals' parts: old lines' parts that leave, new lines whose part joins.
+    std::vector<std::pair<int, Quantity>> m_partsLeft;
+    std::vector<int> m_partsJoined;
     Sourced<Value> m_liveVars, m_oldVars;
     Sourced<UnitRef> m_liveUnits, m_oldUnits;
     QSet<QString> m_changedVars, m_changedUnits;
@@ -571,7 +660,12 @@ IncrementalEvaluator::IncrementalEvaluator() = default;
 IncrementalEvaluator::~IncrementalEvaluator() = default;
 
 void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& text) {
-    const bool contextSame = m_lastContext && m_lastContext->sameInputs(context);
+    // New rates leave the lines that read none as they are; a currency code learned with them may
+    // change how any line reads.
+    const qsizetype codes = Currencies::dynamicCodes().size();
+    const bool reuseAllowed =
+        m_lastContext && m_lastContext->sameInputsBesidesRates(context) && codes == m_currencyCodes;
+    m_currencyCodes = codes;
     Lines now;
     now.text = text;
     qsizetype prefix = 0, suffix = 0;
@@ -583,41 +677,48 @@ void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& t
         now.starts = startsAfterEdit(m_lines.starts, m_lines.text.size(), text, prefix, suffix);
     }
     m_evaluated = 0;
-    Walk walk(*this, std::move(now), prefix, suffix, context, contextSame);
+    Walk walk(*this, std::move(now), prefix, suffix, context, reuseAllowed,
+              reuseAllowed ? context.changedRates(*m_lastContext) : quint8(0));
     DocumentEvaluator(context).evaluate(text, walk);
     m_moved = walk.lineStarts().size() != m_lines.starts.size();
     m_edit = walk.splice();
     m_changed = std::move(walk.outChanged);
     m_lines = walk.takeLines();
     if (!walk.writesStillHold()) m_writes.reset();
-    const bool firstOrNewRates = !contextSame;
     m_lastContext = context;
     m_lastContext->watchOutsideReads(nullptr, nullptr);
-    updateTotals(firstOrNewRates ? 0 : walk.firstTotalsChange());
+    walk.updateTotals(m_grandTotals);
+    updateBlocks(m_moved ? m_edit.first : lineCount(), walk.touched);
+    m_totals = m_grandTotals.totals(*m_lastContext);
 }
 
-void IncrementalEvaluator::updateTotals(int from) {
-    // A mark stands for the lines before it: the edit moves the marks after it, and those that hold
-    // lines it took away go.
-    const int first = m_edit.first, removedEnd = m_edit.first + m_edit.removed;
-    std::erase_if(m_totalsMarks, [&](const TotalsMark& m) { return m.line > first && m.line <= removedEnd; });
-    for (TotalsMark& mark : m_totalsMarks)
-        if (mark.line > first) mark.line += m_edit.inserted - m_edit.removed;
-    if (from == INT_MAX) return;
-    std::erase_if(m_totalsMarks, [from](const TotalsMark& m) { return m.line > from; });
-    constexpr int kMarkEvery = 256;
-    TotalsFold fold(*m_lastContext);
-    int line = 0;
-    if (!m_totalsMarks.empty()) {
-        fold.restore(m_totalsMarks.back().state);
-        line = m_totalsMarks.back().line;
-    }
-    for (const int end = lineCount(); line < end; ++line) {
-        if (line % kMarkEvery == 0 && (m_totalsMarks.empty() || m_totalsMarks.back().line < line))
-            m_totalsMarks.push_back({line, fold.state()});
-        fold.add(m_entries[size_t(line)].outcome);
-    }
-    m_totals = fold.totals();
+void IncrementalEvaluator::updateBlocks(int from, const std::vector<int>& touched) {
+    const size_t count = size_t((lineCount() + kBlockLines - 1) / kBlockLines);
+    const size_t firstMoved = std::min(size_t(from / kBlockLines), m_blocks.size());
+    m_blocks.resize(count);
+    auto update = [this](size_t block) {
+        const int first = int(block) * kBlockLines;
+        const int end = std::min(first + kBlockLines, lineCount());
+        const quint8* flags = m_flags.data();
+        Block b;
+        for (int line = first; line < end; ++line)
+            b.flags |= flags[line];
+        if (b.flags & kRereads)
+            for (int line = firstFlagged(flags, first, end, kRereads); line < end;
+                 line = firstFlagged(flags, line + 1, end, kRereads)) {
+                const LineTrace* t = m_entries[size_t(line)].trace.get();
+                if (!t) continue;
+                b.ratesRead |= t->ratesRead;
+                b.datesRead = b.datesRead || !t->datesRead.isEmpty();
+                for (const int n : t->linesRead)
+                    b.lastLineRead = std::max(b.lastLineRead, n);
+            }
+        m_blocks[block] = b;
+    };
+    for (const int line : touched)
+        if (size_t(line / kBlockLines) < firstMoved) update(size_t(line / kBlockLines));
+    for (size_t block = firstMoved; block < count; ++block)
+        update(block);
 }
 
 QList<Highlight> IncrementalEvaluator::shared(QList<Highlight> highlights) {
@@ -638,7 +739,8 @@ namespace {
 // The very same writes and reads: values to the bit and units by definition, so that a line given
 // the other's trace writes exactly what it wrote.
 bool identical(const LineTrace& a, const LineTrace& b) {
-    if (a.outsideRead != b.outsideRead || a.datesRead != b.datesRead || a.linesRead != b.linesRead ||
+    if (a.outsideRead != b.outsideRead || a.ratesRead != b.ratesRead ||
+        a.readsLineAbove != b.readsLineAbove || a.datesRead != b.datesRead || a.linesRead != b.linesRead ||
         a.variables.size() != b.variables.size() || a.units.size() != b.units.size())
         return false;
     for (qsizetype k = 0; k < a.units.size(); ++k)
@@ -690,12 +792,13 @@ void IncrementalEvaluator::clear() {
     m_lines = Lines();
     m_entries.clear();
     m_flags.clear();
+    m_blocks.clear();
     m_changed.clear();
     m_moved = false;
     m_edit = {};
     m_evaluated = 0;
     m_totals.clear();
-    m_totalsMarks.clear();
+    m_grandTotals.clear();
     m_writes.reset();
     m_zonesRead.clear();
     m_recentHighlights = {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/document/Document.h"
+#include "core/document/GapVector.h"
 #include "core/document/Totals.h"
 
 #include <QString>
@@ -15,15 +16,16 @@ namespace VexilCore {
 // would, while re-evaluating only the lines whose inputs may have changed. Per line it keeps the
 // outcome with what the line wrote; a line is evaluated again when its text is new, when a
 // variable, custom unit or ans it may read differs from the last evaluation, when the line above
-// changed and it holds an operator (a continuation reads that line), when it is a summary whose
-// block changed or an error summary that moved, when it read a line whose outcome changed, when it
-// may refer to lines and the numbering changed, when it read the date and the date has changed, and
-// always when it read the clock or random numbers. Rates are part of the context: when they change,
-// every line is evaluated again.
+// changed and it opens with an operator (a continuation reads that line), when it is a summary
+// whose block changed or an error summary that moved, when a line it refers to changed or moved or
+// a reference of it would get another answer where the line now stands, when it read the date and
+// the date has changed, when it read a table of rates or prices that changed, and always when it
+// read the clock or random numbers.
 //
 // The outcomes stay where they are from one evaluation to the next, their ranges counted from
 // their line's start, so that lines an edit moves cost nothing; runs of lines that read nothing
-// that changed are passed over by a byte of flags each.
+// that changed are passed over by blocks of lines, each summed up in what its lines read, and in a
+// block that may hold such a line by a byte of flags a line.
 class IncrementalEvaluator {
 public:
     IncrementalEvaluator();
@@ -74,14 +76,6 @@ private:
         // None when the line wrote and read nothing that matters; shared by lines that did the same.
         std::shared_ptr<const LineTrace> trace;
     };
-    // The grand totals' fold as it stood before a line.
-    struct TotalsMark {
-        int line = 0;
-        TotalsFold::State state;
-    };
-
-    // Sums the grand totals again from line `from`; the marks from before the edit follow it first.
-    void updateTotals(int from);
     // A line's highlights, sharing the room of an equal list met lately: lines of one shape have
     // equal ones, counted from their starts.
     QList<Highlight> shared(QList<Highlight> highlights);
@@ -89,15 +83,28 @@ private:
     std::shared_ptr<const LineTrace> shared(LineTrace&& trace);
 
     std::optional<EvalContext> m_lastContext;
+    qsizetype m_currencyCodes = 0; // the currency codes learned at run time, at the last evaluation
     Lines m_lines;
-    std::vector<Entry> m_entries;
+    GapVector<Entry> m_entries;
     std::vector<quint8> m_flags; // by line: what its outcome and trace say, as the walk reads it
+    // What the lines of each block of kBlockLines read, as the last evaluation left them.
+    struct Block {
+        quint8 flags = 0;     // of every line, or'ed
+        quint8 ratesRead = 0; // the tables its lines read rates in
+        bool datesRead = false;
+        int lastLineRead = 0; // the greatest line number its lines read the outcome of; 0 for none
+    };
+    static constexpr int kBlockLines = 128;
+    std::vector<Block> m_blocks;
+    // Sums up the blocks again from the lines' flags and traces: those from line `from` on, and
+    // those holding a line in touched.
+    void updateBlocks(int from, const std::vector<int>& touched);
     QList<int> m_changed;
     bool m_moved = false;
     Splice m_edit;
     int m_evaluated = 0;
+    GrandTotals m_grandTotals;
     QList<Quantity> m_totals;
-    std::vector<TotalsMark> m_totalsMarks;
     // What the sheet had written before the first line the last passes evaluated.
     std::optional<LineSource::Writes> m_writes;
     QList<QTimeZone> m_zonesRead; // every zone a line has read the date in

@@ -232,65 +232,11 @@ Quantity BlockSummary::summarize(const QString& kind) {
     return Quantity(median(), sum.unit);
 }
 
-// The group of q's dimension; -1 when there is none yet.
-qsizetype TotalsFold::groupOf(const Quantity& q) {
-    // Runs of lines in one unit are common: the unit met last first.
-    if (const Seen& last = m_seen[m_lastSeen]; last.unit && sameDefinitions(q.unit, *last.unit))
-        return last.group;
-    for (size_t k = 0; k < m_seen.size(); ++k)
-        if (m_seen[k].unit && sameDefinitions(q.unit, *m_seen[k].unit)) {
-            m_lastSeen = k;
-            return m_seen[k].group;
-        }
-    const Dimension dim = q.unit.dim();
-    const auto group =
-        std::find_if(m_groups.cbegin(), m_groups.cend(), [&](const auto& g) { return g.first == dim; });
-    if (group == m_groups.cend()) return -1;
-    m_seen[m_nextSeen] = {&q.unit, group - m_groups.cbegin()};
-    m_lastSeen = m_nextSeen;
-    m_nextSeen = (m_nextSeen + 1) % m_seen.size();
-    return group - m_groups.cbegin();
-}
-
-void TotalsFold::add(const LineOutcome& o) {
-    const Quantity* q = o.isSummary ? nullptr : o.quantity();
-    if (!q) return;
-    const qsizetype group = groupOf(*q);
-    if (group < 0) {
-        m_groups.append({q->unit.dim(), sumStart(*q)});
-        return;
-    }
-    Quantity& sum = m_groups[group].second;
-    // In one unit, addition adds the values and keeps the unit.
-    if (q->unit == sum.unit) {
-        sum.value += q->value;
-        return;
-    }
-    try {
-        sum = Arith::add(sum, *q, *m_context);
-    } catch (const CalcError&) {
-        // A currency without a rate leaves its line out rather than losing the whole total.
-    }
-}
-
-QList<Quantity> TotalsFold::totals() const {
-    QList<Quantity> totals;
-    totals.reserve(m_groups.size());
-    for (const auto& [dim, total] : m_groups)
-        totals.append(total);
-    return totals;
-}
-
-void TotalsFold::restore(State state) {
-    m_groups = std::move(state);
-    m_seen = {};
-}
-
 QList<Quantity> DocumentEvaluator::grandTotals(const QList<LineOutcome>& outcomes) const {
-    TotalsFold fold(context);
-    for (const LineOutcome& o : outcomes)
-        fold.add(o);
-    return fold.totals();
+    GrandTotals totals;
+    for (qsizetype line = 0; line < outcomes.size(); ++line)
+        if (const Quantity* q = GrandTotals::partOf(outcomes[line])) totals.add(*q, int(line));
+    return totals.totals(context);
 }
 
 } // namespace VexilCore

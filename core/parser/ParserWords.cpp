@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 
@@ -219,12 +221,14 @@ QList<Value> LineParser::readArguments() {
 }
 
 Value LineParser::reference(qint64 n) const {
+    // Asked first, so that a reference that fails is noted too: where the line stands decides it.
+    const std::optional<LineResult> r =
+        m_env.lineValue ? m_env.lineValue(int(std::clamp<qint64>(n, 0, INT_MAX))) : std::nullopt;
     const QString number = QString::number(n);
     if (n <= 0 || n > m_env.lineCount) throw CalcError(QStringLiteral("There is no line ") + number);
     if (n == m_env.currentLine) throw CalcError(QStringLiteral("A line can't refer to itself"));
     if (n > m_env.currentLine)
         throw CalcError(QStringLiteral("line") + number + QStringLiteral(" is below this line"));
-    const std::optional<LineResult> r = m_env.lineValue ? m_env.lineValue(int(n)) : std::nullopt;
     if (!r) throw CalcError(QStringLiteral("line") + number + QStringLiteral(" has no value"));
     if (const Value* v = std::get_if<Value>(&*r)) return *v;
     throw CalcError(QStringLiteral("line") + number + QStringLiteral(" has an error"));

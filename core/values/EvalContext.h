@@ -44,21 +44,35 @@ struct EvalContext {
     bool* outsideRead = nullptr;
     // Set while a line is evaluated: the zones whose current date it read (see dateIn).
     QList<QTimeZone>* datesRead = nullptr;
+    // Set while a line is evaluated: which of the tables it read a rate or price in.
+    enum RatesRead : quint8 { kFiatRead = 1, kCryptoRead = 2 };
+    quint8* ratesRead = nullptr;
 
-    void watchOutsideReads(bool* flag, QList<QTimeZone>* dates) {
+    void watchOutsideReads(bool* flag, QList<QTimeZone>* dates, quint8* rates = nullptr) {
         outsideRead = flag;
         now.seen = flag;
         randomSeed.seen = flag;
         datesRead = dates;
+        ratesRead = rates;
+    }
+    void noteRatesRead(RatesRead which) const {
+        if (ratesRead) *ratesRead |= which;
     }
     // The date it is now in zone; none when the clock is beyond the calendar. A line that reads
     // the clock only through this gives one outcome all day, so the read is noted apart.
     std::optional<QDate> dateIn(const QTimeZone& zone) const;
     // Everything but the clock and the random seed is the same, so a line that reads neither
     // evaluates alike under both.
-    bool sameInputs(const EvalContext& o) const {
-        return calendar == o.calendar && rates == o.rates && crypto == o.crypto &&
-               emBasePixels == o.emBasePixels && monthFirstDates == o.monthFirstDates;
+    bool sameInputs(const EvalContext& o) const { return sameInputsBesidesRates(o) && changedRates(o) == 0; }
+    // The same but perhaps for the tables of rates and prices: a line that read neither evaluates
+    // alike under both.
+    bool sameInputsBesidesRates(const EvalContext& o) const {
+        return calendar == o.calendar && emBasePixels == o.emBasePixels &&
+               monthFirstDates == o.monthFirstDates;
+    }
+    // The tables (RatesRead) that differ from o's.
+    quint8 changedRates(const EvalContext& o) const {
+        return quint8((rates == o.rates ? 0 : kFiatRead) | (crypto == o.crypto ? 0 : kCryptoRead));
     }
 
     // When monthFirstDates is absent it follows the calendar's locale.

@@ -22,18 +22,21 @@ std::optional<double> positive(const std::optional<double>& v) {
 double currencyFactor(const QString& id, const EvalContext& ctx) {
     if (id == "USD"_L1) return 1;
     if (id == "sat"_L1) {
+        ctx.noteRatesRead(EvalContext::kCryptoRead);
         // Same rule as the coins: a BTC price that is not positive counts as missing.
         const auto btc = ctx.crypto ? positive(ctx.crypto->price(QStringLiteral("BTC"))) : std::nullopt;
         if (!btc) throw CalcError(QStringLiteral("No price for BTC yet. Click Rates to refresh"));
         return *btc * 1e-8;
     }
     if (Currencies::cryptoCodes().contains(id)) {
+        ctx.noteRatesRead(EvalContext::kCryptoRead);
         const auto price = ctx.crypto ? positive(ctx.crypto->price(id)) : std::nullopt;
         if (!price)
             throw CalcError(QStringLiteral("No price for ") + id +
                             QStringLiteral(" yet. Click Rates to refresh"));
         return *price;
     }
+    ctx.noteRatesRead(EvalContext::kFiatRead);
     const auto rate = ctx.rates ? positive(ctx.rates->rate(id)) : std::nullopt;
     if (!rate)
         throw CalcError(QStringLiteral("No exchange rate for ") + id +

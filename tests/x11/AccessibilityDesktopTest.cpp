@@ -138,5 +138,32 @@ TEST_F(AccessibilityDesktop, DrawerSettingsTheGameAndTheAboutIconAreReadAndUsedT
         [](const QJsonObject& object) { return AtSpi::hasState(object, QStringLiteral("showing")); });
 }
 
+// Help from the keyboard takes the focus, and its text is what a screen reader reads there; after Escape
+// the sheet has the focus again. Down from the drawer's search reaches the sheet found in a folder, and
+// that row is the focused object.
+TEST_F(AccessibilityDesktop, HelpFromTheKeyboardAndTheRowReachedFromTheSearchHaveTheFocus) {
+    x.seed({{sheet1, QStringLiteral("Holiday"), QStringLiteral("flight = $400")},
+            {sheet2, QStringLiteral("Groceries"), QStringLiteral("milk = $3"), folder1}},
+           {{folder1, QStringLiteral("Home"), false}}, sheet1);
+    launch();
+    x.keys({QStringLiteral("ctrl+question")});
+    const QJsonObject help = expectObject(
+        QStringLiteral("text"), QStringLiteral("Help"), "Help from the keyboard",
+        [](const QJsonObject& object) { return AtSpi::hasState(object, QStringLiteral("focused")); });
+    EXPECT_TRUE(help.value(QStringLiteral("text")).toString().contains(QStringLiteral("Copy All Results")))
+        << help.value(QStringLiteral("text")).toString().left(200).toStdString();
+    x.keys({QStringLiteral("Escape")});
+    expectObject(
+        QStringLiteral("text"), QStringLiteral("Sheet"), "the sheet after Escape",
+        [](const QJsonObject& object) { return AtSpi::hasState(object, QStringLiteral("focused")); });
+
+    x.keys({QStringLiteral("ctrl+alt+f")});
+    x.type(QStringLiteral("milk"));
+    x.keys({QStringLiteral("Down")});
+    expectObject(
+        QStringLiteral("list item"), QStringLiteral("Groceries"), "the row reached",
+        [](const QJsonObject& object) { return AtSpi::hasState(object, QStringLiteral("focused")); });
+}
+
 } // namespace
 } // namespace accessibility_desktop

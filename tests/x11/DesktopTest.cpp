@@ -222,6 +222,49 @@ TEST_F(Desktop, RightClickOnAResultCopiesItOrInsertsAReference) {
                           << "\"";
 }
 
+// A result's menu at the screen's right edge, where a maximised or tiled window reaches: it opens whole,
+// as wide as away from the edge, flipped to the left of the pointer.
+TEST_F(Desktop, AResultsMenuAtTheScreensRightEdgeOpensWholeLeftOfThePointer) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("2 + 3\n")}}, {}, sheet1);
+    launch();
+    const auto menuGeometry = [&] {
+        const QStringList menus = x.openMenus();
+        return menus.size() == 1 ? x.windowGeometry(menus.first()) : std::nullopt;
+    };
+    rightClickForMenu(firstResult);
+    const auto away = menuGeometry();
+    ASSERT_TRUE(away);
+    closeMenuWith({QStringLiteral("Escape")});
+
+    const auto extents = x.frameExtents(x.window()).value_or(QMargins());
+    const int left = x.screenSize().width() - 749 - extents.right();
+    x.xdotool({QStringLiteral("windowmove"), x.window(), QString::number(left), QStringLiteral("100")});
+    ASSERT_TRUE(XSession::waitFor(
+        [&] {
+            const auto g = x.windowGeometry(x.window());
+            return g && g->right() + 1 + extents.right() >= x.screenSize().width() - 2;
+        },
+        uiTimeoutMs))
+        << "the window did not reach the right edge (" << shot("right-edge") << ")";
+    const QRect window = x.windowGeometry(x.window()).value_or(QRect());
+    rightClickForMenu(firstResult);
+    const auto atEdge = menuGeometry();
+    ASSERT_TRUE(atEdge);
+    const int pointerX = window.x() + firstResult.x();
+    const std::string kept = shot("menu-at-edge");
+    EXPECT_EQ(atEdge->size(), away->size()) << kept;
+    EXPECT_LE(atEdge->right(), pointerX) << "not left of the pointer at " << pointerX << " " << kept;
+    EXPECT_LE(atEdge->right(), x.screenSize().width() - 1) << kept;
+    closeMenuWith({QStringLiteral("Escape")});
+}
+
+// The window asks for the dark title bar where the window manager reads the request (mutter, KWin).
+TEST_F(Desktop, TheWindowAsksForTheDarkTitleBar) {
+    launch();
+    EXPECT_EQ(x.windowProperty(x.window(), QStringLiteral("_GTK_THEME_VARIANT")).toStdString(),
+              "_GTK_THEME_VARIANT(UTF8_STRING) = \"dark\"");
+}
+
 TEST_F(Desktop, ContentSizeFlatDisabledItemsAndFixedDialogs) {
     launch();
     // The notebook's content below the menu bar is the default 749 by 516.

@@ -294,8 +294,8 @@ TEST_F(DrawerDesktop, ClickOnTheOpenSheetsRowTypesIntoIt) {
     EXPECT_EQ(x.selectedId().value_or("<none>").toStdString(), alpha.toStdString());
 }
 
-// Shift+F10 opens the focused row's menu, as the Menu key does: a sheet's starts with "Pin", a folder's
-// with "Rename Folder".
+// Shift+F10 opens the focused row's menu, as the Menu key does, on its first item: a sheet's is "Pin", a
+// folder's "Rename Folder".
 TEST_F(DrawerDesktop, ShiftF10OpensTheFocusedRowsMenu) {
     x.seed({{alpha, QStringLiteral("Alpha"), QStringLiteral("alpha"), folder1},
             {delta, QStringLiteral("Delta"), QStringLiteral("delta")},
@@ -307,7 +307,8 @@ TEST_F(DrawerDesktop, ShiftF10OpensTheFocusedRowsMenu) {
     ASSERT_TRUE(selects(epsilon));
     x.keys({QStringLiteral("shift+F10")});
     ASSERT_NO_FATAL_FAILURE(waitForMenus(1, "Shift+F10 on a sheet's row"));
-    x.keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    // Opened from the keyboard, the menu starts on its first item.
+    x.keys({QStringLiteral("Return")});
     EXPECT_TRUE(
         XSession::waitFor([&] { return page(epsilon)[QStringLiteral("pinned")].toBool(); }, uiTimeoutMs))
         << library();
@@ -318,12 +319,31 @@ TEST_F(DrawerDesktop, ShiftF10OpensTheFocusedRowsMenu) {
     // Pinned, Epsilon (open), Folders, F1, Alpha, Sheets, Delta: Down from Epsilon reaches F1.
     x.keys({QStringLiteral("Down"), QStringLiteral("shift+F10")});
     ASSERT_NO_FATAL_FAILURE(waitForMenus(1, "Shift+F10 on a folder's row"));
-    x.keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    x.keys({QStringLiteral("Return")});
     x.type(QStringLiteral("Keys"));
     x.keys({QStringLiteral("Return")});
     EXPECT_TRUE(XSession::waitFor(
         [&] { return folder(folder1)[QStringLiteral("name")] == QStringLiteral("Keys"); }, uiTimeoutMs))
         << library();
+}
+
+// A search whose match lies in a folder: Down steps over the folder's row to the sheet found, which
+// shows, and Return goes on into that sheet, where the typed line is saved; the open sheet keeps its text.
+TEST_F(DrawerDesktop, DownFromTheSearchReachesTheSheetFoundInAFolder) {
+    x.seed({{alpha, QStringLiteral("Holiday"), QStringLiteral("flight = $400")},
+            {beta, QStringLiteral("Groceries"), QStringLiteral("milk = $3"), folder1}},
+           {{folder1, QStringLiteral("Home"), false}}, alpha);
+    launch();
+    x.keys({QStringLiteral("ctrl+alt+f")});
+    x.type(QStringLiteral("milk"));
+    // Home, Groceries.
+    x.keys({QStringLiteral("Down")});
+    ASSERT_TRUE(selects(beta)) << "Down from the search did not show Groceries (" << shot("down-to-found")
+                               << ")";
+    x.keys({QStringLiteral("Return"), QStringLiteral("ctrl+End"), QStringLiteral("Return")});
+    x.type(QStringLiteral("eggs = $4"));
+    expectSheet(beta, QStringLiteral("milk = $3\neggs = $4"), "typed into the sheet found");
+    EXPECT_EQ(x.sheetText(alpha).value_or("<none>").toStdString(), "flight = $400");
 }
 
 } // namespace drawer_desktop

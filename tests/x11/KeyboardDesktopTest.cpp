@@ -149,21 +149,44 @@ TEST_F(KeyboardDesktop, AnAltClickTheWindowManagerTakesLosesNoKeysAndTheMenusOpe
 }
 
 // Without the mouse: the Menu key and Shift+F10 open the editor's menu at the caret, with the caret
-// line's Copy Result and Insert Reference on top.
+// line's Copy Result and Insert Reference on top and the first of them active, so Return copies.
 TEST_F(KeyboardDesktop, MenuKeyAndShiftF10CopyAndReferTheCaretLinesResult) {
     x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("2 + 3")}}, {}, sheet1);
     launch();
-    x.keys({QStringLiteral("Menu")});
-    waitForMenus(1, "Menu key");
-    x.keys({QStringLiteral("Down"), QStringLiteral("Return")}); // "Copy Result"
-    waitForMenus(0, "Copy Result");
     x.keys({QStringLiteral("shift+F10")});
     waitForMenus(1, "Shift+F10");
-    x.keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}); // "Insert Reference"
+    x.keys({QStringLiteral("Return")}); // "Copy Result"
+    waitForMenus(0, "Copy Result");
+    x.keys({QStringLiteral("Menu")});
+    waitForMenus(1, "Menu key");
+    x.keys({QStringLiteral("Down"), QStringLiteral("Return")}); // "Insert Reference"
     waitForMenus(0, "Insert Reference");
     x.type(QStringLiteral(" + "));
     x.keys({QStringLiteral("ctrl+v")});
     expectSheet(QStringLiteral("2 + 3\nline1 + 5"), "reference and copied result");
+}
+
+// Help from the keyboard is a popup that takes the keys: Escape closes it, and typed text closes it and
+// lands in the sheet, as the keys after it do; Ctrl+Q still quits with it open.
+TEST_F(KeyboardDesktop, HelpFromTheKeyboardLeavesNoKeyLostAndQuitStillQuits) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QString()}}, {}, sheet1);
+    launch();
+    x.type(QStringLiteral("6"));
+    x.keys({QStringLiteral("ctrl+question")});
+    waitForMenus(1, "Help shown");
+    x.type(QStringLiteral("*"));
+    waitForMenus(0, "Help closed by typing");
+    x.keys({QStringLiteral("ctrl+question")});
+    waitForMenus(1, "Help shown again");
+    x.keys({QStringLiteral("Escape")});
+    waitForMenus(0, "Help closed by Escape");
+    x.type(QStringLiteral("7"));
+    expectSheet(QStringLiteral("6*7"), "typed around Help");
+    x.keys({QStringLiteral("ctrl+question")});
+    waitForMenus(1, "Help shown before quitting");
+    x.keys({QStringLiteral("ctrl+q")});
+    EXPECT_TRUE(x.waitForExit(uiTimeoutMs)) << "Ctrl+Q with Help open did not quit";
+    EXPECT_EQ(x.exitCode(), 0);
 }
 
 // While the game shows, the title strip below the menu bar is only dimmed, never under the card, even

@@ -34,7 +34,8 @@ void writeAll(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
-XSession::XSession(QSize screen) : m_screen(screen) {
+XSession::XSession(QSize screen, bool withWindowManager)
+    : m_screen(screen), m_withWindowManager(withWindowManager) {
     m_dataDir = m_scratch.filePath(QStringLiteral("data"));
     QDir().mkpath(m_dataDir);
     QDir().mkpath(m_scratch.filePath(QStringLiteral("home")));
@@ -140,7 +141,7 @@ void XSession::stop(QProcess* process, int timeoutMs) {
 QString XSession::start() {
     if (const QString missing = missingTools(); !missing.isEmpty()) return missing;
     const QString wm = m_windowManagerName;
-    if (QStandardPaths::findExecutable(wm).isEmpty())
+    if (m_withWindowManager && QStandardPaths::findExecutable(wm).isEmpty())
         return wm + QStringLiteral(" is not installed (Debian package ") + wm +
                QStringLiteral("; scripts/setup.sh installs it)");
     // Xvfb picks the first free display itself and writes its number to standard output when it is ready
@@ -158,6 +159,7 @@ QString XSession::start() {
         return QStringLiteral("Xvfb gave no display number: ") +
                readAll(scratchPath(QStringLiteral("xvfb.log")));
     m_display = u':' + QString::fromLatin1(number->trimmed());
+    if (!m_withWindowManager) return {};
 
     QString program = wm;
     QStringList wmArguments;
@@ -374,13 +376,17 @@ QImage XSession::screenshot(const QString& id) {
 }
 
 QString XSession::keepScreenshot(const QString& name) {
+    return keep(screenshot(), name);
+}
+
+QString XSession::keep(const QImage& image, const QString& name) {
     // Next to the test binary, where the scratch folder's removal does not take it.
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const QString dir = QDir::current().filePath(QStringLiteral("screenshots"));
     QDir().mkpath(dir);
     const QString path = QDir(dir).filePath((test ? QString::fromLatin1(test->name()) + u'-' : QString()) +
                                             name + QStringLiteral(".png"));
-    screenshot().save(path);
+    image.save(path);
     return path;
 }
 

@@ -20,8 +20,10 @@
 class XSession {
 public:
     // The screen's size in pixels. The window manager is openbox unless VEXIL_X11_WM names another one
-    // (xfwm4 or icewm), for trying the program under it by hand.
-    explicit XSession(QSize screen = {1280, 1024});
+    // (xfwm4, icewm or mutter), for trying the program under it by hand.
+    // Without a window manager the X server is only a host for another program's windows (a nested
+    // Wayland compositor) and xdotool's input.
+    explicit XSession(QSize screen = {1280, 1024}, bool withWindowManager = true);
     ~XSession();
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
@@ -95,6 +97,8 @@ public:
     QImage screenshot(const QString& id = {});
     // Saves a screenshot for a look after a failure, in "screenshots" under the working folder; the path.
     QString keepScreenshot(const QString& name);
+    // Saves an image there under the test's name and the given one; the path.
+    static QString keep(const QImage& image, const QString& name);
 
     // The first line a starting process writes on its standard output (without the line feed), or
     // nothing when it writes none in time or ends first.
@@ -135,6 +139,7 @@ private:
 
     QSize m_screen;
     QString m_windowManagerName = windowManager();
+    bool m_withWindowManager = true;
     QProcessEnvironment m_extraEnv;
     QTemporaryDir m_scratch;
     QString m_dataDir;

@@ -1,10 +1,15 @@
 #include "ui/notebook/HelpPopover.h"
 
+#include "ui/common/Controls.h"
 #include "ui/common/Theme.h"
 #include "ui/notebook/HelpContent.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
@@ -15,9 +20,86 @@
 
 namespace VexilUI {
 
-HelpPopover::HelpPopover(QWidget* window)
-    : QWidget(window, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
-    setAttribute(Qt::WA_ShowWithoutActivating);
+namespace {
+
+constexpr char anchorProperty[] = "vexilHelpAnchor";
+
+// The panel shown for a button, if any.
+HelpPopover* shownPanel(const QWidget* button) {
+    if (!button || !button->window()) return nullptr;
+    for (HelpPopover* panel : button->window()->findChildren<HelpPopover*>(Qt::FindDirectChildrenOnly))
+        if (panel->isVisible() && panel->anchor() == button) return panel;
+    return nullptr;
+}
+
+// The help button: a push button whose child, while it shows, is the panel it opened.
+class HelpAnchorAccessible : public QAccessibleWidget {
+public:
+    explicit HelpAnchorAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.hasPopup = true;
+        state.expandable = true;
+        state.expanded = shownPanel(widget()) != nullptr;
+        return state;
+    }
+    int childCount() const override {
+        return QAccessibleWidget::childCount() + (shownPanel(widget()) ? 1 : 0);
+    }
+    QAccessibleInterface* child(int index) const override {
+        HelpPopover* panel = shownPanel(widget());
+        if (panel && index == QAccessibleWidget::childCount())
+            return QAccessible::queryAccessibleInterface(panel);
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        HelpPopover* panel = shownPanel(widget());
+        if (panel && child && child->object() == panel) return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(child);
+    }
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction())
+            static_cast<QAbstractButton*>(widget())->click();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+};
+
+// The panel: a pane whose parent is the button that opened it.
+class HelpPanelAccessible : public QAccessibleWidget {
+public:
+    explicit HelpPanelAccessible(HelpPopover* panel) : QAccessibleWidget(panel, QAccessible::Pane) {}
+
+    QAccessibleInterface* parent() const override {
+        if (QWidget* anchor = static_cast<HelpPopover*>(widget())->anchor())
+            return QAccessible::queryAccessibleInterface(anchor);
+        return QAccessibleWidget::parent();
+    }
+};
+
+QAccessibleInterface* helpAccessibleFactory(const QString&, QObject* object) {
+    if (auto* panel = qobject_cast<HelpPopover*>(object)) return new HelpPanelAccessible(panel);
+    if (auto* button = qobject_cast<QAbstractButton*>(object);
+        button && button->property(anchorProperty).toBool())
+        return new HelpAnchorAccessible(button);
+    return nullptr;
+}
+
+} // namespace
+
+void HelpPopover::exposeUnder(QAbstractButton* button) {
+    installAccessibleFactory(helpAccessibleFactory);
+    // An interface made before (a name set on the button makes one) would stay the plain button's.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(button))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    button->setProperty(anchorProperty, true);
+}
+
+HelpPopover::HelpPopover(QWidget* window) : QWidget(window, Qt::Popup | Qt::FramelessWindowHint) {
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(QStringLiteral("Help"));
     auto* layout = new QVBoxLayout(this);
@@ -34,13 +116,21 @@ HelpPopover::HelpPopover(QWidget* window)
     QWidget* content = HelpContent::makeView(m_scroll);
     m_scroll->setWidget(content);
     content->setAutoFillBackground(false); // setWidget turns it on; the panel paints its own
+    if (QWidget* text = textView()) {
+        text->setFocusPolicy(Qt::StrongFocus);
+        text->setAccessibleName(QStringLiteral("Help"));
+    }
+}
+
+QWidget* HelpPopover::textView() const {
+    return findChild<HelpTextLabel*>();
 }
 
 HelpPopover::~HelpPopover() {
     removeMonitor();
 }
 
-void HelpPopover::showBelow(QWidget* anchor) {
+void HelpPopover::showBelow(QWidget* anchor, Opening opening) {
     m_anchor = anchor;
     QRect screenArea;
     if (anchor)
@@ -64,6 +154,9 @@ void HelpPopover::showBelow(QWidget* anchor) {
                             std::max(screenArea.top(), screenArea.bottom() + 1 - height())));
     }
     move(pos);
+    // A popup gives the focus to its focus widget as it opens.
+    if (opening == Opening::Keyboard)
+        if (QWidget* text = textView()) text->setFocus(Qt::PopupFocusReason);
     show();
     raise();
     if (!m_monitoring) {
@@ -79,28 +172,55 @@ void HelpPopover::removeMonitor() {
     }
 }
 
-bool HelpPopover::eventFilter(QObject* watched, QEvent* event) {
+bool HelpPopover::eventFilter(QObject*, QEvent* event) {
     if (!isVisible()) return false;
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            hide();
-            return true;
-        }
-        break;
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-        // A press on the help button itself is left to its toggle.
-        auto* widget = qobject_cast<QWidget*>(watched);
-        const bool inside = widget && (widget == this || isAncestorOf(widget));
-        const bool onAnchor = widget && m_anchor && (widget == m_anchor || m_anchor->isAncestorOf(widget));
-        if (!inside && !onAnchor) hide();
-        break;
-    }
-    default:
-        break;
+    // Escape closes the panel wherever it is sent, the editor included.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        hide();
+        return true;
     }
     return false;
+}
+
+void HelpPopover::keyPressEvent(QKeyEvent* event) {
+    QWidget* text = textView();
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    // Opened by a click the panel has no focus yet: Tab moves into it instead of reaching the editor.
+    if (plain && text && !text->hasFocus() &&
+        (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
+        text->setFocus(event->key() == Qt::Key_Tab ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        event->accept();
+        return;
+    }
+    if (passOnTyping(event)) return;
+    QWidget::keyPressEvent(event);
+}
+
+bool HelpPopover::passOnTyping(QKeyEvent* event) {
+    const QString typed = event->text();
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (!plain || typed.isEmpty() || !typed.at(0).isPrint() || !m_typingTarget) return false;
+    const QPointer<QWidget> target = m_typingTarget;
+    hide();
+    if (target) {
+        target->setFocus(Qt::PopupFocusReason);
+        QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                       event->nativeVirtualKey(), event->nativeModifiers(), typed, event->isAutoRepeat(),
+                       event->count());
+        QCoreApplication::sendEvent(target, &copy);
+    }
+    event->accept();
+    return true;
+}
+
+void HelpPopover::mousePressEvent(QMouseEvent* event) {
+    // A press on the help button closes the panel and goes no further, so the button does not open it
+    // again.
+    if (m_anchor && !rect().contains(event->position().toPoint())) {
+        const QRect anchorArea(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
+        setAttribute(Qt::WA_NoMouseReplay, anchorArea.contains(event->globalPosition().toPoint()));
+    }
+    QWidget::mousePressEvent(event);
 }
 
 void HelpPopover::hideEvent(QHideEvent* event) {

@@ -169,7 +169,8 @@ void NotebookController::buildViews() {
     m_helpButton->setHoverText(QStringLiteral("Shortcuts and Examples (") +
                                shortcutText(QKeySequence(Qt::CTRL | Qt::Key_Question)) + u')');
     m_helpButton->setAccessibleName(QStringLiteral("Help"));
-    connect(m_helpButton, &QAbstractButton::clicked, this, &NotebookController::showHelp);
+    HelpPopover::exposeUnder(m_helpButton);
+    connect(m_helpButton, &QAbstractButton::clicked, this, [this] { showHelp(HelpPopover::Opening::Click); });
 
     m_aboutButton = new HelpButton(QStringLiteral("i"), root);
     m_aboutButton->setHoverText(QStringLiteral("About VEXIL"));

@@ -163,7 +163,8 @@ public:
     void resetFont();
     void refreshRates();
     void showAbout();
-    void showHelp();
+    // From the keyboard or the menu Help takes the focus; from its button it leaves it where it is.
+    void showHelp(HelpPopover::Opening opening = HelpPopover::Opening::Keyboard);
     bool isHelpShown() const;
     bool closeHelpIfShown();
     HelpPopover* helpPopover() const { return m_helpPopover; }

@@ -271,11 +271,12 @@ bool NotebookController::closeHelpIfShown() {
     return true;
 }
 
-void NotebookController::showHelp() {
+void NotebookController::showHelp(HelpPopover::Opening opening) {
     if (closeHelpIfShown()) return;
     delete m_helpPopover.data();
     m_helpPopover = new HelpPopover(m_rootView->window());
-    m_helpPopover->showBelow(m_helpButton);
+    m_helpPopover->setTypingTarget(m_textView);
+    m_helpPopover->showBelow(m_helpButton, opening);
 }
 
 bool NotebookController::isFindBarVisible() const {

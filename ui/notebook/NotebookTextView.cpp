@@ -1,6 +1,7 @@
 #include "ui/notebook/NotebookTextView.h"
 
 #include "ui/common/KeyNames.h"
+#include "ui/common/MenuPlacement.h"
 #include "ui/common/Theme.h"
 #include "ui/notebook/Pasteboard.h"
 #include "ui/notebook/TextViewGeometry.h"
@@ -1030,7 +1031,8 @@ void NotebookTextView::inputMethodEvent(QInputMethodEvent* event) {
 void NotebookTextView::contextMenuEvent(QContextMenuEvent* event) {
     // The Menu key's event comes in the editor's own coordinates; it opens the caret's menu.
     if (event->reason() == QContextMenuEvent::Keyboard) return showCaretMenu();
-    if (const std::unique_ptr<QMenu> menu = makeContextMenu(event->pos())) menu->exec(event->globalPos());
+    if (const std::unique_ptr<QMenu> menu = makeContextMenu(event->pos()))
+        execMenu(*menu, event->globalPos(), false);
 }
 
 std::unique_ptr<QMenu> NotebookTextView::makeContextMenu(const QPoint& viewportPos) {
@@ -1048,7 +1050,7 @@ void NotebookTextView::showCaretMenu() {
     if (m_caretToEnd) moveCaretToEnd();
     ensureCursorVisible();
     if (const std::unique_ptr<QMenu> menu = makeCaretMenu())
-        menu->exec(viewport()->mapToGlobal(cursorRect().bottomLeft()));
+        execMenu(*menu, viewport()->mapToGlobal(cursorRect().bottomLeft()), true);
 }
 
 std::unique_ptr<QMenu> NotebookTextView::makeContextMenu(const QPoint& viewportPos,

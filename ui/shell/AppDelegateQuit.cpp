@@ -41,7 +41,11 @@ AppDelegate::UnsavedChoice askWithAlert(QWidget* parent, const QString& text, co
 } // namespace
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit && !confirmQuit()) {
+    if (watched != QCoreApplication::instance() || event->type() != QEvent::Quit)
+        return QObject::eventFilter(watched, event);
+    // An open popup (Help) would keep the application from closing its windows and ending.
+    if (m_notebook) m_notebook->closeHelpIfShown();
+    if (!confirmQuit()) {
         event->ignore();
         return true;
     }

@@ -3,6 +3,7 @@
 #include "ui/notebook/NotebookController.h"
 #include "ui/notebook/NotebookTextView.h"
 #include "ui/notebook/RootView.h"
+#include "ui/shell/DarkTitleBar.h"
 #include "ui/shell/WindowPlacement.h"
 
 #include <QCloseEvent>
@@ -165,6 +166,7 @@ std::unique_ptr<NotebookWindow> make(NotebookController& content, bool autosave)
     window->fitToScreen(false);
     content.setTitlebarHeight(titlebarHeight);
     content.textView()->setFocus(Qt::OtherFocusReason);
+    askForDarkTitleBar(*window);
     return window;
 }
 

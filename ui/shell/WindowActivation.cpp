@@ -1,19 +1,21 @@
 #include "ui/shell/WindowActivation.h"
 
+#include "ui/shell/X11Connection.h"
+
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <xcb/xcb.h>
 
 namespace VexilUI::WindowActivation {
 
 namespace {
+
+using X11::atom;
 
 const QByteArray kWaylandVariable = QByteArrayLiteral("XDG_ACTIVATION_TOKEN");
 
@@ -21,12 +23,6 @@ const QByteArray kWaylandVariable = QByteArrayLiteral("XDG_ACTIVATION_TOKEN");
 template <class Reply> using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
 template <class Reply> Owned<Reply> own(Reply* reply) {
     return Owned<Reply>(reply, &std::free);
-}
-
-xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
-    const auto reply = own(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 // Where the window keeps the time of the user's last action: a window of its own when it names one.
@@ -47,8 +43,7 @@ xcb_window_t rootOf(xcb_connection_t* connection, xcb_window_t window) {
 }
 
 void activateOnX11(QWidget* window, const Activation& how) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = X11::connection();
     const auto id = xcb_window_t(window->winId());
     const xcb_window_t root = connection ? rootOf(connection, id) : xcb_window_t(XCB_WINDOW_NONE);
     if (root == XCB_WINDOW_NONE) {

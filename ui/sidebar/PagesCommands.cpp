@@ -1,6 +1,7 @@
 // The drawer's commands on sheets and folders, renaming in place, and the context menu.
 #include "ui/sidebar/PagesController.h"
 
+#include "ui/common/MenuPlacement.h"
 #include "ui/notebook/NotebookController.h"
 #include "ui/notebook/NotebookTextView.h"
 #include "ui/storage/NoteStore.h"
@@ -356,7 +357,7 @@ void PagesController::menuNeedsUpdate(QMenu& menu, int clickedRow) {
 void PagesController::showContextMenu(const QPoint& pos) {
     const QModelIndex index = m_table->indexAt(pos);
     menuNeedsUpdate(*m_contextMenu, index.isValid() ? index.row() : -1);
-    m_contextMenu->popup(m_table->viewport()->mapToGlobal(pos));
+    popupMenu(*m_contextMenu, m_table->viewport()->mapToGlobal(pos), m_table->isMenuFromKeyboard());
 }
 
 } // namespace VexilUI

@@ -8,6 +8,7 @@
 #include "ui/notebook/NotebookTextView.h"
 #include "ui/storage/Preferences.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -331,7 +332,7 @@ void PagesController::build() {
         if (weak) weak->deleteSelected(nullptr);
     };
     m_table->onEnterSheet = [weak] {
-        if (weak) weak->notebook.textView()->setFocus(Qt::TabFocusReason);
+        if (weak) weak->enterSheetFromList();
     };
     m_table->onUpFromTop = [weak] {
         if (weak) weak->m_searchField->setFocus(Qt::OtherFocusReason);
@@ -439,7 +440,7 @@ bool PagesController::eventFilter(QObject* watched, QEvent* event) {
         case Qt::Key_Down:
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            m_table->setFocus();
+            enterListFromSearch();
             return true;
         default:
             return false;
@@ -605,6 +606,34 @@ void PagesController::applySearch() {
 void PagesController::focusSearch() {
     if (m_searchField->window()) m_searchField->setFocus(Qt::ShortcutFocusReason);
     m_searchField->selectAll();
+}
+
+void PagesController::enterListFromSearch() {
+    const auto open = library.selectedID();
+    std::optional<int> target = open ? rowOfPage(*open) : std::nullopt;
+    for (int row = 0; !target && row < m_rows.size(); ++row)
+        if (m_rows[row].page()) target = row;
+    if (target) {
+        const QModelIndex index = m_model->index(*target);
+        // Selecting a sheet the search found shows it.
+        m_table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        m_table->scrollTo(index);
+    }
+    m_table->setFocus(Qt::OtherFocusReason);
+    // The list's own focus event names only the list: the row reached is announced as well.
+    if (target) {
+        QAccessibleEvent reached(m_table, QAccessible::Focus);
+        reached.setChild(*target);
+        if (announce) announce(reached);
+    }
+}
+
+void PagesController::enterSheetFromList() {
+    const int row = m_table->currentIndex().row();
+    const bool onSheet = row >= 0 && row < m_rows.size() && m_rows[row].page();
+    const auto open = library.selectedID();
+    if (!onSheet && !(open && rowOfPage(*open))) return;
+    notebook.textView()->setFocus(Qt::TabFocusReason);
 }
 
 void PagesController::rowClicked(int row) {

@@ -4,6 +4,7 @@
 #include "ui/storage/PageLibrary.h"
 
 #include <QAbstractListModel>
+#include <QAccessible>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -145,6 +146,10 @@ public:
     std::function<bool(const Page&)> confirmDelete;
     // The system beep; tests replace it to count refusals.
     std::function<void()> beep;
+    // Hands an event to the assistive technologies; tests replace it to read what is announced.
+    std::function<void(QAccessibleEvent&)> announce = [](QAccessibleEvent& event) {
+        QAccessible::updateAccessibility(&event);
+    };
 
     // The search field's distance from the drawer's top; max(title-bar height, 28) + 8.
     void setTitlebarHeight(qreal height);
@@ -167,6 +172,12 @@ public:
     void setSearchText(const QString& text);
     void applySearch();
     void focusSearch();
+    // Down or Return from the search: into the list, on the open sheet when it is listed, else on the
+    // first sheet listed (which then shows); a screen reader hears the row reached.
+    void enterListFromSearch();
+    // Return or Tab from the list: into the open sheet, unless the list does not show it (a search hides
+    // it) and the row with the focus is not a sheet: the focus then stays in the list.
+    void enterSheetFromList();
     void rowClicked(int row);
 
     // --- Cells and selection ----------------------------------------------------------------------

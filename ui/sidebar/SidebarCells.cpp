@@ -51,7 +51,11 @@ bool PagesTable::isDeleteKey(int key, Qt::KeyboardModifiers modifiers) {
 
 bool PagesTable::event(QEvent* event) {
     // Shift+F10 is the list's own, before any shortcut of the window.
-    return claimMenuShortcut(event) || QListView::event(event);
+    if (claimMenuShortcut(event)) return true;
+    const bool keyboardMenu = event->type() == QEvent::ContextMenu &&
+                              static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard;
+    const QScopedValueRollback<bool> menu(m_menuFromKeyboard, keyboardMenu);
+    return QListView::event(event);
 }
 
 void PagesTable::keyPressEvent(QKeyEvent* event) {

@@ -44,6 +44,8 @@ public:
     std::optional<DropTarget> lastDropTarget;
     // A key press is being handled: a selection it makes is the keyboard's browsing.
     bool isHandlingKey() const { return m_handlingKey; }
+    // The context menu being asked for comes from the keyboard (Shift+F10 or the Menu key).
+    bool isMenuFromKeyboard() const { return m_menuFromKeyboard; }
 
     // Records the target, then redraws the indicator.
     void setDropRow(int row, DropOperation operation);
@@ -85,6 +87,7 @@ private:
 
     bool m_showIndicator = false;
     bool m_handlingKey = false;
+    bool m_menuFromKeyboard = false;
     // The row a left press landed on, while it may still become a drag, and where the press was.
     QPersistentModelIndex m_dragFrom;
     QPoint m_pressPos;

@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <bit>
+
 #include <random>
 
 namespace {
@@ -205,6 +207,24 @@ void expectChangesReported(const QList<LineOutcome>& before, const IncrementalEv
     }
 }
 
+// The totals to the bit: the value's bits, its unit and the style, one a line.
+std::string bits(const QList<Quantity>& totals) {
+    std::string out;
+    for (const Quantity& q : totals)
+        out += std::to_string(std::bit_cast<quint64>(q.value)) + ' ' + q.unit.display(true).toStdString() +
+               ' ' + std::to_string(qHash(q.unit)) + (q.style == DisplayStyle() ? "" : " styled") +
+               (q.terms ? " terms" : "") + '\n';
+    return out;
+}
+
+bool sameBits(const QList<Quantity>& a, const QList<Quantity>& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype k = 0; k < a.size(); ++k)
+        if (std::bit_cast<quint64>(a[k].value) != std::bit_cast<quint64>(b[k].value) || !(a[k] == b[k]))
+            return false;
+    return true;
+}
+
 // Small sheets dense with lines that read and write, and long ones of mostly quiet lines between
 // them, whose runs the evaluation passes over.
 TEST(Incremental, RandomEditsMatchAFreshEvaluationAfterEveryEdit) {
@@ -231,9 +251,11 @@ TEST(Incremental, RandomEditsMatchAFreshEvaluationAfterEveryEdit) {
                 const QList<LineOutcome> fresh = DocumentEvaluator(context).evaluate(text);
                 expectSame(kept, fresh, text, step);
                 if (HasFatalFailure()) return;
-                ASSERT_TRUE(incremental.grandTotals() == DocumentEvaluator(context).grandTotals(fresh))
-                    << "edit " << step << "\n"
-                    << text.toStdString();
+                const QList<Quantity> freshTotals = DocumentEvaluator(context).grandTotals(fresh);
+                ASSERT_TRUE(sameBits(incremental.grandTotals(), freshTotals))
+                    << "edit " << step << ": kept\n"
+                    << bits(incremental.grandTotals()) << "fresh\n"
+                    << bits(freshTotals) << text.toStdString();
                 expectChangesReported(before, incremental, step);
                 if (HasFatalFailure()) return;
                 evaluatedLines += incremental.evaluatedCount();
@@ -245,8 +267,8 @@ TEST(Incremental, RandomEditsMatchAFreshEvaluationAfterEveryEdit) {
     }
 }
 
-// The grand totals are summed again from the first line whose part changed, from a sum kept every
-// few hundred lines: edits on either side of those places, each compared with a fresh sum to the bit.
+// The grand totals are kept by unit and follow the lines whose part changed: edits that take away,
+// move and bring back the first line of a unit, each compared with a fresh sum.
 TEST(Incremental, GrandTotalsFollowEveryEdit) {
     QStringList lines;
     for (int i = 0; i < 700; ++i)
@@ -387,7 +409,8 @@ TEST(Incremental, LinesReadingTheDateAreEvaluatedWhenItChanges) {
     const struct {
         double hours;
         int evaluated;
-    } steps[] = {{1, 0}, {3, 2}, {9, 1}, {1, 0}}; // a changed line has the one below it evaluated too
+    } steps[] = {
+        {1, 0}, {3, 1}, {9, 1}, {1, 0}}; // the line below a changed one reads it only as a continuation
     for (const auto& step : steps) {
         context.now = context.now.peek() + step.hours * 3600;
         incremental.evaluate(context, text);
@@ -408,6 +431,88 @@ TEST(Incremental, LinesReadingTheClockOrRandomNumbersAreAlwaysEvaluated) {
     const QList<LineOutcome> kept = incremental.outcomes();
     EXPECT_EQ(incremental.evaluatedCount(), 2);
     EXPECT_TRUE(kept == DocumentEvaluator(context).evaluate(text));
+}
+
+// Only a line opening with an operator reads the line above it: when that line changes, such a line
+// is evaluated again, and one with an operator elsewhere is not.
+TEST(Incremental, OnlyAContinuationReadsTheLineAboveIt) {
+    const EvalContext context = Sheets::context();
+    IncrementalEvaluator incremental;
+    incremental.evaluate(context, QStringLiteral("5\n+ 3\n2 + 2\n* 2"));
+    const QString text = QStringLiteral("6\n+ 3\n2 + 2\n* 2");
+    incremental.evaluate(context, text);
+    expectSame(incremental.outcomes(), DocumentEvaluator(context).evaluate(text), text, 0);
+    EXPECT_EQ(incremental.evaluatedCount(), 2);
+}
+
+// A line that moves keeps its outcome when the lines it refers to neither moved nor changed, and
+// where it now stands gives each reference the same answer; otherwise it is evaluated again.
+TEST(Incremental, ReferencesFollowTheLinesTheyRead) {
+    QStringList lines = {"10", "20"};
+    for (int i = 0; i < 300; ++i)
+        lines << (i % 3 == 0 ? QStringLiteral("line2 * %1").arg(i) : QString::number(i));
+    lines << QStringLiteral("line304 + 1") << QStringLiteral("line305");
+    const EvalContext context = Sheets::context();
+    IncrementalEvaluator incremental;
+    incremental.evaluate(context, lines.join(u'\n'));
+    const struct {
+        const char* what;
+        int at;
+        int evaluated;
+    } edits[] = {
+        // Below the line they read: the readers move but read the same line. The new line is
+        // evaluated, and the two at the end whose references now find themselves.
+        {"a line in the middle", 150, 3},
+        // Above it: every reader reads another line.
+        {"a line at the top", 0, 103},
+    };
+    for (const auto& edit : edits) {
+        lines.insert(edit.at, QStringLiteral("7"));
+        const QString text = lines.join(u'\n');
+        incremental.evaluate(context, text);
+        expectSame(incremental.outcomes(), DocumentEvaluator(context).evaluate(text), text, 0);
+        EXPECT_EQ(incremental.evaluatedCount(), edit.evaluated) << edit.what;
+    }
+}
+
+// New rates or prices evaluate once the lines that read the table that changed, and no other line:
+// the sheet's totals and every outcome then are a fresh evaluation's.
+TEST(Incremental, NewRatesEvaluateOnlyTheLinesThatReadThem) {
+    QStringList lines = {
+        "5 EUR in USD",   // the fiat table
+        "0.1 BTC in USD", // the coins' prices
+        "0.1 BTC in EUR", // both
+        "12 km in m",
+        "price = 3 GBP",
+        "price in USD", // the fiat table
+        "total",        // both, converting its block
+        "",
+        "100 sat in USD", // the coins' prices
+        "3 EUR",
+    };
+    for (int i = 0; i < 200; ++i)
+        lines << QStringLiteral("%1 * 7").arg(i);
+    const QString text = lines.join(u'\n');
+    const struct {
+        bool fiat, crypto;
+        int evaluated;
+    } steps[] = {{false, false, 0}, {true, false, 4}, {false, true, 4}, {true, true, 6}, {false, false, 0}};
+    EvalContext context = Sheets::context();
+    IncrementalEvaluator incremental;
+    incremental.evaluate(context, text);
+    int step = 0;
+    for (const auto& change : steps) {
+        ++step;
+        if (change.fiat) context.rates->rates.insert(QStringLiteral("EUR"), 0.8 + step / 100.0);
+        if (change.crypto) context.crypto->pricesUSD.insert(QStringLiteral("BTC"), 60000.0 + step);
+        incremental.evaluate(context, text);
+        EXPECT_EQ(incremental.evaluatedCount(), change.evaluated) << step;
+        const QList<LineOutcome> fresh = DocumentEvaluator(context).evaluate(text);
+        expectSame(incremental.outcomes(), fresh, text, step);
+        EXPECT_TRUE(sameBits(incremental.grandTotals(), DocumentEvaluator(context).grandTotals(fresh)))
+            << step << "\n"
+            << bits(incremental.grandTotals());
+    }
 }
 
 } // namespace

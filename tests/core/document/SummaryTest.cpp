@@ -1,7 +1,14 @@
 #include "tests/support/Sheets.h"
 
+#include "core/document/Totals.h"
 #include "core/values/CalcError.h"
 #include "core/values/Units.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <random>
 
 using namespace VexilCore;
 
@@ -115,6 +122,76 @@ TEST(GrandTotals, OnePerDimensionInOrderOfFirstUse) {
         texts << Sheets::formatter().format(q);
     EXPECT_EQ(texts, (QStringList{"2.5 m", "8.2 EUR", "7"}));
     EXPECT_TRUE(DocumentEvaluator(Sheets::context()).grandTotals({}).isEmpty());
+}
+
+// The sum is the exact one rounded once, whatever the order of the terms and whichever of them were
+// taken out again: the grand totals of a sheet kept by edits must be a fresh sum's to the bit.
+TEST(GrandTotals, SumsAreExactInAnyOrder) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        std::vector<double> terms;
+        double sum;
+    } cases[] = {
+        {{}, 0},
+        {{1e16, 1, -1e16}, 1},
+        {{0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1}, 1},
+        // A tie broken by a part far below it.
+        {{1e-16, 1, 1e16}, 10000000000000002},
+        {{1e308, 1e308, -1e308}, 1e308},
+        {{1e308, 1e308}, inf},
+        {{1.7976931348623157e308, 1e300, -1e300, 4.9e-324}, 1.7976931348623157e308},
+        {{4.9e-324, 4.9e-324, -4.9e-324}, 4.9e-324},
+        {{inf, 1, 2}, inf},
+        {{-inf, 1e308}, -inf},
+    };
+    std::mt19937 rng(7);
+    for (const auto& c : cases) {
+        std::vector<double> terms = c.terms;
+        for (int round = 0; round < 6; ++round) {
+            std::shuffle(terms.begin(), terms.end(), rng);
+            ExactSum sum;
+            // Terms that come and go again leave nothing behind.
+            for (double t : terms) {
+                sum.add(t);
+                sum.add(t * 3.7);
+                sum.remove(t * 3.7);
+            }
+            EXPECT_EQ(std::bit_cast<quint64>(sum.value()), std::bit_cast<quint64>(c.sum)) << c.sum;
+        }
+    }
+    ExactSum bad;
+    bad.add(inf);
+    bad.add(-inf);
+    EXPECT_TRUE(std::isnan(bad.value()));
+    bad.remove(-inf);
+    EXPECT_EQ(bad.value(), inf);
+}
+
+// Lines join and leave in any order: the totals are those of the lines that stay, in the order of
+// their first use, and the unit of a dimension is its first line's.
+TEST(GrandTotals, FollowLinesThatJoinAndLeave) {
+    const LineOutcome lines[] = {qty(0.1, "m"), qty(0.2), qty(5, "EUR"),
+                                 qty(30, "cm"), qty(0.7), qty(4, "USD")};
+    const EvalContext context = Sheets::context();
+    GrandTotals totals;
+    for (int line : {5, 3, 1, 0, 4, 2})
+        totals.add(*GrandTotals::partOf(lines[line]), line);
+    auto texts = [&] {
+        QStringList out;
+        for (const Quantity& q : totals.totals(context))
+            out << Sheets::formatter().format(q);
+        return out;
+    };
+    EXPECT_EQ(texts(), (QStringList{"0.4 m", "0.9", "8.2 EUR"}));
+    // The first line leaves: centimetres lead their dimension; then a line above all joins.
+    totals.remove(*GrandTotals::partOf(lines[0]), 0);
+    totals.moveLines(0, 1, 0);
+    totals.findFirsts([](int from, int to) { return std::min(from, to); },
+                      [&](int line) { return GrandTotals::partOf(lines[line + 1]); });
+    EXPECT_EQ(texts(), (QStringList{"0.9", "8.2 EUR", "30 cm"}));
+    totals.moveLines(0, 0, 1);
+    totals.add(*GrandTotals::partOf(lines[5]), 0);
+    EXPECT_EQ(texts(), (QStringList{"14.25 USD", "0.9", "30 cm"}));
 }
 
 // Summary rows read the block as it grows instead of going over it again: in long blocks with many

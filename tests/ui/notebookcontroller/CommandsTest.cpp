@@ -10,7 +10,9 @@
 #include <QScreen>
 #include <algorithm>
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -273,6 +275,58 @@ TEST_F(CommandsTest, HelpPopoverTogglesAndEscapeClosesIt) {
     EXPECT_FALSE(controller->closeHelpIfShown());
     controller->showHelp();
     EXPECT_TRUE(controller->closeHelpIfShown());
+}
+
+// Help is a popup of the window (placed next to its button by a Wayland compositor, as a menu is). From
+// the keyboard it takes the focus, and a screen reader finds its text; Escape gives the focus back to the
+// sheet. Opened by a click it leaves the focus in the sheet, Tab moves into it rather than into the sheet,
+// and typed text closes it and reaches the sheet.
+TEST_F(CommandsTest, HelpIsAPopupThatTakesTheFocusFromTheKeyboardAndGivesItBack) {
+    show();
+    load(QStringLiteral("1"));
+    view()->setFocus();
+    controller->showHelp();
+    HelpPopover* help = controller->helpPopover();
+    ASSERT_TRUE(help && help->isShown());
+    EXPECT_EQ(help->windowType(), Qt::Popup);
+    ASSERT_NE(help->windowHandle(), nullptr);
+    EXPECT_EQ(help->windowHandle()->transientParent(), window->windowHandle());
+    QWidget* helpText = help->textView();
+    ASSERT_NE(helpText, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), helpText);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(helpText);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->role(), QAccessible::EditableText);
+    EXPECT_TRUE(read->state().readOnly);
+    EXPECT_TRUE(read->state().focusable);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Help"));
+    EXPECT_TRUE(read->text(QAccessible::Value).contains(QStringLiteral("Copy All Results")));
+    // A review of the window reaches the panel: it is the help button's child while it shows.
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(controller->helpButton());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    EXPECT_TRUE(button->state().expanded);
+    ASSERT_EQ(button->childCount(), 1);
+    EXPECT_EQ(button->child(0)->object(), help);
+    EXPECT_EQ(button->indexOfChild(button->child(0)), 0);
+    EXPECT_EQ(button->child(0)->parent()->object(), controller->helpButton());
+    QTest::keyClick(helpText, Qt::Key_Escape);
+    EXPECT_FALSE(controller->isHelpShown());
+    EXPECT_EQ(QApplication::focusWidget(), view());
+    EXPECT_EQ(button->childCount(), 0);
+    EXPECT_FALSE(button->state().expanded);
+
+    controller->showHelp(HelpPopover::Opening::Click);
+    help = controller->helpPopover();
+    ASSERT_TRUE(help && help->isShown());
+    EXPECT_FALSE(help->textView()->hasFocus());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(help->textView()->hasFocus());
+    EXPECT_EQ(text(), QStringLiteral("1"));
+    QTest::keyClicks(help->textView(), QStringLiteral("+2"));
+    EXPECT_FALSE(controller->isHelpShown());
+    EXPECT_EQ(text(), QStringLiteral("1+2"));
+    EXPECT_EQ(QApplication::focusWidget(), view());
 }
 
 TEST_F(CommandsTest, FindBarMarksAndStepsThroughMatches) {

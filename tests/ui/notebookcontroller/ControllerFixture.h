@@ -1,10 +1,10 @@
 #pragma once
 
+#include "tests/support/OfflineNotebook.h"
 #include "ui/notebook/NotebookScrollView.h"
 #include "ui/notebook/NotebookTextView.h"
 #include "ui/notebook/Pasteboard.h"
 #include "ui/notebook/RootView.h"
-#include "tests/support/OfflineNotebook.h"
 
 #include <QFile>
 #include <QTest>

@@ -2,6 +2,7 @@
 
 #include "ui/notebook/NotebookTextView.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QImage>
 #include <QLineEdit>
@@ -25,6 +26,15 @@ protected:
         addSheet(QStringLiteral("C"));
         library->select(id("A"));
         makeDrawer();
+    }
+    // The drawer in the window beside the sheet, active, where the keys go on to the sheet.
+    void showBesideTheSheet() {
+        controller->installSidebar(pages->view(), 200);
+        QWidget* window = controller->rootView();
+        window->resize(800, 500);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     }
     void selectRow(int row) {
         pages->table()->selectionModel()->select(pages->model()->index(row),
@@ -381,12 +391,7 @@ TEST_F(SidebarCommandsTest, RenamingInACollapsedFolderExpandsItFirst) {
 TEST_F(SidebarCommandsTest, NameEndedFromTheKeyboardKeepsTheOpenSheetAndPrintsNothing) {
     threeSheets();
     // In the window beside the sheet, where the keys go on to when the name is done.
-    controller->installSidebar(pages->view(), 200);
-    QWidget* window = controller->rootView();
-    window->resize(800, 500);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_NO_FATAL_FAILURE(showBesideTheSheet());
     static QStringList messages;
     for (const auto& [key, name] :
          {std::pair{Qt::Key_Return, QStringLiteral("Bee")}, std::pair{Qt::Key_Tab, QStringLiteral("Tabbed")},
@@ -513,3 +518,43 @@ TEST_F(SidebarCommandsTest, NearestGapUsesTheUpperHalf) {
 }
 
 } // namespace
+
+// A search whose match lies in a folder, while another sheet is open: Down from the search field steps
+// over the folder's row to the sheet found, which opens, and a screen reader hears that row, not only the
+// list. Return on a folder row never sends the keys into a sheet the list does not show.
+TEST_F(SidebarCommandsTest, DownFromTheSearchReachesTheSheetFoundAndAnnouncesItsRow) {
+    addSheet(QStringLiteral("Holiday"));
+    addSheet(QStringLiteral("Groceries"));
+    addFolder(QStringLiteral("Home"), {QStringLiteral("Groceries")});
+    writeSheet(QStringLiteral("Groceries"), "milk = $3\n");
+    library->select(id("Holiday"));
+    makeDrawer();
+    controller->switchTo(library->store(id("Holiday")));
+    ASSERT_NO_FATAL_FAILURE(showBesideTheSheet());
+
+    pages->focusSearch();
+    QTest::keyClicks(pages->searchField(), QStringLiteral("milk"));
+    ASSERT_EQ(rowTexts(), (QStringList{"-Home", "Groceries"}));
+    // On a folder row, with the open sheet out of the list, Return keeps the keys in the list.
+    pages->table()->setFocus();
+    pages->table()->setCurrentIndex(pages->model()->index(0));
+    QTest::keyClick(pages->table(), Qt::Key_Return);
+    EXPECT_TRUE(pages->table()->hasFocus());
+    EXPECT_EQ(library->selectedID(), id("Holiday"));
+
+    QList<std::pair<QObject*, int>> focusEvents;
+    pages->announce = [&](QAccessibleEvent& event) {
+        if (event.type() == QAccessible::Focus) focusEvents.append({event.object(), event.child()});
+    };
+    pages->focusSearch();
+    QTest::keyClick(pages->searchField(), Qt::Key_Down);
+    EXPECT_EQ(library->selectedID(), id("Groceries"));
+    EXPECT_EQ(controller->notes(), library->store(id("Groceries")));
+    EXPECT_TRUE(pages->table()->hasFocus());
+    EXPECT_EQ(pages->table()->currentIndex().row(), 1);
+    EXPECT_TRUE(focusEvents.contains(std::pair<QObject*, int>(pages->table(), 1)))
+        << focusEvents.size() << " focus events, none for the row";
+    QTest::keyClick(pages->table(), Qt::Key_Return);
+    EXPECT_TRUE(controller->textView()->hasFocus());
+    EXPECT_EQ(controller->notes(), library->store(id("Groceries")));
+}

@@ -1,0 +1,237 @@
+// The program on Qt's Wayland platform under weston, with no X server to fall back to: its window on a
+// headless output at 1x and 2x, and, with weston nested in a private X server so that keys and clicks
+// reach it, typing, a result copied and pasted back, and Help placed by its button.
+#include "WaylandSession.h"
+
+#include <QImage>
+#include <QRect>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace wayland_desktop {
+namespace {
+
+constexpr int uiTimeoutMs = 15'000;
+constexpr int saveTimeoutMs = 15'000;
+
+std::string text(const QRect& r) {
+    return QStringLiteral("%1x%2 at (%3, %4)")
+        .arg(r.width())
+        .arg(r.height())
+        .arg(r.x())
+        .arg(r.y())
+        .toStdString();
+}
+
+// The mean brightness (0 to 255) of a band of rows of the image.
+double brightness(const QImage& image, const QRect& band) {
+    const QRect r = band.intersected(image.rect());
+    if (r.isEmpty()) return -1;
+    double sum = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            sum += qGray(image.pixel(x, y));
+    return sum / (double(r.width()) * r.height());
+}
+
+class WaylandDesktop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {}
+
+    void start(WaylandSession& session) {
+        const QString error = session.start();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        const QString launched = session.launch();
+        ASSERT_TRUE(launched.isEmpty()) << launched.toStdString();
+    }
+
+    std::optional<QString> sheet(WaylandSession& session) {
+        const auto id = session.x().selectedId();
+        return id ? session.x().sheetText(*id) : std::nullopt;
+    }
+
+    void expectSheet(WaylandSession& session, const QString& expected, const char* step) {
+        const bool saved = XSession::waitFor([&] { return sheet(session) == expected; }, saveTimeoutMs);
+        EXPECT_TRUE(saved) << step << ": the sheet holds \""
+                           << sheet(session).value_or("<none>").toStdString() << "\", expected \""
+                           << expected.toStdString() << "\" (screenshot "
+                           << XSession::keep(session.screenshot(), QString::fromLatin1(step)).toStdString()
+                           << ")";
+    }
+};
+
+// Headless, as CI runs it: the window shows natively, twice as large in output pixels at scale 2 (drawn
+// at 2x, not scaled up), and the title bar Qt draws where weston leaves decorations to the client is as
+// dark as the window.
+TEST_F(WaylandDesktop, TheWindowShowsNativelyWithADarkTitleBarAtOneAndTwoTimes) {
+    std::optional<QRect> windowAt1x;
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        WaylandSession session(WaylandSession::Backend::Headless, scale);
+        ASSERT_NO_FATAL_FAILURE(start(session));
+        QImage shot;
+        std::optional<QRect> window;
+        // Settled once two shots agree.
+        ASSERT_TRUE(XSession::waitFor(
+            [&] {
+                const QImage next = session.screenshot();
+                const bool same = !shot.isNull() && next == shot;
+                shot = next;
+                window = WaylandSession::windowsArea(shot);
+                return same && window;
+            },
+            uiTimeoutMs));
+        const std::string kept =
+            XSession::keep(shot, QStringLiteral("headless-%1x").arg(scale)).toStdString();
+        EXPECT_EQ(shot.size(), QSize(1400, 900) * scale) << kept;
+        if (scale == 1)
+            windowAt1x = window;
+        else if (windowAt1x) {
+            EXPECT_NEAR(window->width(), windowAt1x->width() * 2, 4) << text(*window) << " " << kept;
+            EXPECT_NEAR(window->height(), windowAt1x->height() * 2, 4) << text(*window) << " " << kept;
+        }
+        // The title bar: the top 20 points of the window, the program's dark grey, not the light default.
+        const QRect titleBar(window->left(), window->top(), window->width(), 20 * scale);
+        EXPECT_LT(brightness(shot, titleBar), 60) << "title bar " << text(titleBar) << " " << kept;
+    }
+}
+
+// Nested, so that weston has a keyboard and a mouse: typed lines get their results (copied with Copy All
+// Results and pasted back into the sheet), Help opens right under its "?" button as a popup of the
+// window, Escape closes it, and the keys typed next land in the sheet.
+TEST_F(WaylandDesktop, TypedLinesGetResultsAndHelpOpensUnderItsButton) {
+    WaylandSession session(WaylandSession::Backend::NestedInX);
+    ASSERT_NO_FATAL_FAILURE(start(session));
+    XSession& x = session.x();
+    // With no window manager the X keyboard follows the pointer: it rests on weston's output, in a corner
+    // of the background.
+    x.xdotool({QStringLiteral("mousemove"), QStringLiteral("3"), QStringLiteral("890")});
+    x.type(QStringLiteral("6 * 7"));
+    x.keys({QStringLiteral("Return")});
+    x.type(QStringLiteral("2 + 3"));
+    expectSheet(session, QStringLiteral("6 * 7\n2 + 3"), "typed");
+    x.keys({QStringLiteral("ctrl+shift+c"), QStringLiteral("Return"), QStringLiteral("ctrl+v")});
+    expectSheet(session, QStringLiteral("6 * 7\n2 + 3\n6 * 7 = 42\n2 + 3 = 5"), "results pasted back");
+
+    QImage before = session.screenshot();
+    const std::optional<QRect> window = WaylandSession::windowsArea(before);
+    ASSERT_TRUE(window);
+    // The "?" button sits at the right end of the title strip, under the menu bar. Clicked: weston 10
+    // refuses a popup's grab that a key press asks for, so from the keyboard Help (as any menu) closes
+    // at once there, while other compositors take it.
+    const QPoint button(window->right() - 26, window->top() + 62);
+    // Weston follows the X pointer once it has entered weston's window anew.
+    x.xdotool({QStringLiteral("mousemove"), QStringLiteral("1550"), QStringLiteral("950")});
+    x.xdotool({QStringLiteral("mousemove"), QString::number(button.x()), QString::number(button.y())});
+    QThread::msleep(300);
+    before = session.screenshot(); // with the pointer over the button
+    x.xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    std::optional<QRect> help;
+    const bool shown = XSession::waitFor(
+        [&] {
+            help = WaylandSession::changedArea(before, session.screenshot());
+            return help && help->height() > 200;
+        },
+        uiTimeoutMs);
+    const QImage withHelp = session.screenshot();
+    const std::string kept = XSession::keep(withHelp, QStringLiteral("help")).toStdString();
+    ASSERT_TRUE(shown) << "Help did not show " << kept;
+    // The panel hangs from the button: its top just under it, across the button's column.
+    EXPECT_GE(help->top(), button.y()) << text(*help) << " in " << text(*window) << " " << kept;
+    EXPECT_LE(help->top(), button.y() + 40) << text(*help) << " in " << text(*window) << " " << kept;
+    EXPECT_LT(help->left(), button.x()) << text(*help) << " " << kept;
+    EXPECT_GT(help->right(), button.x()) << text(*help) << " " << kept;
+
+    x.keys({QStringLiteral("Escape")});
+    const bool closed = XSession::waitFor(
+        [&] {
+            const auto left = WaylandSession::changedArea(before, session.screenshot());
+            return !left || left->height() < 100;
+        },
+        uiTimeoutMs);
+    EXPECT_TRUE(closed) << "Help still shown after Escape "
+                        << XSession::keep(session.screenshot(), QStringLiteral("escape")).toStdString();
+    x.keys({QStringLiteral("Return")});
+    x.type(QStringLiteral("1 + 1"));
+    expectSheet(session, QStringLiteral("6 * 7\n2 + 3\n6 * 7 = 42\n2 + 3 = 5\n1 + 1"), "typed after Help");
+}
+
+// Where weston leaves the decorations to the program, the title bar Qt draws does what a title bar does:
+// a drag moves the window, the corner resizes it, its buttons maximise, restore and close it.
+TEST_F(WaylandDesktop, TheTitleBarQtDrawsMovesResizesMaximisesAndCloses) {
+    WaylandSession session(WaylandSession::Backend::NestedInX);
+    ASSERT_NO_FATAL_FAILURE(start(session));
+    XSession& x = session.x();
+    const auto pointer = [&](QStringList steps) {
+        // Weston follows the X pointer once it has entered weston's window anew.
+        x.xdotool({QStringLiteral("mousemove"), QStringLiteral("1550"), QStringLiteral("950")});
+        x.xdotool(steps);
+        QThread::msleep(300);
+    };
+    const auto move = [](QPoint p) {
+        return QStringList{QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
+                           QStringLiteral("sleep"), QStringLiteral("0.2")};
+    };
+    // A press, two steps of motion and a release, with time between them for weston's grab to start.
+    const auto drag = [&](QPoint from, QPoint by) {
+        pointer(move(from) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")} +
+                move(from + by / 2) + move(from + by) +
+                QStringList{QStringLiteral("mouseup"), QStringLiteral("1")});
+    };
+    const auto click = [&](QPoint at) {
+        pointer(move(at) + QStringList{QStringLiteral("click"), QStringLiteral("1")});
+    };
+    // Waits for the windows on the output to settle on a new area; the area, or none.
+    const auto settled = [&](const std::optional<QRect>& from) {
+        std::optional<QRect> now;
+        XSession::waitFor(
+            [&] {
+                now = WaylandSession::windowsArea(session.screenshot());
+                return now != from;
+            },
+            uiTimeoutMs);
+        QThread::msleep(300);
+        return WaylandSession::windowsArea(session.screenshot());
+    };
+    const std::optional<QRect> first = WaylandSession::windowsArea(session.screenshot());
+    ASSERT_TRUE(first);
+
+    drag(QPoint(first->center().x(), first->top() + 10), QPoint(-80, 40));
+    const std::optional<QRect> moved = settled(first);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->topLeft(), first->topLeft() + QPoint(-80, 40))
+        << text(*moved) << " " << XSession::keep(session.screenshot(), QStringLiteral("moved")).toStdString();
+    EXPECT_EQ(moved->size(), first->size());
+
+    drag(moved->bottomRight() - QPoint(1, 1), QPoint(60, 40));
+    const std::optional<QRect> resized = settled(moved);
+    ASSERT_TRUE(resized);
+    EXPECT_GT(resized->width(), moved->width() + 40) << text(*resized);
+    EXPECT_GT(resized->height(), moved->height() + 20) << text(*resized);
+
+    // The buttons at the title bar's right end: close, then maximise to its left.
+    const auto button = [&](const QRect& window, int fromRight) {
+        return QPoint(window.right() - fromRight, window.top() + 12);
+    };
+    click(button(*resized, 41));
+    const std::optional<QRect> maximised = settled(resized);
+    ASSERT_TRUE(maximised);
+    EXPECT_EQ(maximised->size(), QSize(1400, 900))
+        << text(*maximised) << " "
+        << XSession::keep(session.screenshot(), QStringLiteral("maximised")).toStdString();
+    click(button(*maximised, 41));
+    const std::optional<QRect> restored = settled(maximised);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->size(), resized->size()) << text(*restored);
+
+    click(button(*restored, 18));
+    EXPECT_TRUE(
+        XSession::waitFor([&] { return !WaylandSession::windowsArea(session.screenshot()); }, uiTimeoutMs))
+        << "the window is still shown "
+        << XSession::keep(session.screenshot(), QStringLiteral("closed")).toStdString();
+}
+
+} // namespace
+} // namespace wayland_desktop
