@@ -1,19 +1,30 @@
 // A later start while another window covers the program's: the window comes to the front as the active
-// one, by the launcher's startup id where the launch has one, and the launcher hears that the start is over.
+// one, by the launcher's startup id where the launch has one, and the launcher hears that the start is over;
+// on Wayland the launcher's token goes to the compositor.
 #include "DesktopFixture.h"
 #include "XWatch.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 
 namespace {
 
 class ActivationDesktop : public DesktopFixture {
 protected:
+    void SetUp() override {
+        DesktopFixture::SetUp();
+        if (HasFatalFailure()) return;
+        watch = std::make_unique<XWatch>(x.display());
+        ASSERT_TRUE(watch->connected());
+    }
+
     // A plain X program over the whole screen, made the active window; the user then works in it.
     void cover(const char* step) {
         m_cover = std::make_unique<QProcess>();
@@ -111,8 +122,6 @@ protected:
 
 TEST_F(ActivationDesktop, ALaterStartBringsTheCoveredWindowForwardWithItsStartupId) {
     launch();
-    watch = std::make_unique<XWatch>(x.display());
-    ASSERT_TRUE(watch->connected());
 
     // A start without a startup id (from a terminal) asks as before.
     cover("covered");
@@ -144,8 +153,6 @@ TEST_F(ActivationDesktop, ALaterStartBringsTheCoveredWindowForwardWithItsStartup
 // a start from a launcher brings it to the front.
 TEST_F(ActivationUnderMutter, AStartupIdBringsTheWindowForwardWhereARequestAloneIsRefused) {
     launch();
-    watch = std::make_unique<XWatch>(x.display());
-    ASSERT_TRUE(watch->connected());
 
     cover("covered");
     startAgain("plain start");
@@ -159,4 +166,67 @@ TEST_F(ActivationUnderMutter, AStartupIdBringsTheWindowForwardWhereARequestAlone
     expectInFront("launcher's start");
     EXPECT_TRUE(XSession::waitFor([&] { return !demandsAttention(); }, uiTimeoutMs))
         << "the window in front still asks for attention";
+}
+
+// GNOME's compositor on Wayland, headless as CI can start it: a later start's launcher token reaches the
+// compositor as the running program's activation request (Qt's Wayland platform logs the protocol).
+// Nothing here can hand out a token the compositor would honour, so the window's coming forward itself
+// is left to the X11 tests above.
+TEST(ActivationOnWayland, ALaterStartsTokenGoesToTheCompositor) {
+    XSession session; // its scratch and data folders and environment; no X server is started
+    const QString runtime = session.scratchPath(QStringLiteral("runtime"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+    QProcessEnvironment env = session.environment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    const auto start = [&](QProcess& process, const QString& program, const QStringList& arguments,
+                           const QString& log) {
+        process.setProcessEnvironment(env);
+        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setStandardOutputFile(session.scratchPath(log));
+        process.start(program, arguments);
+        return process.waitForStarted(30'000);
+    };
+
+    QProcess mutter;
+    ASSERT_TRUE(
+        start(mutter, QStringLiteral("dbus-run-session"),
+              {QStringLiteral("--"), QStringLiteral("mutter"), QStringLiteral("--wayland"),
+               QStringLiteral("--headless"), QStringLiteral("--virtual-monitor"), QStringLiteral("1024x768"),
+               QStringLiteral("--no-x11"), QStringLiteral("--wayland-display=vexil-test")},
+              QStringLiteral("mutter.log")));
+    const auto log = [&](const char* name) {
+        QFile file(session.scratchPath(QString::fromLatin1(name)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    ASSERT_TRUE(
+        XSession::waitFor([&] { return QFile::exists(runtime + QStringLiteral("/vexil-test")); }, 30'000))
+        << log("mutter.log").toStdString();
+
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("vexil-test"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    env.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("1"));
+    QProcess vexil;
+    ASSERT_TRUE(start(vexil, QStringLiteral(VEXIL_BINARY), {}, QStringLiteral("vexil.log")));
+    EXPECT_TRUE(XSession::waitFor(
+        [&] { return session.selectedId().has_value() && log("vexil.log").contains("set_title(\"VEXIL\")"); },
+        30'000))
+        << "the window did not come up: " << log("vexil.log").right(2000).toStdString();
+
+    env.remove(QStringLiteral("WAYLAND_DEBUG"));
+    const QByteArray token = "vexil-test-token-" + QByteArray::number(::getpid());
+    env.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QString::fromLatin1(token));
+    QProcess later;
+    ASSERT_TRUE(start(later, QStringLiteral(VEXIL_BINARY), {}, QStringLiteral("later.log")));
+    EXPECT_TRUE(later.waitForFinished(30'000));
+    EXPECT_EQ(later.exitCode(), 0) << log("later.log").toStdString();
+    EXPECT_TRUE(XSession::waitFor(
+        [&] { return log("vexil.log").contains(".activate(\"" + token + "\", wl_surface@"); }, 30'000))
+        << "no activation with the token: " << log("vexil.log").right(3000).toStdString();
+
+    vexil.terminate();
+    vexil.waitForFinished(10'000);
+    XSession::stopUnderBus(&mutter);
 }

@@ -45,18 +45,22 @@ XSession::XSession(QSize screen, bool withWindowManager)
 XSession::~XSession() {
     // The program first, so it still has its display while it saves.
     stop(m_vexil.get(), 10'000);
-    // A window manager under dbus-run-session: ending the manager ends the wrapper and its private bus,
-    // while a signal to the wrapper alone would leave the bus running.
-    if (m_windowManager && m_windowManager->program() == QLatin1String("dbus-run-session")) {
-        const qint64 wrapper = m_windowManager->processId();
+    stopUnderBus(m_windowManager.get());
+    stop(m_xvfb.get(), 5'000);
+}
+
+void XSession::stopUnderBus(QProcess* process) {
+    // Under dbus-run-session: ending the program ends the wrapper and its private bus, while a signal to
+    // the wrapper alone would leave the bus running.
+    if (process && process->program() == QLatin1String("dbus-run-session")) {
+        const qint64 wrapper = process->processId();
         QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(wrapper));
         if (wrapper > 0 && children.open(QIODevice::ReadOnly))
             for (const QByteArray& child : children.readAll().split(' '))
                 if (const int pid = child.trimmed().toInt(); pid > 0) ::kill(pid, SIGTERM);
-        m_windowManager->waitForFinished(5'000);
+        process->waitForFinished(5'000);
     }
-    stop(m_windowManager.get(), 5'000);
-    stop(m_xvfb.get(), 5'000);
+    stop(process, 5'000);
 }
 
 QString XSession::windowManager() {

@@ -131,11 +131,15 @@ public:
     // What the launched vexil has written so far (for failure messages).
     QString vexilOutput() const;
 
+    // Ends a program the session started (a window manager, a compositor), with the private session bus it
+    // runs under when it does.
+    static void stopUnderBus(QProcess* process);
+
 private:
     // Runs a tool of the session to its end (bounded) and returns its standard output.
     QByteArray output(const QString& program, const QStringList& arguments) const;
     QProcess* spawn(const QString& program, const QStringList& arguments);
-    void stop(QProcess* process, int timeoutMs);
+    static void stop(QProcess* process, int timeoutMs);
 
     QSize m_screen;
     QString m_windowManagerName = windowManager();
