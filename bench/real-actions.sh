@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What the real program costs on big sheets, under a private Xvfb and openbox, with the view where a user
 # is once a sheet is open (at its end): the CPU time of one pointer move over the results, of one key
-# typed at the end and of one key typed in a line in the middle of the sheet, from /proc/PID/stat with
+# typed at the end, and of one key and one Return typed in a line in the middle of the sheet, from /proc/PID/stat with
 # the idle cost taken off; then, for the big sheets of short lines, the time until the window shows and
 # the memory once the program is idle. Every program named is measured on each sheet in turn, so that
 # the machine's load falls on all of them alike.
@@ -60,10 +60,11 @@ per_action() {
     'BEGIN { c = (t - r * (w1 - w0)) / n * 1000 / hz; if (c < 0) c = 0; printf "%.1f", c }'
 }
 
-# Alternate keys: a digit, then taking it back, so the sheet is the same after every pair.
+# Alternate keys: the key given (a digit unless named), then taking it back, so the sheet is the same
+# after every pair.
 type_keys() {
   for i in $(seq "$keys"); do
-    if [ $((i % 2)) = 1 ]; then xdotool key 1; else xdotool key BackSpace; fi
+    if [ $((i % 2)) = 1 ]; then xdotool key "${1:-1}"; else xdotool key BackSpace; fi
     sleep 0.15
   done
   # The save follows half a second after the last key.
@@ -76,7 +77,8 @@ launch() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
 }
 
-[ -z "$lines" ] || printf '%-8s %-12s %12s %12s %12s   %s\n' lines sheet "move (ms)" "end key" "middle key" program
+[ -z "$lines" ] || printf '%-8s %-12s %12s %12s %12s %12s   %s\n' lines sheet "move (ms)" "end key" "middle key" \
+  "middle Return" program
 for n in $lines; do
   sheet=mixed-$n
   for program in "${programs[@]}"; do
@@ -118,8 +120,14 @@ for n in $lines; do
     w0=$(now)
     type_keys
     middlekey=$(per_action "$pid" "$t0" "$w0" "$keys" "$rate")
+    wait_idle "$pid"
+    t0=$(ticks "$pid")
+    w0=$(now)
+    type_keys Return
+    middlereturn=$(per_action "$pid" "$t0" "$w0" "$keys" "$rate")
     stop_program "$pid"
-    printf '%-8s %-12s %12s %12s %12s   %s\n' "${sheet#mixed-}" "$sheet" "$move" "$endkey" "$middlekey" "$program"
+    printf '%-8s %-12s %12s %12s %12s %12s   %s\n' "${sheet#mixed-}" "$sheet" "$move" "$endkey" "$middlekey" \
+      "$middlereturn" "$program"
   done
 done
 

@@ -165,5 +165,39 @@ TEST_F(AccessibilityDesktop, HelpFromTheKeyboardAndTheRowReachedFromTheSearchHav
         [](const QJsonObject& object) { return AtSpi::hasState(object, QStringLiteral("focused")); });
 }
 
+// The results column: what is typed into the sheet gets its result as an object of the results group,
+// named by its line, on screen; a line that gets no result has none.
+TEST_F(AccessibilityDesktop, TheResultOfWhatIsTypedIsInTheTree) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QString()}}, {}, sheet1);
+    launch();
+    x.type(QStringLiteral("6 * 7"));
+    expectSheet(sheet1, QStringLiteral("6 * 7"), "typed");
+    const QJsonObject results = expectObject(
+        QStringLiteral("panel"), QStringLiteral("Results"), "the result of 6 * 7",
+        [](const QJsonObject& group) {
+            return !AtSpi::findAll(group, [](const QJsonObject& object) {
+                        return object.value(QStringLiteral("name")).toString().contains(QStringLiteral("42"));
+                    }).isEmpty();
+        });
+    const QList<QJsonObject> found = AtSpi::findAll(results, [](const QJsonObject& object) {
+        return object.value(QStringLiteral("name")).toString().contains(QStringLiteral("42"));
+    });
+    ASSERT_EQ(found.size(), 1) << AtSpi::outline(results).toStdString();
+    EXPECT_EQ(found.first().value(QStringLiteral("role")).toString(), QStringLiteral("label"));
+    EXPECT_EQ(found.first().value(QStringLiteral("name")).toString(), QStringLiteral("Line 1: 42"));
+    EXPECT_TRUE(AtSpi::hasState(found.first(), QStringLiteral("showing")));
+
+    x.keys({QStringLiteral("Return")});
+    x.type(QStringLiteral("2 +"));
+    x.keys({QStringLiteral("Return")});
+    expectSheet(sheet1, QStringLiteral("6 * 7\n2 +\n"), "an unfinished line");
+    expectObject(QStringLiteral("panel"), QStringLiteral("Results"), "the unfinished line's error",
+                 [](const QJsonObject& group) {
+                     const QJsonArray children = group.value(QStringLiteral("children")).toArray();
+                     return children.size() == 2 && children[1][QStringLiteral("name")].toString().startsWith(
+                                                        QStringLiteral("Line 2: "));
+                 });
+}
+
 } // namespace
 } // namespace accessibility_desktop

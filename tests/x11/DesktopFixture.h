@@ -2,13 +2,22 @@
 
 #include "XSession.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPoint>
+#include <QRect>
 #include <QStringList>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+// Places in the default 749-wide window at the default text size with the drawer open: the drawer's
+// second row, and the band the gutter's line numbers lie in.
+inline constexpr QPoint secondDrawerRow{60, 136};
+inline constexpr int gutterLeft = 203, gutterRight = 237, contentTop = 50, contentBottom = 480;
 
 // A test on a display of its own: the session starts before the test, and launch() starts vexil on it.
 class DesktopFixture : public ::testing::Test {
@@ -29,6 +38,31 @@ protected:
         for (int i = 0; i < 20000; ++i)
             lines << (i % 4 == 3 ? QStringLiteral("sum") : QString::number(i % 97) + QStringLiteral(" + 1"));
         return lines.join(u'\n');
+    }
+
+    // The bottom rows of the runs of bright pixels in a band of a screenshot, top to bottom, a run cut
+    // by the band's bottom left out: the baselines of the text drawn there, when it has no descenders.
+    static std::vector<int> inkBottoms(const QImage& shot, const QRect& band) {
+        std::vector<int> bottoms;
+        bool inside = false;
+        const QRect area = band.intersected(shot.rect());
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            bool ink = false;
+            for (int xx = area.left(); xx <= area.right() && !ink; ++xx)
+                ink = qGray(shot.pixel(xx, y)) > 80;
+            if (ink) inside = true;
+            if (!ink && inside) {
+                bottoms.push_back(y - 1);
+                inside = false;
+            }
+        }
+        return bottoms;
+    }
+
+    // The bottoms of the gutter's line numbers, top to bottom: every line's number sits on its baseline.
+    static std::vector<int> numberBaselines(const QImage& shot) {
+        return inkBottoms(shot,
+                          QRect(QPoint(gutterLeft, contentTop), QPoint(gutterRight - 1, contentBottom - 1)));
     }
 
     // Waits on files (a sheet is saved half a second after the last edit) and on the screen.

@@ -25,7 +25,6 @@ const QString sheet3 = QStringLiteral("44444444-4444-4444-8444-444444444444");
 
 // Drawer rows: the first row of a plain list, the row below it.
 constexpr QPoint firstDrawerRow{60, 104};
-constexpr QPoint secondDrawerRow{60, 136};
 constexpr QRect thirdDrawerRow{8, 152, 184, 32};
 // "Sheet 2" under a collapsed folder holding the open sheet, a "Folders" and a "Sheets" heading.
 constexpr QPoint sheetBelowCollapsedFolder{60, 240};
@@ -40,8 +39,6 @@ constexpr int disabledMenuRows = 40;
 constexpr int wordmarkX = 374, wordmarkBelowBar = 14;
 // The sheet's area, away from the title strip, the drawer and the status row.
 constexpr QRect sheetArea{250, 110, 450, 300};
-// The gutter's line numbers lie in this band.
-constexpr int gutterLeft = 203, gutterRight = 237, contentTop = 50, contentBottom = 480;
 
 class Desktop : public DesktopFixture {
 protected:
@@ -53,23 +50,6 @@ protected:
     void closeMenuWith(const QStringList& keys) {
         x.keys(keys);
         waitForMenus(0, "the context menu stayed open");
-    }
-
-    // The bottoms of the gutter's line numbers, top to bottom: every line's number sits on its baseline.
-    std::vector<int> numberBaselines(const QImage& shot) {
-        std::vector<int> bottoms;
-        bool inside = false;
-        for (int y = contentTop; y < std::min(contentBottom, shot.height()); ++y) {
-            bool ink = false;
-            for (int xx = gutterLeft; xx < gutterRight && !ink; ++xx)
-                ink = qGray(shot.pixel(xx, y)) > 80;
-            if (ink) inside = true;
-            if (!ink && inside) {
-                bottoms.push_back(y - 1);
-                inside = false;
-            }
-        }
-        return bottoms;
     }
 
     // Every line of the sheet shown is as tall as every other.

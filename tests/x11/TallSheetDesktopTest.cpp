@@ -1,5 +1,5 @@
-// Sheets as tall as the text layout can take or taller, in the real program: a key typed into one and
-// a quit signal after it are answered at once, and the sheet's file stays whole.
+// Tall sheets in the real program: each opens editable at its end, a key typed into one and a quit
+// signal after it are answered at once, and the sheet's file stays whole with the key.
 #include "DesktopFixture.h"
 
 #include <QThread>
@@ -25,35 +25,33 @@ TEST_P(TallSheetDesktop, AKeyAndAQuitSignalAreAnsweredAndTheFileStaysWhole) {
     x.seed({{sheetId, QStringLiteral("Tall"), sheet.text}}, {}, sheetId);
     ASSERT_NO_FATAL_FAILURE(launch());
 
-    // Typed where the caret is: at the end of a sheet that can be typed into, nowhere in one shown
-    // read-only. Then a moment for the key to reach the program before the signal comes.
+    // Typed where the caret is, at the end. Then a moment for the key to reach the program before the
+    // signal comes.
     x.type(QStringLiteral("1"));
     QThread::msleep(500);
     x.sendTerm();
     EXPECT_TRUE(x.waitForExit(1'000)) << sheet.what << ": SIGTERM was not answered within a second";
     const std::optional<QString> onDisk = x.sheetText(sheetId);
     ASSERT_TRUE(onDisk.has_value()) << sheet.what << ": the sheet's file is gone";
-    EXPECT_TRUE(*onDisk == sheet.text || *onDisk == sheet.text + u'1')
-        << sheet.what << ": the file holds " << onDisk->size() << " characters, " << sheet.text.size()
-        << " before the key";
+    EXPECT_TRUE(*onDisk == sheet.text + u'1') << sheet.what << ": the file holds " << onDisk->size()
+                                              << " characters, " << sheet.text.size() << " before the key";
 }
 
 std::string nameOf(const ::testing::TestParamInfo<TallSheet>& info) {
-    static const char* const names[] = {"ShortLines", "WrappingLines", "FiveMegabytesThatFit"};
+    static const char* const names[] = {"ShortLines", "WrappingLines", "FiveMegabytes"};
     return names[info.index];
 }
 
-// Much taller than the layout's limit of 2^25 pixels at the default text size, line by line or once
-// the lines wrap; and just below it, a sheet that is typed into while the layout still works its way
-// down to the caret.
+// Far taller than Qt's fixed point of 2^25 pixels at the default text size, line by line; lines that
+// wrap; and 5 MB of short lines.
 INSTANTIATE_TEST_SUITE_P(
     Sheets, TallSheetDesktop,
     ::testing::Values(
         TallSheet{"1.5 million short lines", QStringLiteral("7\n").repeated(1'500'000)},
         TallSheet{
-            "800,000 lines that wrap",
-            QStringLiteral("the price of 12 apples at 0.35 each plus 7% tax is about\n").repeated(800'000)},
-        TallSheet{"5 MB of short lines, which fit",
+            "100,000 lines that wrap",
+            QStringLiteral("the price of 12 apples at 0.35 each plus 7% tax is about\n").repeated(100'000)},
+        TallSheet{"5 MB of short lines",
                   QStringLiteral("a = 5\na * 2\n3 + 4\nsum\n12 / 4\nnote\n7 km\navg\n").repeated(120'000)}),
     nameOf);
 

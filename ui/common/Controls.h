@@ -24,6 +24,8 @@ void fillInBands(QPainter& painter, const QRectF& rect, const QColor& color);
 // Installs a factory of accessible objects for a class of views, once however often it is asked: views
 // call it as they are made.
 void installAccessibleFactory(QAccessible::InterfaceFactory factory);
+// Tells assistive technologies of an event of an accessible object (one without a QObject of its own too).
+void notifyAccessible(QAccessibleInterface* object, QAccessible::Event type);
 
 // Height of the window's own title strip; a press on the backdrop above it moves the window.
 inline constexpr int titleStripHeight = 28;

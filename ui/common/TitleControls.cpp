@@ -122,6 +122,11 @@ void installAccessibleFactory(QAccessible::InterfaceFactory factory) {
     QAccessible::installFactory(factory);
 }
 
+void notifyAccessible(QAccessibleInterface* object, QAccessible::Event type) {
+    QAccessibleEvent event(object, type);
+    QAccessible::updateAccessibility(&event);
+}
+
 // --- HoverTip -----------------------------------------------------------------------------------------
 
 HoverTip& HoverTip::shared() {

@@ -8,6 +8,7 @@
 #include "ui/notebook/NotebookScrollView.h"
 #include "ui/notebook/NotebookTextView.h"
 #include "ui/notebook/Pasteboard.h"
+#include "ui/notebook/ResultsAccessibility.h"
 #include "ui/notebook/RootView.h"
 #include "ui/storage/NoteStore.h"
 #include "ui/storage/Preferences.h"
@@ -143,6 +144,7 @@ void NotebookController::buildViews() {
     m_tintView = new TintView(root);
 
     m_scrollView = new NotebookScrollView(m_textView, root);
+    m_resultsAccessibility = new ResultsAccessibility(m_textView, m_scrollView);
 
     m_wordmark = new WordmarkLabel(root);
     {
@@ -177,13 +179,18 @@ void NotebookController::buildViews() {
     m_aboutButton->setAccessibleName(QStringLiteral("About VEXIL"));
     connect(m_aboutButton, &QAbstractButton::clicked, this, &NotebookController::showAbout);
 
-    m_saveLabel = new ElidedLabel(root);
+    m_saveLabel = new SaveLabel(root);
     {
         QFont font = QApplication::font();
         font.setPixelSize(11);
         m_saveLabel->setFont(font);
         m_saveLabel->setTextColor(Theme::muted());
     }
+    // The result the caret reached is heard through the status row's announcements.
+    m_resultsAccessibility->onCaretResult = [label =
+                                                 QPointer<SaveLabel>(m_saveLabel)](const QString& result) {
+        if (label) label->announce(result);
+    };
 
     m_ratesButton = new StatusButton(root);
     m_ratesButton->setTitleAlignment(Qt::AlignCenter);

@@ -9,6 +9,7 @@
 #include "core/values/TextRange.h"
 #include "ui/notebook/HelpPopover.h"
 #include "ui/notebook/RootView.h"
+#include "ui/notebook/SaveLabel.h"
 #include "ui/notebook/TextUndoRecorder.h"
 
 #include <QList>
@@ -38,6 +39,7 @@ class NotebookScrollView;
 class NotebookTextView;
 class Pasteboard;
 class Preferences;
+class ResultsAccessibility;
 class StatusButton;
 class TintView;
 class WordmarkLabel;
@@ -88,7 +90,7 @@ public:
     HelpButton* drawerButton() const { return m_drawerButton; }
     DrawerEdgeView* drawerEdge() const { return m_drawerEdge; }
     QWidget* sidebarView() const { return m_sidebarView; }
-    ElidedLabel* saveLabel() const { return m_saveLabel; }
+    SaveLabel* saveLabel() const { return m_saveLabel; }
     StatusButton* ratesButton() const { return m_ratesButton; }
     StatusButton* totalButton() const { return m_totalButton; }
     QUndoStack* undo() const { return m_undo; }
@@ -239,6 +241,7 @@ private:
     QPointer<RootView> m_rootView;
     NotebookTextView* m_textView = nullptr;
     NotebookScrollView* m_scrollView = nullptr;
+    ResultsAccessibility* m_resultsAccessibility = nullptr;
     QWidget* m_effectView = nullptr;
     TintView* m_tintView = nullptr;
     WordmarkLabel* m_wordmark = nullptr;
@@ -251,7 +254,9 @@ private:
     DrawerEdgeView* m_drawerEdge = nullptr;
     bool m_isDrawerOpen = true;
     QPointer<QVariantAnimation> m_drawerAnimation;
-    ElidedLabel* m_saveLabel = nullptr;
+    SaveLabel* m_saveLabel = nullptr;
+    // The trouble the save label announced last: said once, until the sheet is saved again.
+    QString m_announcedTrouble;
     StatusButton* m_ratesButton = nullptr;
     StatusButton* m_totalButton = nullptr;
     QString m_totalText;

@@ -136,6 +136,7 @@ void NotebookController::scrollRangeToVisible(TextRange range) {
 
 void NotebookController::showFeedback(const QString& words, const QString& value) {
     m_saveLabel->setText(words + value);
+    m_saveLabel->announce(words + value);
     // Cut short by the status row, the words lose their middle and the value copied stays whole.
     m_saveLabel->setElision(Qt::ElideMiddle, value.size());
     m_saveLabel->setTextColor(Theme::muted());

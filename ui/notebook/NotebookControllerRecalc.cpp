@@ -4,15 +4,15 @@
 #include "core/document/Document.h"
 #include "ui/common/Controls.h"
 #include "ui/common/Theme.h"
+#include "ui/notebook/CaretLine.h"
 #include "ui/notebook/NotebookTextView.h"
+#include "ui/notebook/ResultsAccessibility.h"
 #include "ui/notebook/RootView.h"
 #include "ui/storage/NoteStore.h"
 #include "ui/storage/Preferences.h"
 
 #include <QApplication>
 #include <QRandomGenerator>
-#include <QTextBlock>
-#include <QTextDocument>
 
 namespace VexilUI {
 
@@ -47,11 +47,7 @@ VexilCore::ResultFormatter NotebookController::formatter() const {
 }
 
 int NotebookController::caretLine() const {
-    // Every line of the sheet is one block of the editor, so the block's number is the line's.
-    const QTextDocument* doc = m_textView->document();
-    const int end = std::min(m_textView->textCursor().selectionEnd(), doc->characterCount() - 1);
-    const QTextBlock block = doc->findBlock(std::max(end, 0));
-    return block.isValid() ? block.blockNumber() : 0;
+    return caretLineOf(*m_textView);
 }
 
 void NotebookController::recalc() {
@@ -142,6 +138,7 @@ void NotebookController::refreshResults() {
     m_lastCaretLine = caret;
     m_resultsFormat = fmt;
     m_textView->setItems(std::move(items));
+    m_resultsAccessibility->resultsDidChange();
 }
 
 bool NotebookController::refreshResultsIfFormatChanged(const VexilCore::ResultFormatter& fmt) {
@@ -181,6 +178,7 @@ void NotebookController::showResults(const QList<int>& changed, std::initializer
     }
     m_lastCaretLine = caret;
     m_textView->patchItems(first, removed, inserted, patch);
+    m_resultsAccessibility->resultsDidChange();
 }
 
 void NotebookController::updateTotal(const QList<VexilCore::Quantity>& totals) {

@@ -13,19 +13,6 @@
 
 namespace VexilUI {
 
-namespace {
-
-// Where the first count lines of a text end (before the line feed that follows them), for a count
-// below the text's number of lines.
-qsizetype endOfLines(const QString& text, qsizetype count) {
-    qsizetype end = 0;
-    for (qsizetype n = 0; n < count; ++n)
-        end = text.indexOf(u'\n', n == 0 ? 0 : end + 1);
-    return end;
-}
-
-} // namespace
-
 void NotebookController::replaceSheetText(const QString& text) {
     m_textView->setSheetText(text);
     // Steps recorded against the old text would corrupt the new one.
@@ -44,18 +31,18 @@ bool NotebookController::loadSheet(const std::function<bool()>& stopRequested) {
     // A long load gives way between its steps, so that a quit asked meanwhile is answered in time.
     // What is left undone is only shown, never saved: the sheet's file keeps its text.
     const auto stop = [&stopRequested] { return stopRequested && stopRequested(); };
-    const NotebookTextView::LayoutHold hold(m_textView);
     if (stop()) return false;
     QString text = m_notes->load();
-    // A sheet too tall for the layout shows the lines that fit, read-only: its file keeps them all.
-    const qsizetype shown = m_textView->linesThatFit(text);
-    const qsizetype lines = text.count(u'\n') + 1;
+    // A line too long for the layout is shown up to where it fits, read-only, and the lines after it
+    // not at all: the sheet's file keeps them all.
     m_tooTall.clear();
-    if (shown < lines) {
-        m_tooTall = QStringLiteral("%1 lines, too many to edit: read-only, showing the first %2")
-                        .arg(lines)
-                        .arg(shown);
-        text.truncate(endOfLines(text, shown));
+    if (const std::optional<qsizetype> line = m_textView->firstTooLongLine(text)) {
+        m_tooTall =
+            QStringLiteral("Line %1 is too long to edit: read-only, showing its start").arg(*line + 1);
+        qsizetype start = 0;
+        for (qsizetype n = 0; n < *line; ++n)
+            start = text.indexOf(u'\n', start) + 1;
+        text.truncate(start + m_textView->longestLine());
     }
     replaceSheetText(text);
     if (stop()) return false;
@@ -65,7 +52,7 @@ bool NotebookController::loadSheet(const std::function<bool()>& stopRequested) {
     m_resultsStale = true;
     m_evaluator.evaluate(context(), m_textView->canonicalText());
     if (stop()) return false;
-    // A new text has no colours yet; the lines off screen get theirs between events.
+    // A new text has no colours yet; each line takes its own when laid out.
     if (m_textView->hasMarkedText()) {
         m_coloursStale = true;
     } else {
@@ -91,7 +78,6 @@ void NotebookController::switchTo(const std::shared_ptr<NoteStore>& store) {
 }
 
 void NotebookController::setText(const QString& text) {
-    const NotebookTextView::LayoutHold hold(m_textView);
     replaceSheetText(text);
     m_textView->layoutContainer();
     recalc();
@@ -118,6 +104,12 @@ void NotebookController::updateSaveLabel() {
         text = status.kind == NoteStore::Status::Edited ? QStringLiteral("Edited") : QStringLiteral("Saved");
     const bool trouble = !m_trouble.isEmpty() || ownTrouble || !m_tooTall.isEmpty() || elsewhere;
     m_saveLabel->setText(text);
+    if (!trouble) {
+        if (status.kind == NoteStore::Status::Saved) m_announcedTrouble.clear();
+    } else if (text != m_announcedTrouble) {
+        m_announcedTrouble = text;
+        m_saveLabel->announce(text);
+    }
     m_saveLabel->setTextColor(trouble ? Theme::error() : Theme::muted());
     // The label may be cut short; its tip always holds the whole reason.
     m_saveLabel->setToolTip(trouble ? text : QString());
@@ -147,9 +139,8 @@ void NotebookController::applyPreferences() {
     if (qreal(size) != m_textView->fontSize()) {
         const VexilCore::TextRange selection = m_textView->selectedRange();
         m_textView->setFontSize(size);
-        // Rows of another height: a sheet shown in part may fit now, one shown whole may not.
-        const QString text = m_textView->canonicalText();
-        if (!m_tooTall.isEmpty() || m_textView->linesThatFit(text) <= text.count(u'\n'))
+        // Rows of another height: a line shown in part may fit now, one shown whole may not.
+        if (!m_tooTall.isEmpty() || m_textView->firstTooLongLine(m_textView->canonicalText()))
             loadNotes();
         else
             m_textView->setSelectedRange(selection);

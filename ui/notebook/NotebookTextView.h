@@ -29,6 +29,7 @@ namespace VexilUI {
 
 class NotebookTextView;
 class Pasteboard;
+class TextViewLayout;
 
 // Draws everything the editor shows besides its text (gutter numbers, divider, results, pills, hint).
 // It is not a widget of its own: the text view paints it over its text in the same coordinates, so the
@@ -91,43 +92,15 @@ public:
     static NotebookTextView* make(qreal fontSize, QWidget* parent = nullptr);
 
     // --- Text ---------------------------------------------------------------------------------------
-    // Replaces the whole text without reporting an edit; line spacing and margins are put back.
+    // Replaces the whole text without reporting an edit.
     void setSheetText(const QString& text);
-    // Holds the document's layout back while a new text is set up (spacing, margins, colours), so that
-    // a long text is laid out once, lazily from its top, when the last hold ends.
-    class LayoutHold {
-    public:
-        explicit LayoutHold(NotebookTextView* view);
-        ~LayoutHold();
-        LayoutHold(const LayoutHold&) = delete;
-        LayoutHold& operator=(const LayoutHold&) = delete;
-
-    private:
-        NotebookTextView* m_view;
-    };
-    // Qt measures a word to its end for every row it breaks it into, which grows with the square of
-    // its length: while the text has a word longer than this (in UTF-16 units), rows break anywhere.
-    static constexpr qsizetype kLongestWord = 2000;
-    // --- How tall a text may be -------------------------------------------------------------------
-    // Qt places laid-out text in fixed point of 1/64 pixel in an int: past 2^25 pixels a place wraps
-    // round and the layout never ends. A text is kept below this height, every line counted as
-    // wrapped in the narrowest column the window allows, so that no width or edit can reach the end.
-    static constexpr qreal kMaxTextHeight = 32'000'000;
-    // How many of the text's lines, from the first, fit in that height at the present text size.
-    qsizetype linesThatFit(QStringView text) const;
-    // Asked between slices of the layout that the caret waits for, and before colouring lines between
-    // events: when it answers true (a quit is on its way) the caret keeps waiting, what waited for it
-    // (a key, a paste) is not done, and the colouring waits.
-    std::function<bool()> stopWaiting;
-
-    // Puts the caret at the end of the text once the layout has reached it. Placing the caret, and
-    // showing or focusing the editor with it, lays the whole text out down to it: a long text just
-    // set up shows its top at once instead, and the caret goes to the end (and the view with it) when
-    // the layout, which goes on between events, gets there, or at the first key typed before. A caret
-    // put elsewhere meanwhile (a click) stays there.
+    // The longest line (in UTF-16 units) that can be laid out: the rows of one line stay within Qt's
+    // fixed point of 1/64 pixel in an int.
+    qsizetype longestLine() const;
+    // The first line of the text longer than that, if any.
+    std::optional<qsizetype> firstTooLongLine(QStringView text) const;
+    // Puts the caret at the end of the text and the view there.
     void placeCaretAtEnd();
-    // The caret still waits for the layout to reach the end.
-    bool isCaretMovePending() const { return m_caretToEnd; }
     // Counts the changes of the text, so that a reader can tell its copy is current.
     quint64 editCount() const { return m_editCount; }
     // The text with "\n" between lines (the editor's own separators mapped back), kept by every
@@ -146,20 +119,18 @@ public:
     // An input method composition is in progress.
     bool hasMarkedText() const { return m_composing; }
     // Colours the text: every line plain, then each highlight by its role; a highlight reaching past the
-    // text is skipped. Only lines whose colours change are touched.
+    // text is skipped. Lines take their colours when laid out.
     void setHighlights(const std::vector<VexilCore::Highlight>& highlights);
     // The highlights of one line (ranges from the line's start), or none for a line without.
     using HighlightsOf = std::function<const QList<VexilCore::Highlight>*(int line)>;
-    // Colours again the given lines and every line edited since the last colouring, the others keep
-    // theirs: what setHighlights would give when only those lines' highlights changed.
+    // Colours again the given lines, and those laid out while the text was ahead of the highlights:
+    // what setHighlights would give when only those lines' highlights changed. highlightsOf is asked
+    // whenever a line is laid out later, so it must answer for the text of then.
     void recolourLines(const QList<int>& lines, const HighlightsOf& highlightsOf);
-    // Colours a text just set: the lines at its top and at its end (where the view and the caret go)
-    // at once, the others between events, a slice at a time, each laid out as it is coloured. Until
-    // then edits colour their lines as usual; at the end every line has the colours setHighlights
-    // would give. highlightsOf is asked when a slice runs, so it must answer for the text of then.
+    // Colours a text just set, each line when it is laid out.
     void colourNewText(const HighlightsOf& highlightsOf);
-    // Lines of a text just set still wait for their colours.
-    bool hasColoursPending() const { return m_pendingColours.has_value(); }
+    // The sheet's own layout of the document.
+    TextViewLayout* textLayout() const { return m_layout; }
 
     // --- Fonts and geometry -------------------------------------------------------------------------
     void setFontSize(qreal size);
@@ -179,8 +150,12 @@ public:
     qreal resultsLeft() const;
     qreal containerWidth() const;
     std::vector<LineMetric> lineMetrics() const;
+    // The lines whose first rows show in the viewport, and the one above them.
+    std::vector<LineMetric> visibleLineMetrics() const;
     // Counts the lines whose place has been taken, so that a reader can tell how far a query looked.
     quint64 linesMeasured() const { return m_linesMeasured; }
+    // One row of text with the spacing after it.
+    qreal pitch() const;
     ResultLayout resultLayout(const ResultItem& item, const LineMetric& metric) const;
     QString truncate(const QString& text, const QFont& font, qreal width) const;
     QSizeF measure(const QString& text, const QFont& font) const;
@@ -260,7 +235,7 @@ signals:
     void undoRequested();
     // Before and after a paste or drop: what it inserts is an undo step of its own.
     void undoStepBoundary();
-    // A paste or drop was left out: with it the text would be taller than the layout can take.
+    // A paste or drop was left out: with it a line would be longer than the layout can take.
     void insertRefused();
     void redoRequested();
 
@@ -286,60 +261,21 @@ private:
     void updateGutter();
     // Drops a hover the items no longer have and draws them again.
     void itemsDidChange();
-    // The span of text edited since it was last taken, in today's positions; from < 0 when none.
-    struct EditSpan {
-        int from = -1;
-        int to = -1;
-        void note(int position, int removed, int added);
-        void clear() { from = to = -1; }
-        // The first and last line (block number) of the span, clamped to the text.
-        std::pair<int, int> lines(const QTextDocument* doc) const;
-    };
-    // Keeps the text and the span of text edited since the last colouring; a change of formats
-    // alone is no edit.
+    // Keeps the text; a change of colours alone is no edit.
     void noteEdit(int position, int removed, int added);
     // Takes a change of the document into the kept text; answers whether the text changed.
     bool followText(int position, int removed, int added);
-    // Lines lay out left to right unless their first strong character reads right to left: every
-    // line says so in its own format, so that Qt need not work it out from the text again each time
-    // it moves the line. Looks at the lines edited since the last call, or at all of them (of a new
-    // text, every line set left to right already).
-    void followDirections(bool all);
-    // Lines wrap at word boundaries, or anywhere while the text has a word longer than
-    // kLongestWord. Given text about to be inserted (whole false) it only turns that on; given the
-    // whole text it also turns it off.
-    void followLongWords(QStringView text, bool whole);
-    void applyFrameFormat();
-    // Every line carries the line spacing.
-    QTextBlockFormat spacingFormat() const;
-    // Qt breaks the text into pages of this height. Without one it takes pages of 2^23 pixels and a
-    // line laid out past the first of them, with no next page to move to, keeps it looping for good.
-    static constexpr qreal kPageHeight = 8'000'000;
-    // A text of fewer characters than this is never as tall as a page, whatever the width: each row
-    // holds one at least.
-    static constexpr qsizetype kPagedFrom = 200'000;
-    void followPageHeight(qsizetype inserted = 0);
-    // The height of one row of the editor font with the line spacing, never less than Qt makes it.
-    qreal rowHeight() const;
-    // The rows a line takes at most in the narrowest column the window allows.
-    struct RowBound {
-        qreal column = 0; // that column's width
-        qreal one = 0;    // the editor font's advance
-        qreal room = 0;   // a row's width less the widest character
-        qint64 most = 0;  // the rows that fit the text's height
-        qint64 rows(QStringView line) const;
-    };
-    RowBound rowBound() const;
-    qint64 rowsAtMost(QStringView text) const;
-    // The lines from the first whose rows add up to no more than most (all when most < 0), and their rows.
-    static std::pair<qsizetype, qint64> rowsOfLines(const RowBound& bound, QStringView text, qint64 most);
-    qint64 m_rowsAtMost = 0; // of the text, and of what was inserted since (taken out or not)
-    // Counts text about to be inserted.
-    void noteInserted(QStringView text);
-    // A user's insert of the text goes ahead when the text still fits with it; else insertRefused.
+    // A user's insert of the text goes ahead when no line gets too long with it; else insertRefused.
     bool acceptInsert(QStringView text);
-    void applyBlockSpacing();
-    // Return: exactly one new line, spaced like the others.
+    // Lays out the lines on screen before they are drawn, keeping the line at the top where it is
+    // (or the view at the end, when it was there) as their heights become known.
+    void layOutScreen();
+    // Gives back the layouts of lines far from the screen once there are many.
+    void giveBackFarLines();
+    // A line laid out took another height: when it starts above the screen the view follows it, so
+    // that what is shown stays where it is.
+    void lineHeightChanged(qreal top, qreal oldHeight, qreal newHeight);
+    // Return: exactly one new line.
     void insertLineFeed();
     // Sets the cursor and hover for a point; answers whether the point is on the divider or a result.
     bool updateHover(const QPointF& point);
@@ -348,20 +284,21 @@ private:
     // A click (Inserted) or Alt-click (Copied) on a line's result: the pill flashes, the controller acts.
     void activateResult(int line, PillFeedback kind);
     QString selectedText() const;
-    qreal baselineOffset() const;
-    std::optional<LineMetric> metricFor(const QTextBlock& block, qreal baselineOffset,
-                                        const LineMetric* previous = nullptr) const;
+    std::optional<LineMetric> metricFor(const QTextBlock& block) const;
     std::optional<LineMetric> lineMetric(int line) const;
     // The metrics of the lines whose first rows reach from top to bottom (view coordinates), with
     // one line more above: what the pointer at a place can touch, found without walking the text.
     std::vector<LineMetric> metricsAround(qreal top, qreal bottom) const;
-    // The last line that starts at or above y (the first line when y is above the text).
-    QTextBlock blockAt(qreal y) const;
     // How far above and below a point its result or tooltip may start.
     static constexpr qreal kNearPoint = 2;
     // The rectangle that shows a tooltip at a point, in view coordinates.
     std::optional<QRectF> toolTipRect(const QPointF& point) const;
 
+    TextViewLayout* m_layout = nullptr;
+    qreal m_rowHeight = 0; // a row of the editor font, as Qt lays it out
+    qreal m_rowAscent = 0;
+    // Highlights given for the whole text at once, by line.
+    std::vector<QList<VexilCore::Highlight>> m_allHighlights;
     Items m_items;
     QStringList m_hint;
     std::optional<int> m_hoveredLine;
@@ -385,44 +322,8 @@ private:
     int m_programmatic = 0;
     bool m_composing = false;
     bool m_swallowRelease = false;
-    bool m_colouring = false;
-    bool m_insideEdit = false; // while the document reports a user's edit it has not laid out yet
-    // Changed lines far from an edit, coloured once it is laid out.
-    struct ColourLater {
-        QList<int> lines;
-        HighlightsOf highlightsOf;
-    };
-    std::optional<ColourLater> m_colourLater;
-    static constexpr int kNearEdit = 32;
-    // The lines of a new text not coloured yet: from the line of the first cursor to the line
-    // before the second's. The cursors follow the edits made meanwhile.
-    struct PendingColours {
-        QTextCursor from, to;
-        HighlightsOf highlightsOf;
-    };
-    std::optional<PendingColours> m_pendingColours;
-    QTimer* m_colourTimer = nullptr;
-    void colourPendingSlice();
-    void dropPendingColours();
-    static constexpr int kColourAtOnce = 300; // lines at either end of a new text
-    static constexpr int kColourSlice = 3000; // lines per event afterwards
-    int m_layoutHolds = 0;
-    bool m_cursorRectsStale = false; // the cursor waits for a held layout
-    bool m_caretToEnd = false;       // the caret goes to the end once the text is laid out there
-    bool m_movingCaret = false;
-    void moveCaretToEndIfLaidOut();
-    // Lays the text out to its end and puts the caret there; false when a stop came first.
-    bool moveCaretToEnd();
-    // The lines from the top that are laid out and start at or above y: with an infinite y, the lines
-    // laid out so far.
-    int laidOutLinesAbove(qreal y) const;
-    static constexpr int kLayoutSlice = 20000; // lines laid out between two looks at stopWaiting
-    QSizeF m_heldPageSize;                     // the page size a hold put aside
     quint64 m_editCount = 0;
     QString m_text; // the document's text, "\n" between lines
-    // The text edited since the last colouring, and since directions were last followed.
-    EditSpan m_uncoloured;
-    EditSpan m_undirected;
 };
 
 } // namespace VexilUI

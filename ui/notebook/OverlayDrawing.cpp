@@ -5,8 +5,8 @@
 #include "ui/common/Theme.h"
 #include "ui/notebook/LineMap.h"
 #include "ui/notebook/TextViewGeometry.h"
+#include "ui/notebook/TextViewLayout.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace VexilUI {
 
@@ -27,7 +29,18 @@ void NotebookTextView::setItems(Items items) {
 
 void NotebookTextView::patchItems(int first, int removed, int inserted,
                                   const std::vector<std::pair<int, std::optional<ResultItem>>>& lines) {
-    bool changed = m_items.splice(first, removed, inserted);
+    // The lines the edit replaced one for one keep their entries when each is patched below: taking
+    // them out and putting them back would move every entry after them twice.
+    int kept = std::min(removed, inserted);
+    for (int line = first, next = 0; line < first + kept; ++line) {
+        while (next < int(lines.size()) && lines[size_t(next)].first < line)
+            ++next;
+        if (next == int(lines.size()) || lines[size_t(next)].first != line) {
+            kept = 0;
+            break;
+        }
+    }
+    bool changed = m_items.splice(first + kept, removed - kept, inserted - kept);
     for (const auto& [line, item] : lines) {
         const auto found = m_items.find(line);
         if (!item) {
@@ -122,11 +135,52 @@ const QStaticText& NotebookTextView::staticText(const QString& text, bool small)
 }
 
 void NotebookTextView::paintEvent(QPaintEvent* event) {
+    const int scrolled = verticalScrollBar()->value();
+    layOutScreen();
+    // The view moved to keep its line in place: what was asked for is drawn again, whole.
+    if (verticalScrollBar()->value() != scrolled) viewport()->update();
     QTextEdit::paintEvent(event);
     QPainter painter(viewport());
     const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
     painter.translate(-scroll);
     drawOverlay(painter, QRectF(event->rect().translated(scroll)));
+    giveBackFarLines();
+}
+
+void NotebookTextView::layOutScreen() {
+    QScrollBar* bar = verticalScrollBar();
+    // A few rounds at most: each only lays out lines not laid out before.
+    for (int round = 0; round < 8; ++round) {
+        const bool atEnd = bar->value() > 0 && bar->value() >= bar->maximum();
+        const qreal top = bar->value();
+        const qreal bottom = top + viewport()->height();
+        bool laidOut = false;
+        for (QTextBlock block = m_layout->blockAt(top); block.isValid(); block = block.next()) {
+            if (m_layout->lineTop(block) > bottom) break;
+            if (m_layout->isLaidOut(block)) continue;
+            m_layout->ensureLaidOut(block);
+            laidOut = true;
+        }
+        if (atEnd && bar->value() < bar->maximum()) {
+            bar->setValue(bar->maximum());
+            continue;
+        }
+        if (!laidOut) break;
+    }
+}
+
+void NotebookTextView::lineHeightChanged(qreal top, qreal oldHeight, qreal newHeight) {
+    // The first line that starts on screen is the one that stays.
+    QScrollBar* bar = verticalScrollBar();
+    if (top < bar->value()) bar->setValue(bar->value() + int(std::lround(newHeight - oldHeight)));
+}
+
+void NotebookTextView::giveBackFarLines() {
+    // Lines stay laid out within a screen above and below the one shown.
+    const int shown = int(viewport()->height() / pitch()) + 1;
+    if (m_layout->laidOutCount() <= 8 * shown + 64) return;
+    const int first = m_layout->blockAt(verticalScrollBar()->value()).blockNumber();
+    m_layout->giveBack(first - 2 * shown, first + 3 * shown, textCursor().block());
 }
 
 void NotebookTextView::drawOverlay(QPainter& painter, const QRectF& dirtyRect) const {
@@ -136,16 +190,13 @@ void NotebookTextView::drawOverlay(QPainter& painter, const QRectF& dirtyRect) c
     const QFontMetricsF smallMetrics(m_smallFont);
     const QFontMetricsF editorMetrics(m_editorFont);
     const qreal numberRight = m_gutterWidth - nearest(m_fontSize * 0.9);
-    // Metrics are taken line by line so that lines below the dirty rectangle need no layout at all.
-    const qreal offset = baselineOffset();
-    std::optional<LineMetric> first, previous;
-    // Start at the line just above the dirty rectangle rather than walk every line over it.
-    QTextBlock start = blockAt(dirtyRect.top() - 40);
+    // Metrics are taken line by line from the line just above the dirty rectangle.
+    std::optional<LineMetric> first;
+    QTextBlock start = m_layout->blockAt(dirtyRect.top() - 40);
     if (start.isValid() && start.previous().isValid()) start = start.previous();
     for (QTextBlock block = start; block.isValid(); block = block.next()) {
-        const auto current = metricFor(block, offset, previous ? &*previous : nullptr);
+        const auto current = metricFor(block);
         if (!current) continue;
-        previous = current;
         if (!first) first = current;
         const LineMetric& metric = *current;
         if (metric.rect.bottom() < dirtyRect.top() - 40) continue;

@@ -33,12 +33,6 @@ bool NotebookTextView::updateHover(const QPointF& point) {
 }
 
 void NotebookTextView::invalidateCursorRects() {
-    // A text whose layout is held back has no rows to find results on: the cursor follows once it has.
-    if (m_layoutHolds > 0) {
-        m_cursorRectsStale = true;
-        return;
-    }
-    m_cursorRectsStale = false;
     // The cursor follows the new results or column width without waiting for the pointer to move.
     const QPoint local = viewport()->mapFromGlobal(QCursor::pos());
     if (!viewport()->rect().contains(local)) return;
@@ -59,8 +53,6 @@ void NotebookTextView::setResultsWidth(qreal width) {
 }
 
 void NotebookTextView::activateResult(int line, PillFeedback kind) {
-    // A reference goes in at the caret: where it belongs, however far the layout has got.
-    if (m_caretToEnd && !moveCaretToEnd()) return;
     showPillFeedback(kind, line);
     if (kind == PillFeedback::Copied) {
         if (onResultCopy) onResultCopy(line);

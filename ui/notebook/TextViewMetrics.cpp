@@ -2,8 +2,8 @@
 #include "ui/notebook/NotebookTextView.h"
 
 #include "ui/notebook/TextViewGeometry.h"
+#include "ui/notebook/TextViewLayout.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -17,58 +17,35 @@ namespace VexilUI {
 
 using namespace TextGeometry;
 
-qreal NotebookTextView::baselineOffset() const {
-    // Every row is measured from the first character's baseline, as the editor font sets it.
-    const QTextBlock first = document()->firstBlock();
-    if (!isEmptyText() && first.isValid()) {
-        document()->documentLayout()->blockBoundingRect(first); // lays the block out when it is not yet
-        if (const QTextLayout* layout = first.layout(); layout && layout->lineCount() > 0)
-            return layout->lineAt(0).ascent();
-    }
-    return QFontMetricsF(m_editorFont).ascent();
-}
-
-std::optional<NotebookTextView::LineMetric> NotebookTextView::metricFor(const QTextBlock& block, qreal offset,
-                                                                        const LineMetric* previous) const {
+std::optional<NotebookTextView::LineMetric> NotebookTextView::metricFor(const QTextBlock& block) const {
     if (!block.isValid()) return std::nullopt;
     ++m_linesMeasured;
-    const qreal spacing = lineSpacing(m_fontSize);
-    const QRectF bounds = document()->documentLayout()->blockBoundingRect(block);
+    // A line's place needs no layout; its first row's text does.
+    const QTextLayout* layout = m_layout->ensureLaidOut(block);
     LineMetric metric;
     metric.index = block.blockNumber();
-    const QTextLayout* layout = block.layout();
+    metric.rect = QRectF(m_gutterWidth, m_layout->lineTop(block), containerWidth(), pitch());
+    metric.baseline = metric.rect.top() + m_rowAscent;
+    metric.textMaxX = m_gutterWidth;
     if (layout && layout->lineCount() > 0) {
         const QTextLine row = layout->lineAt(0);
-        // The bounding rectangle starts at the first row and already holds the top inset.
-        metric.rect = QRectF(m_gutterWidth, bounds.top(), row.width(), row.height() + spacing);
+        metric.rect.setWidth(row.width());
         metric.textMaxX = m_gutterWidth + row.naturalTextWidth();
-    } else {
-        // No row laid out: rows of the editor font's height. Asking for a line's place lays the text
-        // out down to it, so only a text whose layout is held back has lines without rows, and then
-        // none has one: the place follows from the line's number, without looking at the lines above.
-        const qreal height = QFontMetricsF(m_editorFont).height() + spacing;
-        const qreal top =
-            previous ? previous->rect.bottom() : insetTop(m_fontSize) + block.blockNumber() * height;
-        metric.rect = QRectF(m_gutterWidth, top, containerWidth(), height);
-        metric.textMaxX = m_gutterWidth;
     }
-    metric.baseline = metric.rect.top() + offset;
     return metric;
 }
 
 std::vector<NotebookTextView::LineMetric> NotebookTextView::lineMetrics() const {
     std::vector<LineMetric> metrics;
     metrics.reserve(size_t(document()->blockCount()));
-    const qreal offset = baselineOffset();
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-        if (auto metric = metricFor(block, offset, metrics.empty() ? nullptr : &metrics.back()))
-            metrics.push_back(*metric);
+        if (auto metric = metricFor(block)) metrics.push_back(*metric);
     return metrics;
 }
 
 std::optional<NotebookTextView::LineMetric> NotebookTextView::lineMetric(int line) const {
     if (line < 0) return std::nullopt;
-    return metricFor(document()->findBlockByNumber(line), baselineOffset());
+    return metricFor(document()->findBlockByNumber(line));
 }
 
 QSizeF NotebookTextView::measure(const QString& text, const QFont& font) const {
@@ -125,27 +102,14 @@ bool NotebookTextView::isTruncated(int line) const {
     return resultLayout(item->second, *metric).text != item->second.text;
 }
 
-QTextBlock NotebookTextView::blockAt(qreal y) const {
-    const QTextDocument* doc = document();
-    // A text whose layout is held back has no rows yet: its lines are all of one height.
-    if (const QTextLayout* first = doc->firstBlock().layout(); !first || first->lineCount() == 0) {
-        const qreal height = QFontMetricsF(m_editorFont).height() + lineSpacing(m_fontSize);
-        const qreal line = std::floor((y - insetTop(m_fontSize)) / height);
-        return doc->findBlockByNumber(int(std::clamp(line, qreal(0), qreal(doc->blockCount() - 1))));
-    }
-    // The last line laid out that starts at or above y.
-    return doc->findBlockByNumber(std::max(laidOutLinesAbove(y) - 1, 0));
-}
-
 std::vector<NotebookTextView::LineMetric> NotebookTextView::metricsAround(qreal top, qreal bottom) const {
     std::vector<LineMetric> metrics;
     // The line at the top and one more above it: a row reaches a little above its line's place,
     // never further.
-    QTextBlock block = blockAt(top);
+    QTextBlock block = m_layout->blockAt(top);
     if (block.previous().isValid()) block = block.previous();
-    const qreal offset = baselineOffset();
     for (; block.isValid(); block = block.next()) {
-        const auto metric = metricFor(block, offset, metrics.empty() ? nullptr : &metrics.back());
+        const auto metric = metricFor(block);
         if (!metric) continue;
         if (metric->rect.top() > bottom) break; // rows only go down from here
         metrics.push_back(*metric);

@@ -79,14 +79,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     installMenu();
     accessibilityChanged();
 
-    // A quit signal during a big sheet's load is answered once the load gives way, and one while the
-    // caret waits for a long text's layout once the layout does. Keys already sent when it came may
-    // wait for that layout a moment more; work left for between events waits from the start.
+    // A quit signal during a big sheet's load is answered once the load gives way.
     m_sheetLoaded = m_notebook->loadNotes(quitSignalPending);
-    m_notebook->textView()->stopWaiting = [this] {
-        return quitSignalPending() || m_quitApproved ||
-               (m_applyingInput && m_quitAsked.hasExpired(deliveredInputLayoutMs));
-    };
 
     m_rates->loadCache();
     if (m_env.fetcher) m_rates->refresh();

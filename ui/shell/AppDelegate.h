@@ -74,9 +74,6 @@ public:
     void terminateForSystem();
     // Longest the keys already sent may take to be applied on the way out (milliseconds).
     static constexpr int deliveredInputMs = 3000;
-    // Longest one of them waits for a long sheet's layout to reach the caret (milliseconds), so that
-    // the signal is still answered within a second.
-    static constexpr int deliveredInputLayoutMs = 300;
     // How the question is put and where the text goes; tests replace them.
     std::function<UnsavedChoice(const QString& text, const QString& details)> askUnsaved;
     std::function<QString(const QString& suggestedPath)> askSavePath;

@@ -147,8 +147,7 @@ void AppDelegate::terminateForSystem() {
     if (m_sheetLoaded && !m_applyingInput) {
         m_applyingInput = true;
         m_quitAsked.start();
-        // What is queued now, not what may come later; no timer's work (a long sheet's layout and
-        // colours go on between events) keeps the end waiting.
+        // What is queued now, not what may come later; no timer's work keeps the end waiting.
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::X11ExcludeTimers,
                                         deliveredInputMs);
         m_applyingInput = false;

@@ -3,12 +3,14 @@
 #include "ui/common/Theme.h"
 #include "ui/notebook/Pasteboard.h"
 #include "ui/notebook/TextViewGeometry.h"
+#include "ui/notebook/TextViewLayout.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextFrame>
@@ -40,12 +42,11 @@ TEST_P(NotebookTextViewGeometry, GutterColumnAndContainerFollowTheFontSize) {
     EXPECT_EQ(view->resultsLeft(), 800 - results + std::round(std::round(1.1 * s) * 0.8));
     const qreal container = 800 - gutter - results - std::round(1.1 * s);
     EXPECT_EQ(view->containerWidth(), container);
-    // The editor wraps exactly there: the gutter is the frame's left margin.
-    EXPECT_EQ(view->lineWrapColumnOrWidth(), gutter + container);
-    const QTextFrameFormat frame = view->document()->rootFrame()->frameFormat();
-    EXPECT_EQ(frame.leftMargin(), gutter);
-    EXPECT_EQ(frame.topMargin(), std::round(0.7 * s));
-    EXPECT_EQ(frame.bottomMargin(), std::round(0.7 * s));
+    // The lines wrap exactly there, right of the gutter, below the top inset.
+    const TextViewLayout::Geometry& geometry = view->textLayout()->geometry();
+    EXPECT_EQ(geometry.width, container);
+    EXPECT_EQ(geometry.left, gutter);
+    EXPECT_EQ(geometry.inset, std::round(0.7 * s));
 
     view->setSheetText("1 + 1\nsome words\n\nlast");
     const auto metrics = view->lineMetrics();
@@ -74,6 +75,18 @@ INSTANTIATE_TEST_SUITE_P(FontSizes, NotebookTextViewGeometry, ::testing::Values(
 class NotebookTextViewTest : public ViewFixture {
 protected:
     void SetUp() override { makeView(15); }
+
+    // Every line starts one row and the spacing below the one before it.
+    void expectPitch(qreal spacing) {
+        const TextViewLayout* layout = view->textLayout();
+        const QTextBlock first = view->document()->firstBlock();
+        const qreal row = layout->ensureLaidOut(first)->lineAt(0).height();
+        EXPECT_EQ(view->pitch(), row + spacing);
+        for (QTextBlock b = first; b.isValid(); b = b.next())
+            EXPECT_EQ(layout->blockBoundingRect(b).top(),
+                      layout->lineTop(first) + b.blockNumber() * (row + spacing))
+                << b.blockNumber();
+    }
 };
 
 TEST_F(NotebookTextViewTest, GutterGrowsWithTheNumberOfLines) {
@@ -83,7 +96,7 @@ TEST_F(NotebookTextViewTest, GutterGrowsWithTheNumberOfLines) {
         view->setSheetText(QString("x\n").repeated(c.lines - 1));
         EXPECT_EQ(view->lineCount(), c.lines);
         EXPECT_EQ(view->gutterWidth(), std::ceil(c.digits * advance + 25.5)) << c.lines;
-        EXPECT_EQ(view->document()->rootFrame()->frameFormat().leftMargin(), view->gutterWidth());
+        EXPECT_EQ(view->textLayout()->geometry().left, view->gutterWidth());
     }
 }
 
@@ -109,10 +122,9 @@ TEST_F(NotebookTextViewTest, LoadingTextIsNoEditAndKeepsSpacingAndMargins) {
     EXPECT_EQ(moves.count(), 0);
     EXPECT_EQ(view->canonicalText(), QString("a\nb\nc\nd\u2028e\u00A0f"));
     EXPECT_EQ(view->lineCount(), 4);
-    for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next())
-        EXPECT_EQ(b.blockFormat().lineHeight(), 6) << b.blockNumber();
-    EXPECT_EQ(view->document()->rootFrame()->frameFormat().topMargin(), 11);
-    EXPECT_EQ(view->document()->rootFrame()->frameFormat().leftMargin(), view->gutterWidth());
+    expectPitch(6);
+    EXPECT_EQ(view->textLayout()->geometry().inset, 11);
+    EXPECT_EQ(view->textLayout()->geometry().left, view->gutterWidth());
 }
 
 TEST_F(NotebookTextViewTest, TypingAndPastingReportEditsAndKeepLineSpacing) {
@@ -132,8 +144,7 @@ TEST_F(NotebookTextViewTest, TypingAndPastingReportEditsAndKeepLineSpacing) {
     EXPECT_EQ(view->canonicalText(), "ab\ncd1\n2\n3");
     EXPECT_EQ(view->lineCount(), view->document()->blockCount());
     EXPECT_EQ(view->lineCount(), 4);
-    for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next())
-        EXPECT_EQ(b.blockFormat().lineHeight(), 6) << b.blockNumber();
+    expectPitch(6);
     // Copies are plain text only.
     view->setSelectedRange({0, 5});
     std::unique_ptr<QMimeData> copied(view->createMimeDataFromSelection());
@@ -168,54 +179,63 @@ TEST_F(NotebookTextViewTest, ReturnOnAnEmptyLineAddsOneSpacedLine) {
         QTest::keyClicks(view.get(), "x");
         EXPECT_EQ(view->canonicalText(), QString(c.after));
         EXPECT_EQ(edits.count(), 3);
-        for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next()) {
-            EXPECT_EQ(b.blockFormat().lineHeight(), 6) << b.blockNumber();
-            EXPECT_EQ(b.blockFormat().lineHeightType(), int(QTextBlockFormat::LineDistanceHeight));
-        }
+        const TextViewLayout* layout = view->textLayout();
+        for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next())
+            EXPECT_EQ(layout->blockBoundingRect(b).top(),
+                      layout->lineTop(view->document()->firstBlock()) + b.blockNumber() * view->pitch())
+                << b.blockNumber();
     }
 }
 
-// A word of thousands of characters is laid out in time only when rows may break anywhere; the
-// sheet goes back to breaking at words once no such word is left.
-TEST_F(NotebookTextViewTest, AVeryLongWordMakesLinesWrapAnywhereWhileItLasts) {
-    const QString word = QString(View::kLongestWord, u'1') + QStringLiteral("+1");
-    const auto anywhere = [this] { return view->wordWrapMode() == QTextOption::WrapAnywhere; };
+// A word of thousands of characters is laid out in time only when rows may break anywhere: a line
+// that holds one breaks anywhere, the others at words, through loads, typing and pastes.
+TEST_F(NotebookTextViewTest, ALineWithAVeryLongWordWrapsAnywhere) {
+    const QString word = QString(TextViewLayout::kLongestWord, u'1') + QStringLiteral("+1");
+    const auto modes = [this] {
+        QList<QTextOption::WrapMode> out;
+        for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next())
+            out << view->textLayout()->ensureLaidOut(b)->textOption().wrapMode();
+        return out;
+    };
+    constexpr auto words = QTextOption::WrapAtWordBoundaryOrAnywhere;
+    constexpr auto anywhere = QTextOption::WrapAnywhere;
     view->setSheetText("2 + 2\n" + word);
-    EXPECT_TRUE(anywhere());
+    EXPECT_EQ(modes(), (QList{words, anywhere}));
     view->replaceCharacters({6, word.size()}, "3");
     view->didChangeText();
-    EXPECT_FALSE(anywhere());
+    EXPECT_EQ(modes(), (QList{words, words}));
 
     QMimeData data;
     data.setText(word);
     view->setSelectedRange({0, 0});
     view->insertFromMimeData(&data);
-    EXPECT_TRUE(anywhere());
-    view->setSheetText("short words only");
-    EXPECT_FALSE(anywhere());
+    EXPECT_EQ(modes(), (QList{anywhere, words}));
 
     // Typed up to the limit, one character at a time.
-    view->setSheetText(QString(View::kLongestWord, u'7'));
-    EXPECT_FALSE(anywhere());
+    view->setSheetText(QString(TextViewLayout::kLongestWord, u'7'));
+    EXPECT_EQ(modes(), (QList{words}));
     view->setFocus();
     view->setSelectedRange({0, 0});
     QTest::keyClicks(view.get(), "8");
-    EXPECT_TRUE(anywhere());
+    EXPECT_EQ(modes(), (QList{anywhere}));
     QTest::keyClick(view.get(), Qt::Key_Space);
-    EXPECT_FALSE(anywhere());
-    EXPECT_EQ(view->canonicalText(), "8 " + QString(View::kLongestWord, u'7'));
+    EXPECT_EQ(modes(), (QList{words}));
+    EXPECT_EQ(view->canonicalText(), "8 " + QString(TextViewLayout::kLongestWord, u'7'));
 }
 
-// Every line states the direction its first strong character gives it, as Qt would read it from the
-// text, through loads, typing and new lines.
-TEST_F(NotebookTextViewTest, LinesStateTheDirectionTheirTextGives) {
+// Every line is laid out in the direction its first strong character gives it, through loads,
+// typing and new lines; one read right to left starts at the right of the text column.
+TEST_F(NotebookTextViewTest, LinesLayOutInTheDirectionTheirTextGives) {
     constexpr auto ltr = Qt::LeftToRight;
     constexpr auto rtl = Qt::RightToLeft;
     const auto directions = [this] {
         QList<Qt::LayoutDirection> out;
         for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next()) {
-            EXPECT_EQ(b.blockFormat().layoutDirection(), b.textDirection()) << b.blockNumber();
-            out << b.textDirection();
+            const QTextLayout* layout = view->textLayout()->ensureLaidOut(b);
+            out << layout->textOption().textDirection();
+            if (layout->textOption().textDirection() == rtl) {
+                EXPECT_GT(layout->lineAt(0).naturalTextRect().left(), view->containerWidth() / 2);
+            }
         }
         return out;
     };
@@ -339,8 +359,7 @@ TEST_F(NotebookTextViewTest, FontSizeChangeKeepsTextAndAppliesSpacing) {
     EXPECT_EQ(edits.count(), 0);
     EXPECT_EQ(view->editorFont().pixelSize(), 24);
     EXPECT_EQ(view->smallFont().pixelSize(), 19);
-    for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next())
-        EXPECT_EQ(b.blockFormat().lineHeight(), 10);
+    expectPitch(10);
     EXPECT_EQ(view->lineMetrics()[0].rect.top(), 17);
 }
 
@@ -354,7 +373,7 @@ TEST_F(NotebookTextViewTest, NarrowViewsAndTheContainerFloor) {
     view->resize(150, 300);
     QCoreApplication::processEvents();
     EXPECT_EQ(view->containerWidth(), 60);
-    EXPECT_EQ(view->lineWrapColumnOrWidth(), gutter + 60);
+    EXPECT_EQ(view->textLayout()->geometry().width, 60);
 }
 
 TEST_F(NotebookTextViewTest, ResultLayoutTruncatesAndUsesTheSmallFontForErrors) {
@@ -444,27 +463,27 @@ TEST_F(NotebookTextViewTest, HighlightsColourLinesWithoutReportingEdits) {
     view->setHighlights(
         {{{0, 2}, Role::Number}, {{3, 2}, Role::Unit}, {{6, 4}, Role::Ref}, {{9, 5}, Role::Op}});
     EXPECT_EQ(edits.count(), 0);
-    const auto first = view->document()->firstBlock().layout()->formats();
+    const auto first = view->textLayout()->ensureLaidOut(view->document()->firstBlock())->formats();
     ASSERT_EQ(first.size(), 3);
     EXPECT_EQ(first[0].format.foreground().color(), Theme::plain());
     EXPECT_EQ(first[1].start, 0);
     EXPECT_EQ(first[1].format.foreground().color(), Theme::number());
     EXPECT_EQ(first[2].start, 3);
     EXPECT_EQ(first[2].format.foreground().color(), Theme::unit());
-    const auto second = view->document()->findBlockByNumber(1).layout()->formats();
+    const auto second = view->textLayout()->ensureLaidOut(view->document()->findBlockByNumber(1))->formats();
     ASSERT_EQ(second.size(), 2); // the range past the text is skipped
     EXPECT_EQ(second[1].format.underlineStyle(), QTextCharFormat::SingleUnderline);
     EXPECT_EQ(second[1].format.foreground().color(), Theme::ref());
     // New highlights replace the old ones.
     view->setHighlights({});
-    EXPECT_EQ(view->document()->firstBlock().layout()->formats().size(), 1);
+    EXPECT_EQ(view->textLayout()->ensureLaidOut(view->document()->firstBlock())->formats().size(), 1);
 
     // A line split in two gets its colours again, on both halves.
     view->setHighlights({{{0, 2}, Role::Number}});
     view->replaceCharacters({0, 0}, "\n");
     view->setHighlights({{{1, 2}, Role::Number}});
-    EXPECT_EQ(view->document()->firstBlock().layout()->formats().size(), 1);
-    const auto moved = view->document()->findBlockByNumber(1).layout()->formats();
+    EXPECT_EQ(view->textLayout()->ensureLaidOut(view->document()->firstBlock())->formats().size(), 1);
+    const auto moved = view->textLayout()->ensureLaidOut(view->document()->findBlockByNumber(1))->formats();
     ASSERT_EQ(moved.size(), 2);
     EXPECT_EQ(moved[1].format.foreground().color(), Theme::number());
     EXPECT_EQ(view->document()->findBlockByNumber(1).layout()->lineCount(), 1); // laid out again
@@ -523,107 +542,106 @@ TEST_F(NotebookTextViewTest, DrawsWithoutFailingForAllStates) {
     EXPECT_EQ(image.width(), 800);
 }
 
-// A long text set up under a hold shows its top at once: the caret goes to the end when the layout
-// gets there, at once when a key is typed before, and not at all once it was put elsewhere.
-TEST_F(NotebookTextViewTest, TheCaretOfALongTextGoesToTheEndWhenLaidOutOrTypedInto) {
+// A long text opens at its end at once: the caret and the view go there with only the lines on
+// screen laid out, and what is typed lands in the last line, drawn in its row.
+TEST_F(NotebookTextViewTest, ALongTextOpensAtItsEndAtOnce) {
     QStringList lines;
     for (int i = 0; i < 20000; ++i)
-        lines << QString::number(i);
+        lines << (i % 7 == 0 ? QStringLiteral("prose word %1 ").repeated(6).arg(i) : QString::number(i));
     const QString text = lines.join(u'\n');
-    const auto load = [&] {
-        const View::LayoutHold hold(view.get());
-        view->setSheetText(text);
-        view->placeCaretAtEnd();
-    };
-
-    load();
-    ASSERT_TRUE(view->isCaretMovePending());
-    EXPECT_EQ(view->selectedRange().location, 0);
-    QTest::keyClick(view.get(), Qt::Key_X);
-    EXPECT_FALSE(view->isCaretMovePending());
-    EXPECT_EQ(view->canonicalText(), text + u'x');
-
-    load();
-    ASSERT_TRUE(view->isCaretMovePending());
-    view->document()->documentLayout()->documentSize(); // the layout goes on to the end
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(view->isCaretMovePending());
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    view->setSheetText(text);
+    view->placeCaretAtEnd();
     EXPECT_EQ(view->selectedRange().location, text.size());
-
-    load();
-    view->setSelectedRange({5, 0}); // a click
-    view->document()->documentLayout()->documentSize();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(view->selectedRange().location, 5);
-
-    // A quit on its way while the caret waits: the key is not typed, the caret still waits.
-    load();
-    view->stopWaiting = [] { return true; };
-    QTest::keyClick(view.get(), Qt::Key_X);
-    EXPECT_EQ(view->canonicalText(), text);
-    EXPECT_TRUE(view->isCaretMovePending());
-    view->stopWaiting = nullptr;
+    view->viewport()->repaint();
+    QScrollBar* bar = view->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_LT(view->textLayout()->laidOutCount(), 200);
+    const QRectF caret = view->cursorRect();
+    EXPECT_GE(caret.top(), 0);
+    EXPECT_LE(caret.bottom(), view->viewport()->height());
+    view->setFocus();
     QTest::keyClick(view.get(), Qt::Key_X);
     EXPECT_EQ(view->canonicalText(), text + u'x');
+    const QTextBlock last = view->document()->lastBlock();
+    EXPECT_EQ(view->cursorRect().top() + bar->value(),
+              view->textLayout()->lineTop(last) + view->pitch() * (last.lineCount() - 1));
 }
 
-// Qt breaks a text into pages; with no page height of its own it takes pages of 2^23 pixels, and a
-// line laid out again past the first of them kept its layout looping for good.
-TEST_F(NotebookTextViewTest, ATextTallerThanAPageIsLaidOutAgainToItsEnd) {
+// A line counts one row until it is laid out: one found taller as the view reaches it, starting above
+// the screen, moves the view with it, so that the first line starting on screen stays where it is.
+TEST_F(NotebookTextViewTest, ALineFoundTallerAboveTheScreenLeavesWhatIsShownInPlace) {
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    const QString text = (QStringLiteral("word ").repeated(40) + u'\n').repeated(3000) + u'7';
+    view->setSheetText(text);
+    view->placeCaretAtEnd();
+    view->viewport()->repaint();
+    const TextViewLayout* layout = view->textLayout();
+    QScrollBar* bar = view->verticalScrollBar();
+    // Halfway up, where no line was laid out: the line at the top starts a little above the screen.
+    bar->setValue(bar->value() / 2);
+    QTextBlock cut = layout->blockAt(bar->value());
+    if (layout->lineTop(cut) == bar->value()) {
+        bar->setValue(bar->value() + 5);
+        cut = layout->blockAt(bar->value());
+    }
+    ASSERT_FALSE(layout->isLaidOut(cut));
+    const QTextBlock first = cut.next();
+    const qreal shownAt = layout->lineTop(first) - bar->value();
+    view->viewport()->repaint();
+    ASSERT_TRUE(layout->isLaidOut(cut));
+    EXPECT_GT(cut.lineCount(), 1);
+    EXPECT_EQ(layout->lineTop(first) - bar->value(), shownAt);
+    // Far from the screen, lines are given back their layouts once many were laid out.
+    for (int step = 0; step < 60; ++step) {
+        bar->setValue(bar->value() - view->viewport()->height());
+        view->viewport()->repaint();
+    }
+    EXPECT_LT(layout->laidOutCount(), 200);
+    EXPECT_FALSE(layout->isLaidOut(first));
+}
+
+// Each line sits at its own top: a text far taller than Qt's fixed point of 1/64 pixel in an int
+// (2^25 pixels) is placed, hit and typed into at its end like a short one.
+TEST_F(NotebookTextViewTest, ATextTallerThanQtsFixedPointIsPlacedLineByLine) {
     view->setFontSize(30);
-    const int count = 200'000;
+    const int count = int(qreal(1 << 25) / view->pitch()) + 1000;
     const QString text = QStringLiteral("7\n").repeated(count - 1) + u'7';
     view->setSheetText(text);
-    view->document()->documentLayout()->documentSize(); // laid out to the end
-    // Colouring every line lays them all out again, in one piece.
-    const QList<VexilCore::Highlight> digit = {{{0, 1}, VexilCore::Role::Number}};
-    QList<int> all(count);
-    std::iota(all.begin(), all.end(), 0);
-    view->recolourLines(all, [&](int) { return &digit; });
-    const QRectF last = view->document()->documentLayout()->blockBoundingRect(view->document()->lastBlock());
-    EXPECT_GT(last.top(), qreal(1 << 23)) << "the text is not taller than a page";
-    EXPECT_EQ(view->document()->lastBlock().layout()->formats().size(), 2);
+    view->placeCaretAtEnd();
+    const QTextBlock last = view->document()->lastBlock();
+    const QRectF bounds = view->textLayout()->blockBoundingRect(last);
+    EXPECT_GT(bounds.top(), qreal(1 << 25));
+    EXPECT_EQ(bounds.height(), view->pitch());
+    EXPECT_EQ(view->textLayout()->hitTest(bounds.center() + QPointF(100, 0), Qt::FuzzyHit), text.size());
+    EXPECT_EQ(view->verticalScrollBar()->maximum(),
+              int(view->textLayout()->documentSize().height()) - view->viewport()->height());
+    view->setFocus();
+    QTest::keyClick(view.get(), Qt::Key_8);
+    EXPECT_TRUE(view->canonicalText().endsWith(u"\n78"));
 }
 
-// Near the limit, the rows are counted again from the lines of the text as it is, one by one.
-TEST_F(NotebookTextViewTest, AnInsertPastTheLimitOfAFullTextIsRefused) {
-    MemoryPasteboard board;
-    view->setTestClipboard(&board);
-    // Short lines take a row each: as many as fit, less a few.
-    const qsizetype most = view->linesThatFit(QStringLiteral("7\n").repeated(3'000'000));
-    const QString full = QStringLiteral("7\n").repeated(most - 10);
-    view->setSheetText(full);
-    view->setSelectedRange({int(full.size()), 0});
-    QSignalSpy refused(view.get(), &View::insertRefused);
-    board.setString(QStringLiteral("7\n").repeated(50));
-    view->paste();
-    EXPECT_EQ(refused.count(), 1);
-    EXPECT_EQ(view->canonicalText().size(), full.size());
-    // After a change of text size too.
-    view->setFontSize(view->fontSize());
-    view->paste();
-    EXPECT_EQ(refused.count(), 2);
-    EXPECT_EQ(view->canonicalText().size(), full.size());
-}
-
-// A paste or a drop that would make the text taller than the layout can take is left out, and said.
-TEST_F(NotebookTextViewTest, AnInsertTooTallForTheLayoutIsRefused) {
+// A paste or a drop that makes a line longer than a line's layout can take is left out, and said;
+// one of as many lines as it likes goes in.
+TEST_F(NotebookTextViewTest, AnInsertMakingALineTooLongIsRefused) {
     MemoryPasteboard board;
     view->setTestClipboard(&board);
     view->setSheetText("1 + 1");
     view->setSelectedRange({5, 0});
     QSignalSpy refused(view.get(), &View::insertRefused);
-    const QString tall = QStringLiteral("7\n").repeated(2'000'000);
-    board.setString(tall);
+    const QString longLine = QString(view->longestLine() - 2, u'7');
+    board.setString(longLine);
     view->paste();
     EXPECT_EQ(view->canonicalText(), "1 + 1");
     QMimeData drop;
-    drop.setText(tall);
+    drop.setText("\n2\n" + longLine + "777");
     view->insertFromMimeData(&drop);
     EXPECT_EQ(view->canonicalText(), "1 + 1");
     EXPECT_EQ(refused.count(), 2);
-    board.setString("\n2");
+    board.setString(QStringLiteral("\n7").repeated(100'000));
     view->paste();
-    EXPECT_EQ(view->canonicalText(), "1 + 1\n2");
+    EXPECT_EQ(view->lineCount(), 100'001);
     EXPECT_EQ(refused.count(), 2);
 }

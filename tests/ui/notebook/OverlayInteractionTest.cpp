@@ -1,5 +1,7 @@
 #include "ViewFixture.h"
 
+#include "ui/notebook/TextViewLayout.h"
+
 #include "ui/common/Theme.h"
 #include "ui/notebook/Pasteboard.h"
 
@@ -150,7 +152,7 @@ TEST_F(OverlayInteraction, DraggingTheDividerClampsTheColumnAndReportsOnRelease)
     EXPECT_EQ(view->resultsWidth(), 140);
     QTest::mouseMove(view->viewport(), QPoint(400, 100));
     EXPECT_EQ(view->resultsWidth(), 400);
-    EXPECT_EQ(view->lineWrapColumnOrWidth(), 800 - 400 - 17);
+    EXPECT_EQ(view->textLayout()->geometry().left + view->textLayout()->geometry().width, 800 - 400 - 17);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(400, 100));
     EXPECT_FALSE(view->isDraggingDivider());
     ASSERT_EQ(dividerReports.size(), 1u);
@@ -318,11 +320,7 @@ TEST_F(OverlayInteraction, ResultsNearThePointerAreFoundWithoutLayingOutTheRestO
         lines << QString::number(i);
         if (i != 1) items.emplace(i, View::ResultItem{QString::number(i), false});
     }
-    {
-        // As a sheet is loaded: laid out lazily from its top once set up.
-        const View::LayoutHold hold(view.get());
-        view->setSheetText(lines.join(u'\n'));
-    }
+    view->setSheetText(lines.join(u'\n'));
     view->setItems(items);
     const QRectF first = *view->resultRect(0);
     const QRectF third = *view->resultRect(2);
@@ -334,7 +332,7 @@ TEST_F(OverlayInteraction, ResultsNearThePointerAreFoundWithoutLayingOutTheRestO
     EXPECT_TRUE(view->toolTipText(third.center()).endsWith("line3"));
     const QTextBlock last = view->document()->lastBlock();
     ASSERT_TRUE(last.isValid());
-    EXPECT_EQ(last.layout()->lineCount(), 0) << "the whole sheet was laid out";
+    EXPECT_FALSE(view->textLayout()->isLaidOut(last)) << "the whole sheet was laid out";
 }
 
 // Wherever the pointer is over a long sheet laid out to its end, the hover, a click and the tooltip
@@ -350,8 +348,9 @@ TEST_F(OverlayInteraction, ThePointerLooksAtTheLinesAboutItOnly) {
     view->setSheetText(lines.join(u'\n'));
     view->setItems(items);
     const std::vector<View::LineMetric> metrics = view->lineMetrics(); // lays the whole sheet out
-    const qreal spacing = metrics[1].rect.top() - metrics[0].rect.top() -
-                          view->document()->firstBlock().layout()->lineAt(0).height();
+    const qreal spacing =
+        metrics[1].rect.top() - metrics[0].rect.top() -
+        view->textLayout()->ensureLaidOut(view->document()->firstBlock())->lineAt(0).height();
     ASSERT_GT(spacing, 4);
     struct Case {
         const char* where;

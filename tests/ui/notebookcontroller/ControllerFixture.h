@@ -47,6 +47,16 @@ protected:
         return s;
     }
 
+    // Switches to a sheet that cannot be saved: its folder is a file.
+    std::shared_ptr<VexilUI::NoteStore> switchToUnsavableSheet() {
+        auto blocked = makeStore(QStringLiteral("plain/sheet.txt"));
+        controller->switchTo(blocked);
+        QFile blocker(dir.filePath(QStringLiteral("plain")));
+        EXPECT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        return blocked;
+    }
+
     void show() {
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

@@ -3,6 +3,7 @@
 #include "core/values/Units.h"
 #include "ui/common/Controls.h"
 #include "ui/common/Theme.h"
+#include "ui/notebook/TextViewLayout.h"
 
 #include <QTextBlock>
 #include <QTextLayout>
@@ -19,7 +20,7 @@ namespace {
 QColor colourAt(const NotebookTextView* view, int line, int column) {
     const QTextBlock block = view->document()->findBlockByNumber(line);
     QColor colour;
-    for (const QTextLayout::FormatRange& range : block.layout()->formats())
+    for (const QTextLayout::FormatRange& range : view->textLayout()->ensureLaidOut(block)->formats())
         if (column >= range.start && column < range.start + range.length)
             colour = range.format.foreground().color();
     return colour;
@@ -183,12 +184,12 @@ TEST_F(ControllerFixture, RatesButtonIsDisabledWhileRefreshing) {
 
 namespace {
 
-// Every line's colour runs, as (start, length, colour, underlined) per line.
+// Every line's colour runs once laid out, as (start, length, colour, underlined) per line.
 std::vector<std::vector<std::tuple<int, int, QRgb, bool>>> colourRuns(const NotebookTextView* view) {
     std::vector<std::vector<std::tuple<int, int, QRgb, bool>>> runs;
     for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
         auto& line = runs.emplace_back();
-        for (const QTextLayout::FormatRange& range : block.layout()->formats())
+        for (const QTextLayout::FormatRange& range : view->textLayout()->ensureLaidOut(block)->formats())
             line.emplace_back(range.start, range.length, range.format.foreground().color().rgba(),
                               range.format.fontUnderline());
     }

@@ -2,6 +2,7 @@
 
 #include "ui/common/Controls.h"
 #include "ui/common/Theme.h"
+#include "ui/notebook/TextViewLayout.h"
 
 #include <QDir>
 #include <QTextBlock>
@@ -71,11 +72,7 @@ TEST_F(ControllerFixture, UnreadableSheetIsReadOnlyWithItsWholeReasonShown) {
 }
 
 TEST_F(ControllerFixture, FailedSaveShowsTheStoresMessage) {
-    auto blocked = makeStore(QStringLiteral("plain/sheet.txt"));
-    controller->switchTo(blocked);
-    QFile blocker(dir.filePath(QStringLiteral("plain")));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // its folder is now a file
-    blocker.close();
+    auto blocked = switchToUnsavableSheet();
     type("7");
     blocked->flush();
     EXPECT_EQ(blocked->status().kind, NoteStore::Status::Failed);
@@ -177,12 +174,13 @@ QString longSheet(int lines) {
     return all.join(u'\n');
 }
 
-// Every line's colours as its layout holds them, with the fingerprint they were set under.
-std::vector<std::pair<int, QList<QTextLayout::FormatRange>>> coloursOf(const QTextDocument* doc) {
-    std::vector<std::pair<int, QList<QTextLayout::FormatRange>>> all;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        all.emplace_back(b.userState(),
-                         b.layout() ? b.layout()->formats() : QList<QTextLayout::FormatRange>());
+// Every line's colours as its layout holds them once laid out.
+std::vector<QList<QTextLayout::FormatRange>> coloursOf(const NotebookTextView* view) {
+    std::vector<QList<QTextLayout::FormatRange>> all;
+    for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next()) {
+        view->textLayout()->ensureLaidOut(b);
+        all.push_back(view->textLayout()->formatsOf(b));
+    }
     return all;
 }
 
@@ -194,20 +192,19 @@ TEST_F(ControllerFixture, ABigSheetsLinesEndWithTheColoursOfAWholeColouring) {
     notes->flush();
     show();
     controller->loadNotes();
-    EXPECT_TRUE(view()->hasColoursPending()) << "the lines far from the top and the end wait";
-    // An edit meanwhile: a line near the top now defines what lines far below read.
+    EXPECT_LT(view()->textLayout()->laidOutCount(), 200) << "only the lines on screen are laid out";
+    // An edit: a line near the top now defines what lines far below read.
     view()->setSelectedRange({6, 0});
     type("b = 4");
     QTest::keyClick(view(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view()->hasColoursPending(); }, 30000));
     const QString edited = text();
     ASSERT_EQ(edited, QStringLiteral("a = 5\nb = 4\n") + sheet.mid(6));
-    const auto coloured = coloursOf(view()->document());
+    const auto coloured = coloursOf(view());
 
     // The same text coloured whole at once.
     makeController();
     controller->setText(edited);
-    const auto whole = coloursOf(view()->document());
+    const auto whole = coloursOf(view());
     ASSERT_EQ(coloured.size(), whole.size());
     int differing = 0;
     for (size_t i = 0; i < whole.size(); ++i)
@@ -235,33 +232,28 @@ TEST_F(ControllerFixture, ALoadStoppedAtAnyStepLeavesTheSheetsFileAlone) {
     EXPECT_FALSE(view()->items().empty());
 }
 
-// A sheet too tall for the text layout at the text size opens with the lines that fit, read-only,
-// and the save label says why and how many lines the sheet has; its file is never written. At a
-// text size where it fits it opens whole and can be typed into again.
-TEST_F(ControllerFixture, ASheetTooTallToShowOpensReadOnlyWithTheLinesThatFit) {
+// A sheet with a line too long for a line's layout at the text size opens with the lines before it
+// and the start of that line, read-only, and the save label names the line; its file is never
+// written. At a text size where the line fits it opens whole and can be typed into again.
+TEST_F(ControllerFixture, ASheetWithALineTooLongToShowOpensReadOnlyWithItsStart) {
     prefs->setFontSize(30);
-    const int count = 750'000;
-    const QString sheet = QStringLiteral("7\n").repeated(count - 1) + u'7';
+    const qsizetype most = view()->longestLine();
+    const QString sheet = QStringLiteral("1 + 1\n") + QString(most + 5, u'7') + QStringLiteral("\n2");
     notes->textDidChange(sheet);
     notes->flush();
     controller->loadNotes();
-    const int shown = view()->lineCount();
-    ASSERT_LT(shown, count);
-    ASSERT_GT(shown, count / 2);
-    EXPECT_EQ(text(), sheet.left(2 * shown - 1));
-    const QString reason =
-        QStringLiteral("%1 lines, too many to edit: read-only, showing the first %2").arg(count).arg(shown);
+    EXPECT_EQ(text(), sheet.left(6 + most));
+    const QString reason = QStringLiteral("Line 2 is too long to edit: read-only, showing its start");
     EXPECT_EQ(controller->saveLabel()->text(), reason);
     EXPECT_EQ(controller->saveLabel()->toolTip(), reason);
     EXPECT_TRUE(view()->isReadOnly());
-    EXPECT_FALSE(view()->isCaretMovePending()) << "a sheet shown in part is not typed at its end";
     show();
     type("1");
     notes->flush();
     EXPECT_EQ(fileText(notes->path()), sheet);
 
     prefs->setFontSize(11);
-    EXPECT_EQ(view()->lineCount(), count);
+    EXPECT_EQ(text(), sheet);
     EXPECT_FALSE(view()->isReadOnly());
     EXPECT_EQ(controller->saveLabel()->text(), QStringLiteral("Saved"));
 }

@@ -1,0 +1,250 @@
+// Long sheets in the real program: switched to, edited in their middle, and shown in a window whose
+// width changes. What the view shows is read from the screen and from the results it copies; what was
+// typed is read from disk.
+#include "DesktopFixture.h"
+
+#include <QRegularExpression>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString shortId = QStringLiteral("66666666-6666-4666-8666-666666666666");
+const QString longId = QStringLiteral("77777777-7777-4777-8777-777777777777");
+
+// Where the text of a line is, in the default window.
+constexpr int textX = 300;
+// Right of every result's text start, left of the scroll bar: in every result's hit area.
+constexpr int resultFromRight = 30;
+
+// The digits of a text, as a number (a result may group its digits).
+qint64 digitsOf(const QString& text) {
+    QString digits;
+    for (const QChar c : text)
+        if (c.isDigit()) digits += c;
+    return digits.toLongLong();
+}
+
+// What a line of the form "a+b" or "a*b" comes to.
+std::optional<qint64> valueOf(const QString& line) {
+    static const QRegularExpression pattern(QStringLiteral("^(\\d+)([+*])(\\d+)$"));
+    const QRegularExpressionMatch match = pattern.match(line);
+    if (!match.hasMatch()) return std::nullopt;
+    const qint64 a = match.captured(1).toLongLong(), b = match.captured(3).toLongLong();
+    return match.captured(2) == u'+' ? a + b : a * b;
+}
+
+class LongSheetDesktop : public DesktopFixture {
+protected:
+    // The height of the context menu that opens on a right-click there; 0 when none opened.
+    int menuHeightAt(QPoint point) {
+        x.click(point, 3);
+        QStringList menus;
+        if (!XSession::waitFor([&] { return (menus = x.openMenus()).size() == 1; }, uiTimeoutMs)) return 0;
+        const std::optional<QSize> size = x.windowSize(menus.first());
+        return size ? size->height() : 0;
+    }
+
+    void closeMenu(const QStringList& keys) {
+        x.keys(keys);
+        waitForMenus(0, "the context menu stayed open");
+    }
+
+    // Copy All Results, pasted into a new sheet: its lines as saved.
+    QStringList copiedResults(const char* step) {
+        x.keys({QStringLiteral("ctrl+shift+c")});
+        QThread::msleep(300);
+        const std::optional<QString> before = x.selectedId();
+        x.keys({QStringLiteral("ctrl+n")});
+        std::optional<QString> created;
+        EXPECT_TRUE(XSession::waitFor(
+            [&] {
+                created = x.selectedId();
+                return created && created != before;
+            },
+            uiTimeoutMs))
+            << step << ": Ctrl+N made no new sheet";
+        if (!created || created == before) return {};
+        x.keys({QStringLiteral("Escape")});
+        x.keys({QStringLiteral("ctrl+v")});
+        std::optional<QString> pasted;
+        EXPECT_TRUE(XSession::waitFor(
+            [&] {
+                pasted = x.sheetText(*created);
+                return pasted && !pasted->isEmpty();
+            },
+            4 * saveTimeoutMs)) // tens of thousands of lines pasted, each evaluated
+            << step << ": the results were not pasted";
+        QThread::msleep(1000); // a save of a long paste lands whole
+        return x.sheetText(*created).value_or(QString()).split(u'\n');
+    }
+};
+
+// Ten thousand lines and a short sheet that is open. Switched to from the drawer, the long sheet shows
+// its end at once: the result in its top row is one of its last lines', and the first key typed lands
+// at the end of its last line.
+TEST_F(LongSheetDesktop, SwitchingToALongSheetShowsItsEndAndTypesThere) {
+    QStringList lines;
+    for (int i = 0; i < 10000; ++i)
+        lines << (i % 5 == 4   ? QString()
+                  : i % 7 == 6 ? QStringLiteral("prose word %1").arg(i)
+                               : QStringLiteral("%1+1000").arg(i));
+    lines << QStringLiteral("7*7");
+    const QString text = lines.join(u'\n');
+    x.seed(
+        {{shortId, QStringLiteral("Short"), QStringLiteral("1+1")}, {longId, QStringLiteral("Long"), text}},
+        {}, shortId);
+    ASSERT_NO_FATAL_FAILURE(launch());
+
+    x.click(secondDrawerRow);
+    ASSERT_TRUE(XSession::waitFor([this] { return x.selectedId() == longId; }, uiTimeoutMs))
+        << "the click on the second drawer row did not open the long sheet";
+    QThread::msleep(300); // the switch drawn
+
+    // The rows shown, each tried for a result: a menu with the result's commands is taller than the
+    // editor's own.
+    std::vector<int> rows;
+    ASSERT_TRUE(
+        XSession::waitFor([&] { return (rows = numberBaselines(x.screenshot())).size() > 5; }, uiTimeoutMs))
+        << "no line numbers shown (screenshot " << shot("switched") << ")";
+    const int plain = menuHeightAt({textX, rows[1] - 6});
+    ASSERT_GT(plain, 0) << "no context menu in the text";
+    closeMenu({QStringLiteral("Escape")});
+    bool copied = false;
+    for (size_t i = 1; i < rows.size() && !copied; ++i) {
+        const int height = menuHeightAt({749 - resultFromRight, rows[i] - 6});
+        ASSERT_GT(height, 0) << "no context menu on row " << i;
+        copied = height > plain + 20;
+        closeMenu(copied ? QStringList{QStringLiteral("Down"), QStringLiteral("Return")} // "Copy Result"
+                         : QStringList{QStringLiteral("Escape")});
+    }
+    ASSERT_TRUE(copied) << "no row shows a result (screenshot " << shot("no result") << ")";
+
+    // The key, then the copied result after it.
+    x.type(QStringLiteral("Z"));
+    x.keys({QStringLiteral("ctrl+v")});
+    const qsizetype lastStart = text.lastIndexOf(u'\n') + 1;
+    std::optional<QString> onDisk;
+    XSession::waitFor(
+        [&] {
+            onDisk = x.sheetText(longId);
+            return onDisk && onDisk->startsWith(text.left(lastStart) + QStringLiteral("7*7Z")) &&
+                   onDisk->size() > text.size() + 2;
+        },
+        saveTimeoutMs);
+    ASSERT_TRUE(onDisk && onDisk->startsWith(text.left(lastStart) + QStringLiteral("7*7Z")))
+        << "the key did not land at the end of the last line; the last line on disk: \""
+        << escaped(onDisk.value_or("<none>").mid(lastStart)) << "\" (screenshot " << shot("typed") << ")";
+    const qint64 value = digitsOf(onDisk->mid(lastStart + 4));
+    EXPECT_GE(value, 9000 + 1000) << "the top row's result was line " << (value - 1000) << "'s";
+}
+
+// A sheet of 50,000 lines, each with a result, edited in its middle by typing, Return, a paste of 500
+// lines, line moves, undo and redo: every result stays with its line, as Copy All Results tells.
+TEST_F(LongSheetDesktop, EditsInTheMiddleOfALongSheetKeepEveryResultWithItsLine) {
+    QStringList lines;
+    for (int i = 0; i < 50000; ++i)
+        lines << QStringLiteral("%1+1000").arg(i);
+    x.seed({{longId, QStringLiteral("Long"), lines.join(u'\n')}}, {}, longId);
+    ASSERT_NO_FATAL_FAILURE(launch());
+
+    // To the middle line through the find bar, then to its end.
+    x.keys({QStringLiteral("ctrl+f")});
+    x.type(QStringLiteral("25000+1000"));
+    x.keys({QStringLiteral("Escape")});
+    x.keys({QStringLiteral("End")});
+    x.type(QStringLiteral("7"));
+    x.keys({QStringLiteral("Return")});
+    x.type(QStringLiteral("3*3"));
+    // 500 lines copied from here and pasted below them.
+    x.keys({QStringLiteral("Home")});
+    x.xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("5"),
+               QStringLiteral("--repeat"), QStringLiteral("500"), QStringLiteral("shift+Down")});
+    x.keys({QStringLiteral("ctrl+c")});
+    x.keys({QStringLiteral("Right")});
+    x.keys({QStringLiteral("ctrl+v")});
+    x.keys({QStringLiteral("ctrl+shift+Up")});
+    x.keys({QStringLiteral("ctrl+shift+Up")});
+    x.keys({QStringLiteral("ctrl+shift+Up")});
+    x.keys({QStringLiteral("ctrl+shift+Down")});
+    x.keys({QStringLiteral("ctrl+z")});
+    x.keys({QStringLiteral("ctrl+z")});
+    x.keys({QStringLiteral("ctrl+shift+z")});
+
+    // The edits saved: the typed line, the new one and the pasted ones are there.
+    std::optional<QString> onDisk;
+    XSession::waitFor(
+        [&] {
+            onDisk = x.sheetText(longId);
+            return onDisk && onDisk->count(u'\n') + 1 == 50000 + 1 + 500;
+        },
+        saveTimeoutMs);
+    ASSERT_TRUE(onDisk) << "the sheet's file is gone";
+    QThread::msleep(1000); // the last edits saved
+    onDisk = x.sheetText(longId);
+    const QStringList saved = onDisk->split(u'\n');
+    ASSERT_EQ(saved.size(), 50000 + 1 + 500) << "screenshot " << shot("edited");
+    EXPECT_EQ(saved.count(QStringLiteral("25000+10007")), 1);
+    EXPECT_EQ(saved.count(QStringLiteral("3*3")), 2);
+
+    const QStringList results = copiedResults("copied results");
+    ASSERT_EQ(results.size(), saved.size()) << "screenshot " << shot("results");
+    int wrong = 0;
+    for (qsizetype i = 0; i < saved.size(); ++i) {
+        const std::optional<qint64> value = valueOf(saved[i]);
+        const QString expected = saved[i] + QStringLiteral(" = ");
+        if (value && results[i].startsWith(expected) && digitsOf(results[i].mid(expected.size())) == *value)
+            continue;
+        if (++wrong <= 5)
+            ADD_FAILURE() << "line " << (i + 1) << " \"" << saved[i].toStdString() << "\" shows \""
+                          << results[i].toStdString() << "\"";
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// Lines that wrap in a window made narrower and then wider: every result stays level with its line's
+// first row, where the line's number is.
+TEST_F(LongSheetDesktop, ResultsStayLevelWithTheFirstRowsOfWrappingLines) {
+    QStringList lines;
+    for (int i = 0; i < 6; ++i)
+        lines << (i % 2 == 0 ? QStringLiteral("%1").arg(i + 1)
+                             : QStringLiteral("1 + ").repeated(i * 3) + u'1');
+    x.seed({{longId, QStringLiteral("Wrapping"), lines.join(u'\n')}}, {}, longId);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    // The pointer away from the results, whose hover would colour them.
+    x.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), x.window(), QStringLiteral("300"),
+               QStringLiteral("20")});
+
+    const std::optional<QSize> initial = x.windowSize(x.window());
+    ASSERT_TRUE(initial);
+    for (const int width : {initial->width(), 640, 600, 900, initial->width()}) {
+        SCOPED_TRACE(width);
+        if (width != initial->width() || x.windowSize(x.window())->width() != width) {
+            x.xdotool({QStringLiteral("windowsize"), x.window(), QString::number(width),
+                       QString::number(initial->height())});
+            ASSERT_TRUE(
+                XSession::waitFor([&] { return x.windowSize(x.window())->width() == width; }, uiTimeoutMs))
+                << "the window did not take the width";
+            QThread::msleep(400); // drawn at the new width
+        }
+        std::vector<int> numbers, results;
+        const bool level = XSession::waitFor(
+            [&] {
+                const QImage shot = x.screenshot();
+                numbers = numberBaselines(shot);
+                results = inkBottoms(
+                    shot, QRect(QPoint(width - 80, contentTop), QPoint(width - 16, contentBottom - 1)));
+                if (numbers.size() != 6 || results.size() != 6) return false;
+                for (size_t i = 0; i < 6; ++i)
+                    if (std::abs(numbers[i] - results[i]) > 1) return false;
+                return true;
+            },
+            uiTimeoutMs);
+        EXPECT_TRUE(level) << numbers.size() << " line numbers, " << results.size()
+                           << " results; first rows at " << ::testing::PrintToString(numbers)
+                           << ", results at " << ::testing::PrintToString(results) << " (screenshot "
+                           << shot("wrapped") << ")";
+    }
+}
+
+} // namespace
