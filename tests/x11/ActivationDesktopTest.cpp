@@ -123,10 +123,14 @@ protected:
 TEST_F(ActivationDesktop, ALaterStartBringsTheCoveredWindowForwardWithItsStartupId) {
     launch();
 
-    // A start without a startup id (from a terminal) asks as before.
+    // A start without a startup id (from a terminal) asks as before: mutter (through VEXIL_X11_WM) lets the
+    // window only ask for attention then.
     cover("covered");
     startAgain("plain start");
-    expectInFront("plain start");
+    if (XSession::windowManager() == QLatin1String("mutter"))
+        EXPECT_TRUE(XSession::waitFor([&] { return demandsAttention(); }, uiTimeoutMs));
+    else
+        expectInFront("plain start");
     uncover();
 
     cover("covered again");
