@@ -8,6 +8,7 @@
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/QuitSignals.h"
 #include "ui/shell/SingleInstance.h"
+#include "ui/shell/WindowActivation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -91,7 +92,8 @@ void reportHeldElsewhere(const SingleInstance::Holder& holder, bool launchCheck)
     box.exec();
 }
 
-int runApplication(QApplication& app, const CommandLine::Args& args) {
+int runApplication(QApplication& app, const CommandLine::Args& args,
+                   const WindowActivation::LaunchTokens& launchTokens) {
     QGuiApplication::setDesktopFileName(QStringLiteral("vexil"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/vexil/AppIcon.png")));
     QApplication::setQuitOnLastWindowClosed(false); // closing the window only hides it
@@ -103,8 +105,10 @@ int runApplication(QApplication& app, const CommandLine::Args& args) {
     instance.setChannelFolders(
         SingleInstance::channelFolders(env.runtimeDirectory, env.spareRecoveryDirectory));
     SingleInstance::Claim claim = instance.claim();
+    // The running program may bring its window forward only with the token the desktop gave this launch.
+    const QByteArray token = WindowActivation::tokenFor(launchTokens, QGuiApplication::platformName());
     if (claim == SingleInstance::Claim::HeldElsewhere) {
-        if (instance.askRunningInstanceToShow(3000)) return 0;
+        if (instance.askRunningInstanceToShow(3000, token)) return 0;
         // Nobody answers: the holder may be on its way out.
         claim = instance.claim(2000);
         if (claim == SingleInstance::Claim::HeldElsewhere) {
@@ -112,7 +116,8 @@ int runApplication(QApplication& app, const CommandLine::Args& args) {
             return 1;
         }
     }
-    if (claim == SingleInstance::Claim::Unavailable && instance.askRunningInstanceToShow()) return 0;
+    if (claim == SingleInstance::Claim::Unavailable && instance.askRunningInstanceToShow(500, token))
+        return 0;
     // Without the channel this run goes on; a later start finds the lock and says it gets no answer.
     if (!instance.listen())
         writeLine(stderr,
@@ -155,6 +160,8 @@ int main(int argc, char** argv) {
     if (road.road != CommandLine::Road::Normal && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    // Before Qt, which takes the startup id out of the environment.
+    const WindowActivation::LaunchTokens launchTokens = WindowActivation::launchTokens();
     // Qt sees only the program's name, so it never takes the user's arguments for its own.
     static int qtArgc = 1;
     static char* qtArgv[] = {argv[0], nullptr};
@@ -170,5 +177,5 @@ int main(int argc, char** argv) {
     case CommandLine::Road::Normal:
         break;
     }
-    return runApplication(app, args);
+    return runApplication(app, args, launchTokens);
 }

@@ -8,11 +8,13 @@ VEXIL_PACKAGES=(cmake g++ make qt6-base-dev qt6-wayland libxcb1-dev libgif-dev t
 
 # What the tests and benchmarks need on top (./test.sh, scripts/robustness.sh): GoogleTest, Google
 # Benchmark, the openssl command for a test certificate, clang and its sanitizer and libFuzzer runtime,
-# the X server, window managers (openbox; xfwm4 and IceWM, through VEXIL_X11_WM) and tools of the desktop
-# test, the D-Bus session bus, AT-SPI bus and pyatspi through which a desktop test reads the accessible
-# tree, and the Wayland compositor of the Wayland desktop test.
+# the X server, window managers (openbox; mutter, which refuses a program's own requests to come to the
+# front; xfwm4 and IceWM, through VEXIL_X11_WM) and tools of the desktop test, the D-Bus session bus, AT-SPI
+# bus and pyatspi through which a desktop test reads the accessible tree, and the Wayland compositor of the
+# Wayland desktop test.
 VEXIL_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev openssl clang libclang-rt-14-dev
-  xvfb openbox xfwm4 icewm xdotool x11-apps x11-utils imagemagick dbus at-spi2-core python3-pyatspi weston)
+  xvfb openbox mutter xfwm4 icewm xdotool x11-apps x11-utils imagemagick dbus at-spi2-core python3-pyatspi
+  weston)
 
 # vexil_install_packages [package...]: the program's packages and the ones given.
 vexil_install_packages() {

@@ -45,18 +45,22 @@ XSession::XSession(QSize screen, bool withWindowManager)
 XSession::~XSession() {
     // The program first, so it still has its display while it saves.
     stop(m_vexil.get(), 10'000);
-    // A window manager under dbus-run-session: ending the manager ends the wrapper and its private bus,
-    // while a signal to the wrapper alone would leave the bus running.
-    if (m_windowManager && m_windowManager->program() == QLatin1String("dbus-run-session")) {
-        const qint64 wrapper = m_windowManager->processId();
+    stopUnderBus(m_windowManager.get());
+    stop(m_xvfb.get(), 5'000);
+}
+
+void XSession::stopUnderBus(QProcess* process) {
+    // Under dbus-run-session: ending the program ends the wrapper and its private bus, while a signal to
+    // the wrapper alone would leave the bus running.
+    if (process && process->program() == QLatin1String("dbus-run-session")) {
+        const qint64 wrapper = process->processId();
         QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(wrapper));
         if (wrapper > 0 && children.open(QIODevice::ReadOnly))
             for (const QByteArray& child : children.readAll().split(' '))
                 if (const int pid = child.trimmed().toInt(); pid > 0) ::kill(pid, SIGTERM);
-        m_windowManager->waitForFinished(5'000);
+        process->waitForFinished(5'000);
     }
-    stop(m_windowManager.get(), 5'000);
-    stop(m_xvfb.get(), 5'000);
+    stop(process, 5'000);
 }
 
 QString XSession::windowManager() {
@@ -75,6 +79,7 @@ const QList<XSession::Tool>& XSession::tools() {
         {QStringLiteral("xdotool"), QStringLiteral("xdotool")},
         {QStringLiteral("xprop"), QStringLiteral("x11-utils")},
         {QStringLiteral("xwininfo"), QStringLiteral("x11-utils")},
+        {QStringLiteral("xmessage"), QStringLiteral("x11-utils")},
         {QStringLiteral("import"), QStringLiteral("imagemagick")},
     };
     return list;
@@ -110,8 +115,9 @@ QProcessEnvironment XSession::environment() const {
                QStringLiteral("unix:path=") + m_scratch.filePath(QStringLiteral("no-bus")));
     // An empty configuration folder: openbox falls back to its default configuration.
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_scratch.filePath(QStringLiteral("config")));
-    for (const char* name : {"WAYLAND_DISPLAY", "XAUTHORITY", "SESSION_MANAGER", "QT_SCALE_FACTOR",
-                             "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI", "QT_STYLE_OVERRIDE"})
+    for (const char* name :
+         {"WAYLAND_DISPLAY", "XAUTHORITY", "SESSION_MANAGER", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+          "QT_FONT_DPI", "QT_STYLE_OVERRIDE", "DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN"})
         env.remove(QString::fromLatin1(name));
     env.insert(m_extraEnv);
     return env;
@@ -138,6 +144,10 @@ void XSession::stop(QProcess* process, int timeoutMs) {
 
 QString XSession::start() {
     if (const QString missing = missingTools(); !missing.isEmpty()) return missing;
+    const QString wm = m_windowManagerName;
+    if (m_withWindowManager && QStandardPaths::findExecutable(wm).isEmpty())
+        return wm + QStringLiteral(" is not installed (Debian package ") + wm +
+               QStringLiteral("; scripts/setup.sh installs it)");
     // Xvfb picks the first free display itself and writes its number to standard output when it is ready
     // for clients, so parallel sessions never race for a number.
     m_xvfb.reset(
@@ -155,17 +165,15 @@ QString XSession::start() {
     m_display = u':' + QString::fromLatin1(number->trimmed());
     if (!m_withWindowManager) return {};
 
-    const QString wm = windowManager();
     QString program = wm;
     QStringList wmArguments;
     if (wm == QLatin1String("openbox")) wmArguments << QStringLiteral("--sm-disable");
+    // xfwm4 and mutter read their settings over a session bus: a private one that ends with them.
     if (wm == QLatin1String("xfwm4")) {
-        // xfwm4 reads its settings over a session bus: a private one that ends with it.
         program = QStringLiteral("dbus-run-session");
         wmArguments << QStringLiteral("--") << wm << QStringLiteral("--compositor=off");
     }
     if (wm == QLatin1String("mutter")) {
-        // GNOME's window manager, on X11; it too wants a session bus.
         program = QStringLiteral("dbus-run-session");
         wmArguments << QStringLiteral("--") << wm << QStringLiteral("--x11") << QStringLiteral("--replace")
                     << QStringLiteral("--sm-disable");
@@ -352,6 +360,10 @@ std::optional<QMargins> XSession::frameExtents(const QString& id) {
 QString XSession::windowProperty(const QString& id, const QString& property) {
     return QString::fromUtf8(output(QStringLiteral("xprop"), {QStringLiteral("-id"), id, property}))
         .trimmed();
+}
+
+QString XSession::rootProperty(const QString& property) {
+    return QString::fromUtf8(output(QStringLiteral("xprop"), {QStringLiteral("-root"), property})).trimmed();
 }
 
 QString XSession::activeWindow() {

@@ -29,6 +29,9 @@ public:
     XSession& operator=(const XSession&) = delete;
 
     static QString windowManager();
+    // Runs this session under another window manager than the chosen one (before start()): mutter, say,
+    // GNOME's, which refuses a program's request to come to the front without the user's say.
+    void useWindowManager(const QString& name) { m_windowManagerName = name; }
     // An environment variable for every program the session starts from now on (QT_SCALE_FACTOR).
     void setEnvironment(const QString& name, const QString& value);
 
@@ -88,6 +91,7 @@ public:
     QSize screenSize() const { return m_screen; }
     // One property of a window as xprop prints it.
     QString windowProperty(const QString& id, const QString& property);
+    QString rootProperty(const QString& property);
     QString activeWindow();
     // The main window's content as an image (ImageMagick's import).
     QImage screenshot(const QString& id = {});
@@ -127,13 +131,18 @@ public:
     // What the launched vexil has written so far (for failure messages).
     QString vexilOutput() const;
 
+    // Ends a program the session started (a window manager, a compositor), with the private session bus it
+    // runs under when it does.
+    static void stopUnderBus(QProcess* process);
+
 private:
     // Runs a tool of the session to its end (bounded) and returns its standard output.
     QByteArray output(const QString& program, const QStringList& arguments) const;
     QProcess* spawn(const QString& program, const QStringList& arguments);
-    void stop(QProcess* process, int timeoutMs);
+    static void stop(QProcess* process, int timeoutMs);
 
     QSize m_screen;
+    QString m_windowManagerName = windowManager();
     bool m_withWindowManager = true;
     QProcessEnvironment m_extraEnv;
     QTemporaryDir m_scratch;

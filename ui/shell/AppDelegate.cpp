@@ -7,6 +7,7 @@
 #include "ui/notebook/NotebookTextView.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/QuitSignals.h"
+#include "ui/shell/WindowActivation.h"
 #include "ui/snake/SnakeController.h"
 #include "ui/storage/PageLibrary.h"
 #include "ui/storage/Preferences.h"
@@ -173,13 +174,11 @@ void AppDelegate::searchDrawer() {
         m_sidebar->setFocus(Qt::ShortcutFocusReason);
 }
 
-void AppDelegate::showNotebook() {
+void AppDelegate::showNotebook(const QByteArray& activationToken) {
     if (!m_window) return;
     if (m_window->isMinimized()) m_window->showNormal();
     m_window->show();
-    // The off-screen platform has no stacking order and warns when asked.
-    if (QGuiApplication::platformName() != QLatin1String("offscreen")) m_window->raise();
-    m_window->activateWindow(); // window managers may refuse or only flash the window
+    WindowActivation::bringForward(m_window.get(), activationToken);
     if (m_notebook) m_notebook->textView()->setFocus(Qt::ActiveWindowFocusReason);
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/shell/AppEnvironment.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -85,7 +86,9 @@ public:
     void showSettings();
     void showHelp();
     void searchDrawer();
-    void showNotebook();
+    // Shows the window and brings it to the front, with the token of the launch that asked where there
+    // is one.
+    void showNotebook(const QByteArray& activationToken = {});
     void accessibilityChanged();
 
     // The desktop's request to reduce transparency; Linux desktops offer none.

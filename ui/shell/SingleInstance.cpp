@@ -362,8 +362,15 @@ QString SingleInstance::heldText(const Holder& holder) {
     return who + QStringLiteral(". Its lock file is %1.").arg(QDir::toNativeSeparators(holder.lockFile));
 }
 
-bool SingleInstance::askRunningInstanceToShow(int waitMs) {
+bool SingleInstance::carriableToken(QByteArrayView token) {
+    return !token.isEmpty() && token.size() <= kMaxTokenBytes &&
+           std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 0x7f; });
+}
+
+bool SingleInstance::askRunningInstanceToShow(int waitMs, const QByteArray& activationToken) {
     if (m_name.isEmpty()) m_name = serverName(m_directory);
+    const QByteArray request =
+        carriableToken(activationToken) ? "show " + activationToken + '\n' : QByteArray("show\n");
     const QDeadlineTimer deadline(waitMs);
     do {
         for (const QString& folder : std::as_const(m_channelFolders)) {
@@ -377,7 +384,7 @@ bool SingleInstance::askRunningInstanceToShow(int waitMs) {
             if (!socket.waitForConnected(200)) continue;
             // Only a program of this user's own is believed.
             if (!peerIsThisUser(socket.socketDescriptor())) continue;
-            socket.write("show\n");
+            socket.write(request);
             if (!socket.waitForBytesWritten(500)) continue;
             // The program says it shows its window; a busy one gets a moment to say so.
             QByteArray answer;
@@ -449,13 +456,14 @@ void SingleInstance::accept() {
                 socket->deleteLater();
                 return;
             }
-            // The first word asks; what follows it is for requests that carry more.
+            // The first word asks; a show may carry a token after it, and nothing else.
             const QByteArray request = line->left(end);
             const QByteArray word = request.split(' ').constFirst();
             disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-            if (word == "show") {
+            const QByteArray token = request.mid(word.size() + 1);
+            if (word == "show" && (request == word || carriableToken(token))) {
                 socket->write("ok\n");
-                emit showRequested();
+                emit showRequested(token);
             }
             socket->disconnectFromServer();
         });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -60,7 +62,9 @@ public:
 
     // True when the running program of this user answered that it shows its window. Keeps trying for up
     // to waitMs, since the holder of the lock may not listen yet. Any other user's answer counts for nothing.
-    bool askRunningInstanceToShow(int waitMs = 500);
+    // The token the desktop gave this launch goes along, so the running program may activate its window
+    // with it; one the channel cannot carry is left out.
+    bool askRunningInstanceToShow(int waitMs = 500, const QByteArray& activationToken = {});
     // Starts answering this user's later starts; false, with the reason in listenError(), when no
     // channel folder takes the socket (the program runs on, and later starts go by the lock).
     bool listen();
@@ -79,9 +83,14 @@ public:
     static constexpr int kMaxMessageBytes = 256;
     static constexpr int kConnectionMs = 2000;
     static constexpr int kMaxConnections = 8;
+    // A show request carries at most one token after its word: printable ASCII without spaces, as long as
+    // the line leaves room for.
+    static constexpr int kMaxTokenBytes = kMaxMessageBytes - 6; // "show " and the line feed
+    static bool carriableToken(QByteArrayView token);
 
 signals:
-    void showRequested();
+    // A later start asks for the window, with the token its desktop gave it (empty when none).
+    void showRequested(const QByteArray& activationToken);
 
 private:
     void release();

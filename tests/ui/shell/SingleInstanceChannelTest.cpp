@@ -57,7 +57,10 @@ protected:
         first.setChannelFolders({folder});
         ASSERT_EQ(first.claim(), SingleInstance::Claim::Claimed);
         ASSERT_TRUE(first.listen()) << first.listenError().toStdString();
-        QObject::connect(&first, &SingleInstance::showRequested, [this] { ++shows; });
+        QObject::connect(&first, &SingleInstance::showRequested, [this](const QByteArray& token) {
+            ++shows;
+            tokens << token;
+        });
     }
 
     QTemporaryDir scratch;
@@ -65,6 +68,7 @@ protected:
     QString folder;
     SingleInstance first{scratch.filePath(QStringLiteral("data"))};
     int shows = 0;
+    QByteArrayList tokens; // each show's, in turn
 };
 
 } // namespace
@@ -89,6 +93,49 @@ TEST_F(Channel, ListensInAFolderOfItsUserAloneAndTakesAShowWithRoomForMore) {
     EXPECT_EQ(second.claim(), SingleInstance::Claim::HeldElsewhere);
     EXPECT_TRUE(whileAnswering([&] { return second.askRunningInstanceToShow(); }));
     EXPECT_EQ(shows, 2);
+}
+
+// A later start's token reaches the window as it was sent; a show with anything else after its word is
+// refused whole, since another process wrote it.
+TEST_F(Channel, AShowCarriesItsLaunchTokenAndNothingElse) {
+    const QString path = first.socketPath();
+    const QByteArray longest(SingleInstance::kMaxTokenBytes, 'k');
+    for (const QByteArray& token :
+         {QByteArray("x11:launcher-4_host_TIME12345"), QByteArray("wayland:a1b2/c3+d=\\\"q"), longest}) {
+        tokens.clear();
+        EXPECT_EQ(whileAnswering([&] { return exchange(path, "show " + token + '\n'); }), "ok\n");
+        EXPECT_EQ(tokens, QByteArrayList{token});
+    }
+    tokens.clear();
+    EXPECT_EQ(whileAnswering([&] { return exchange(path, "show\n"); }), "ok\n");
+    EXPECT_EQ(tokens, QByteArrayList{QByteArray()}) << "a show without a token";
+
+    const int before = shows;
+    const QByteArray refused[] = {
+        "show \n",         // a space and no token
+        "show a b\n",      // two words
+        "show  a\n",       // an empty word first
+        "show x11:a\tb\n", // a control character
+        "show x11:a\rb\n",
+        QByteArray("show x11:a\0b\n", 13), // a NUL
+        "show wayland:caf\xc3\xa9\n",      // beyond ASCII
+        "show x11:\x7f\n",                 // DEL
+        "show " + longest + "k\n",         // longer than a line holds
+    };
+    for (const QByteArray& message : refused)
+        EXPECT_EQ(whileAnswering([&] { return exchange(path, message); }), "")
+            << "answered " << message.toPercentEncoding().toStdString();
+    EXPECT_EQ(shows, before);
+
+    // The program's own later start passes its token, and leaves out one the channel cannot carry.
+    SingleInstance second(data);
+    second.setChannelFolders({folder});
+    ASSERT_EQ(second.claim(), SingleInstance::Claim::HeldElsewhere);
+    tokens.clear();
+    EXPECT_TRUE(whileAnswering([&] { return second.askRunningInstanceToShow(500, "x11:id_TIME7"); }));
+    EXPECT_TRUE(whileAnswering([&] { return second.askRunningInstanceToShow(500, "x11:with space"); }));
+    EXPECT_TRUE(whileAnswering([&] { return second.askRunningInstanceToShow(500, "x11:" + longest); }));
+    EXPECT_EQ(tokens, (QByteArrayList{"x11:id_TIME7", {}, {}}));
 }
 
 // Even this user's own connections are bounded: a message longer than a line, one that never comes and a
