@@ -152,6 +152,8 @@ TEST_F(AccessibilityDesktop, HelpFromTheKeyboardAndTheRowReachedFromTheSearchHav
         [](const QJsonObject& object) { return AtSpi::hasState(object, QStringLiteral("focused")); });
     EXPECT_TRUE(help.value(QStringLiteral("text")).toString().contains(QStringLiteral("Copy All Results")))
         << help.value(QStringLiteral("text")).toString().left(200).toStdString();
+    // A screen reader starts reading at the caret.
+    EXPECT_EQ(help.value(QStringLiteral("caret")).toInt(-1), 0);
     x.keys({QStringLiteral("Escape")});
     expectObject(
         QStringLiteral("text"), QStringLiteral("Sheet"), "the sheet after Escape",

@@ -4,7 +4,8 @@
   atspi_tree.py dump APP
       Prints the tree of the application named APP as JSON: each object with its role, name, description,
       states, action names, value (current, minimum, maximum, when it has the Value interface), text
-      (when it has the Text interface) and children. {"apps": [...], "tree": null} when APP is not there.
+      and caret offset (when it has the Text interface) and children. {"apps": [...], "tree": null}
+      when APP is not there.
   atspi_tree.py action APP ROLE NAME ACTION
       Does the named action of the first object (depth first) with that role and name; prints
       {"found": bool, "done": bool}.
@@ -48,6 +49,7 @@ def node(acc, depth=0):
     try:
         text = acc.queryText()
         out["text"] = text.getText(0, min(text.characterCount, MAX_TEXT))
+        out["caret"] = text.caretOffset
     except NotImplementedError:
         pass
     children = []

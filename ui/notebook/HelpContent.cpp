@@ -325,9 +325,14 @@ HelpTextLabel::HelpTextLabel(QWidget* parent) : QTextEdit(parent) {
     colors.setColor(QPalette::Text, Theme::text());
     setPalette(colors);
 
-    document()->setDocumentMargin(0);
-    HelpContent::fill(*document());
-    document()->setTextWidth(HelpContent::labelWidth);
+    // Written apart and then shown whole: written in place, every piece would reach a screen reader as an
+    // insertion moving the caret, and Orca, flooded, would take the last caret move (at the text's end) for
+    // the focus and say nothing when the view takes it.
+    auto* written = new QTextDocument(this);
+    written->setDocumentMargin(0);
+    HelpContent::fill(*written);
+    written->setTextWidth(HelpContent::labelWidth);
+    setDocument(written);
     setFixedSize(HelpContent::labelWidth, int(std::ceil(document()->size().height())));
 }
 

@@ -301,6 +301,9 @@ TEST_F(CommandsTest, HelpIsAPopupThatTakesTheFocusFromTheKeyboardAndGivesItBack)
     EXPECT_TRUE(read->state().focusable);
     EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Help"));
     EXPECT_TRUE(read->text(QAccessible::Value).contains(QStringLiteral("Copy All Results")));
+    // A screen reader reads from the caret: the text's start, not its end.
+    ASSERT_NE(read->textInterface(), nullptr);
+    EXPECT_EQ(read->textInterface()->cursorPosition(), 0);
     // A review of the window reaches the panel: it is the help button's child while it shows.
     QAccessibleInterface* button = QAccessible::queryAccessibleInterface(controller->helpButton());
     ASSERT_NE(button, nullptr);
