@@ -659,7 +659,8 @@ private:
 IncrementalEvaluator::IncrementalEvaluator() = default;
 IncrementalEvaluator::~IncrementalEvaluator() = default;
 
-void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& text) {
+void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& text,
+                                    std::optional<EditSpan> edit) {
     // New rates leave the lines that read none as they are; a currency code learned with them may
     // change how any line reads.
     const qsizetype codes = Currencies::dynamicCodes().size();
@@ -669,12 +670,21 @@ void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& t
     Lines now;
     now.text = text;
     qsizetype prefix = 0, suffix = 0;
+    const qsizetype oldSize = m_lines.text.size();
+    const bool spanned = edit && !m_lines.starts.empty() && edit->position >= 0 && edit->removed >= 0 &&
+                         edit->added >= 0 && edit->position + edit->removed <= oldSize &&
+                         oldSize - edit->removed + edit->added == text.size();
     if (m_lines.starts.empty()) {
         now.starts = lineStartsOf(text);
     } else {
-        prefix = commonPrefixLength(m_lines.text, text);
-        suffix = commonSuffixLength(m_lines.text, text, std::min(m_lines.text.size(), text.size()) - prefix);
-        now.starts = startsAfterEdit(m_lines.starts, m_lines.text.size(), text, prefix, suffix);
+        if (spanned) {
+            prefix = edit->position;
+            suffix = oldSize - edit->position - edit->removed;
+        } else {
+            prefix = commonPrefixLength(m_lines.text, text);
+            suffix = commonSuffixLength(m_lines.text, text, std::min(oldSize, text.size()) - prefix);
+        }
+        now.starts = startsAfterEdit(m_lines.starts, oldSize, text, prefix, suffix);
     }
     m_evaluated = 0;
     Walk walk(*this, std::move(now), prefix, suffix, context, reuseAllowed,
@@ -683,7 +693,15 @@ void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& t
     m_moved = walk.lineStarts().size() != m_lines.starts.size();
     m_edit = walk.splice();
     m_changed = std::move(walk.outChanged);
-    m_lines = walk.takeLines();
+    Lines evaluated = walk.takeLines();
+    m_lines.starts = std::move(evaluated.starts);
+    // The text is kept apart from the caller's, so that the caller's next edit in place copies
+    // nothing: the same edit is made to it here.
+    if (spanned)
+        m_lines.text.replace(prefix, oldSize - prefix - suffix, text.constData() + prefix,
+                             text.size() - prefix - suffix);
+    else
+        m_lines.text = text;
     if (!walk.writesStillHold()) m_writes.reset();
     m_lastContext = context;
     m_lastContext->watchOutsideReads(nullptr, nullptr);

@@ -3,11 +3,13 @@
 #include "core/document/Document.h"
 #include "core/document/GapVector.h"
 #include "core/document/Totals.h"
+#include "core/values/TextRange.h"
 
 #include <QString>
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace VexilCore {
@@ -33,7 +35,9 @@ public:
     IncrementalEvaluator(const IncrementalEvaluator&) = delete;
     IncrementalEvaluator& operator=(const IncrementalEvaluator&) = delete;
 
-    void evaluate(const EvalContext& context, const QString& text);
+    // The edit that made text from the last one evaluated, when the caller knows it, spares
+    // comparing the two; without it (or when it does not fit) the texts are compared.
+    void evaluate(const EvalContext& context, const QString& text, std::optional<EditSpan> edit = {});
 
     int lineCount() const { return int(m_entries.size()); }
     // A line's outcome with its ranges counted from the line's start.

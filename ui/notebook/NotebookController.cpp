@@ -105,6 +105,7 @@ NotebookController::NotebookController(std::shared_ptr<Preferences> prefs, std::
     });
     m_textView->installEventFilter(this);
     m_recorder->reset(m_textView->canonicalText());
+    m_textView->takeEditSpan(TextReader::Undo);
     m_recordedEdits = m_textView->editCount();
 
     watchStore();
