@@ -256,7 +256,8 @@ void NotebookController::textDidChange() {
     } else {
         recalc(text);
     }
-    m_notes->textDidChange(text);
+    // Read from the view when saved: a copy held here would make the view's next edit copy it all.
+    m_notes->textDidChange([view = m_textView] { return view->canonicalText(); });
     m_recordedEdits = m_textView->editCount();
 }
 

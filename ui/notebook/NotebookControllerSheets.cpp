@@ -70,6 +70,7 @@ bool NotebookController::loadSheet(const std::function<bool()>& stopRequested) {
 
 void NotebookController::switchTo(const std::shared_ptr<NoteStore>& store) {
     if (!store || store == m_notes) return;
+    m_notes->keepPending();
     m_notes->flush();
     m_notes->onStatus = nullptr;
     m_notes = store;

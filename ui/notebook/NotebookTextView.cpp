@@ -63,7 +63,9 @@ NotebookTextView::NotebookTextView(qreal fontSize, QWidget* parent)
     setFontSize(fontSize);
 }
 
-NotebookTextView::~NotebookTextView() = default;
+NotebookTextView::~NotebookTextView() {
+    emit textWillBeReplaced();
+}
 
 NotebookTextView* NotebookTextView::make(qreal fontSize, QWidget* parent) {
     return new NotebookTextView(fontSize, parent);
@@ -114,6 +116,7 @@ void NotebookTextView::configure() {
 // --- Text ---------------------------------------------------------------------------------------------
 
 void NotebookTextView::setSheetText(const QString& text) {
+    emit textWillBeReplaced();
     {
         Programmatic guard(this);
         // The text goes in once through one cursor: no line is laid out or coloured until it is shown

@@ -232,6 +232,9 @@ public:
 signals:
     // The text changed by the user or through didChangeText(); never for setSheetText().
     void textDidChange();
+    // The text is about to be replaced without an edit (setSheetText), or the view goes: the text
+    // can still be read.
+    void textWillBeReplaced();
     // A user's edit is in the text but not yet laid out; textDidChange follows. Colours set now
     // are laid out with the edit, in one pass.
     void textWillLayout();
