@@ -165,12 +165,13 @@ const LineTrace& noTrace() {
     return empty;
 }
 
-// Line starts of text, which an edit made from old's text: the starts before the edit and after
-// it are old's, moved; only the edited middle is searched for line feeds.
-std::vector<qsizetype> startsAfterEdit(const std::vector<qsizetype>& old, qsizetype oldSize,
-                                       const QString& text, qsizetype prefix, qsizetype suffix) {
+// Line starts of text, which an edit made from old's text, into starts (whose room is reused): the
+// starts before the edit and after it are old's, moved; only the edited middle is searched for line
+// feeds.
+void startsAfterEdit(const std::vector<qsizetype>& old, qsizetype oldSize, const QString& text,
+                     qsizetype prefix, qsizetype suffix, std::vector<qsizetype>& starts) {
     const qsizetype shift = text.size() - oldSize;
-    std::vector<qsizetype> starts;
+    starts.clear();
     starts.reserve(size_t(qsizetype(old.size()) + std::max<qsizetype>(shift, 0) / 2 + 1));
     // A start at x follows a line feed at x - 1.
     const auto prefixEnd = std::upper_bound(old.begin(), old.end(), prefix);
@@ -179,9 +180,12 @@ std::vector<qsizetype> startsAfterEdit(const std::vector<qsizetype>& old, qsizet
     for (qsizetype at = text.indexOf(u'\n', prefix); at >= 0 && at < middleEnd;
          at = text.indexOf(u'\n', at + 1))
         starts.push_back(at + 1);
-    for (auto it = std::upper_bound(prefixEnd, old.end(), oldSize - suffix); it != old.end(); ++it)
-        starts.push_back(*it + shift);
-    return starts;
+    const auto suffixBegin = std::upper_bound(prefixEnd, old.end(), oldSize - suffix);
+    const size_t moved = starts.size();
+    starts.insert(starts.end(), suffixBegin, old.end());
+    if (shift != 0)
+        for (size_t k = moved; k < starts.size(); ++k)
+            starts[k] += shift;
 }
 
 } // namespace
@@ -684,7 +688,8 @@ void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& t
             prefix = commonPrefixLength(m_lines.text, text);
             suffix = commonSuffixLength(m_lines.text, text, std::min(oldSize, text.size()) - prefix);
         }
-        now.starts = startsAfterEdit(m_lines.starts, oldSize, text, prefix, suffix);
+        now.starts = std::move(m_spareStarts);
+        startsAfterEdit(m_lines.starts, oldSize, text, prefix, suffix, now.starts);
     }
     m_evaluated = 0;
     Walk walk(*this, std::move(now), prefix, suffix, context, reuseAllowed,
@@ -694,7 +699,8 @@ void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& t
     m_edit = walk.splice();
     m_changed = std::move(walk.outChanged);
     Lines evaluated = walk.takeLines();
-    m_lines.starts = std::move(evaluated.starts);
+    // The old starts' room serves the next evaluation's.
+    m_spareStarts = std::exchange(m_lines.starts, std::move(evaluated.starts));
     // The text is kept apart from the caller's, so that the caller's next edit in place copies
     // nothing: the same edit is made to it here.
     if (spanned)
@@ -808,6 +814,7 @@ QList<LineOutcome> IncrementalEvaluator::outcomes() const {
 void IncrementalEvaluator::clear() {
     m_lastContext.reset();
     m_lines = Lines();
+    m_spareStarts = {};
     m_entries.clear();
     m_flags.clear();
     m_blocks.clear();
