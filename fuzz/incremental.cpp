@@ -36,7 +36,8 @@ void run(const QString& input) {
     for (qsizetype k = 1; k < parts.size(); ++k) {
         const QStringView edit = parts[k];
         const qsizetype at = edit.isEmpty() ? 0 : edit[0].unicode() % (text.size() + 1);
-        const qsizetype gone = std::min<qsizetype>(edit.size() < 2 ? 0 : edit[1].unicode() % 8, text.size() - at);
+        const qsizetype gone =
+            std::min<qsizetype>(edit.size() < 2 ? 0 : edit[1].unicode() % 8, text.size() - at);
         const QStringView typed = edit.mid(std::min<qsizetype>(2, edit.size()));
         text.remove(at, gone);
         text.insert(at, typed);

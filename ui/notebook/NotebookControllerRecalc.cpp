@@ -54,8 +54,7 @@ void NotebookController::recalc() {
     recalc(m_textView->canonicalText());
 }
 
-std::optional<VexilCore::EditSpan> NotebookController::editSpanOf(const QString& text,
-                                                                  TextReader reader) {
+std::optional<VexilCore::EditSpan> NotebookController::editSpanOf(const QString& text, TextReader reader) {
     const std::optional<VexilCore::EditSpan> span = m_textView->takeEditSpan(reader);
     // The span leads to the view's text only.
     return text.constData() == m_textView->canonicalText().constData() ? span : std::nullopt;
@@ -248,8 +247,7 @@ void NotebookController::textDidChange() {
     const bool evaluated = m_resultsPending && m_evaluatedEdit == m_textView->editCount();
     // The view's text changes only with its edit count: unchanged, it is the text evaluated.
     const QString text = m_textView->canonicalText();
-    m_recorder->record(text, m_pendingActionName, m_pendingSelections,
-                       editSpanOf(text, TextReader::Undo));
+    m_recorder->record(text, m_pendingActionName, m_pendingSelections, editSpanOf(text, TextReader::Undo));
     if (evaluated) {
         m_resultsPending = false;
         showEvaluation();

@@ -274,7 +274,8 @@ EditSpan spanBetween(const QString& before, const QString& after) {
     while (prefix < shorter && before[prefix] == after[prefix])
         ++prefix;
     qsizetype suffix = 0;
-    while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+    while (suffix < shorter - prefix &&
+           before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
         ++suffix;
     return {prefix, before.size() - prefix - suffix, after.size() - prefix - suffix};
 }
@@ -326,13 +327,13 @@ TEST(Incremental, TwoEditSpansMakeOneCoveringBoth) {
     const struct {
         EditSpan first, second, both;
     } cases[] = {
-        {{5, 0, 1}, {6, 0, 1}, {5, 0, 2}},   // typing on
-        {{5, 0, 1}, {5, 1, 0}, {5, 0, 0}},   // typed and deleted
-        {{5, 1, 0}, {4, 1, 0}, {4, 2, 0}},   // deleting backwards
-        {{5, 1, 0}, {5, 1, 0}, {5, 2, 0}},   // deleting forwards
+        {{5, 0, 1}, {6, 0, 1}, {5, 0, 2}},    // typing on
+        {{5, 0, 1}, {5, 1, 0}, {5, 0, 0}},    // typed and deleted
+        {{5, 1, 0}, {4, 1, 0}, {4, 2, 0}},    // deleting backwards
+        {{5, 1, 0}, {5, 1, 0}, {5, 2, 0}},    // deleting forwards
         {{2, 0, 1}, {10, 2, 3}, {2, 9, 11}},  // apart: the text between is covered
         {{10, 2, 3}, {2, 0, 1}, {2, 10, 12}}, // the second before the first
-        {{3, 4, 1}, {0, 8, 2}, {0, 11, 2}},  // the second swallowing the first
+        {{3, 4, 1}, {0, 8, 2}, {0, 11, 2}},   // the second swallowing the first
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.first.then(c.second), c.both) << c.first.position << " " << c.second.position;
