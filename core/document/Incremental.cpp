@@ -675,9 +675,7 @@ void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& t
     now.text = text;
     qsizetype prefix = 0, suffix = 0;
     const qsizetype oldSize = m_lines.text.size();
-    const bool spanned = edit && !m_lines.starts.empty() && edit->position >= 0 && edit->removed >= 0 &&
-                         edit->added >= 0 && edit->position + edit->removed <= oldSize &&
-                         oldSize - edit->removed + edit->added == text.size();
+    const bool spanned = edit && !m_lines.starts.empty() && edit->fits(oldSize, text.size());
     if (m_lines.starts.empty()) {
         now.starts = lineStartsOf(text);
     } else {

@@ -22,6 +22,12 @@ struct EditSpan {
     qsizetype added = 0;
     bool operator==(const EditSpan&) const = default;
 
+    // Whether it can be the edit that turned a text of `before` characters into one of `after`.
+    bool fits(qsizetype before, qsizetype after) const {
+        return position >= 0 && removed >= 0 && added >= 0 && position + removed <= before &&
+               before - removed + added == after;
+    }
+
     // The one span covering this edit and a later one made on its result: both are counted in the
     // text between them, this one's added characters and next's removed ones.
     EditSpan then(const EditSpan& next) const {

@@ -105,9 +105,7 @@ void TextUndoRecorder::selectionChanged(VexilCore::TextRange selection) {
 }
 
 bool TextUndoRecorder::fits(const QString& text, const std::optional<VexilCore::EditSpan>& span) const {
-    return span && span->position >= 0 && span->removed >= 0 && span->added >= 0 &&
-           span->position + span->removed <= m_text.size() && span->position + span->added <= text.size() &&
-           m_text.size() - span->removed + span->added == text.size();
+    return span && span->fits(m_text.size(), text.size());
 }
 
 void TextUndoRecorder::follow(const QString& text, const std::optional<VexilCore::EditSpan>& span) {
