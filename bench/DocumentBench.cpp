@@ -105,14 +105,22 @@ void evaluateAndFormat(benchmark::State& state, const QString& text) {
 }
 
 // The text edited into the other one and back in turn, each evaluated (with the grand totals)
-// against the outcomes kept from the edit before.
-void editInTurn(benchmark::State& state, const QString& text, const QString& edited) {
+// against the outcomes kept from the edit before; given the edit's span, as the sheet's view gives
+// it, when the other text is one insertion at `at`.
+void editInTurn(benchmark::State& state, const QString& text, const QString& edited,
+                std::optional<qsizetype> at = {}) {
     const EvalContext ctx = context();
     IncrementalEvaluator incremental;
     incremental.evaluate(ctx, text);
+    const qsizetype added = edited.size() - text.size();
+    std::optional<EditSpan> there, back;
+    if (at) {
+        there = EditSpan{*at, 0, added};
+        back = EditSpan{*at, added, 0};
+    }
     bool add = true;
     for (auto _ : state) {
-        incremental.evaluate(ctx, add ? edited : text);
+        incremental.evaluate(ctx, add ? edited : text, add ? there : back);
         benchmark::DoNotOptimize(incremental.grandTotals().size());
         add = !add;
     }
@@ -123,7 +131,7 @@ void editInTurn(benchmark::State& state, const QString& text, const QString& edi
 void typeAndDelete(benchmark::State& state, const QString& text, qsizetype at) {
     QString typed = text;
     typed.insert(at, u'5');
-    editInTurn(state, text, typed);
+    editInTurn(state, text, typed, at);
 }
 
 // The engine's part of one keystroke: a digit typed at the end of a line in the middle of the sheet.
@@ -179,7 +187,7 @@ void BM_IncrementalReturn(benchmark::State& state) {
     const qsizetype middle = text.indexOf(u'\n', text.size() / 2) + 1;
     QString broken = text;
     broken.insert(text.indexOf(u' ', middle), u'\n');
-    editInTurn(state, text, broken);
+    editInTurn(state, text, broken, text.indexOf(u' ', middle));
 }
 BENCHMARK(BM_IncrementalReturn)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,8 @@
 // A sheet and a run of edits from the input, evaluated incrementally after each edit: the outcomes
 // must be exactly those of a fresh evaluation of the whole text. The input's first part (up to the
 // first U+0001) is the sheet; each later part is one edit: its first character picks where, its
-// second how many characters go, and the rest is typed there.
+// second how many characters go, and the rest is typed there. Most edits are given with their span,
+// as the sheet's view gives them; every third is found by comparing the texts.
 #include "FuzzContext.h"
 #include "FuzzSupport.h"
 
@@ -9,16 +10,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 using namespace VexilCore;
 
 namespace {
 
-void check(IncrementalEvaluator& incremental, EvalContext& context, const QString& text, int step) {
+void check(IncrementalEvaluator& incremental, EvalContext& context, const QString& text, int step,
+           std::optional<EditSpan> span = {}) {
     // Every edit runs at a later moment, as keystrokes do.
     context.now = context.now.peek() + 1;
     context.randomSeed = quint64(step);
-    incremental.evaluate(context, text);
+    incremental.evaluate(context, text, span);
     const QList<LineOutcome> fresh = DocumentEvaluator(context).evaluate(text);
     VEXIL_FUZZ_CHECK(incremental.outcomes() == fresh);
     VEXIL_FUZZ_CHECK(incremental.grandTotals() == DocumentEvaluator(context).grandTotals(fresh));
@@ -33,10 +36,13 @@ void run(const QString& input) {
     for (qsizetype k = 1; k < parts.size(); ++k) {
         const QStringView edit = parts[k];
         const qsizetype at = edit.isEmpty() ? 0 : edit[0].unicode() % (text.size() + 1);
-        const qsizetype gone = edit.size() < 2 ? 0 : edit[1].unicode() % 8;
+        const qsizetype gone =
+            std::min<qsizetype>(edit.size() < 2 ? 0 : edit[1].unicode() % 8, text.size() - at);
+        const QStringView typed = edit.mid(std::min<qsizetype>(2, edit.size()));
         text.remove(at, gone);
-        text.insert(at, edit.mid(std::min<qsizetype>(2, edit.size())));
-        check(incremental, context, text, int(k));
+        text.insert(at, typed);
+        check(incremental, context, text, int(k),
+              k % 3 == 0 ? std::nullopt : std::optional(EditSpan{at, gone, typed.size()}));
     }
 }
 

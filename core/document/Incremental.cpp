@@ -165,12 +165,13 @@ const LineTrace& noTrace() {
     return empty;
 }
 
-// Line starts of text, which an edit made from old's text: the starts before the edit and after
-// it are old's, moved; only the edited middle is searched for line feeds.
-std::vector<qsizetype> startsAfterEdit(const std::vector<qsizetype>& old, qsizetype oldSize,
-                                       const QString& text, qsizetype prefix, qsizetype suffix) {
+// Line starts of text, which an edit made from old's text, into starts (whose room is reused): the
+// starts before the edit and after it are old's, moved; only the edited middle is searched for line
+// feeds.
+void startsAfterEdit(const std::vector<qsizetype>& old, qsizetype oldSize, const QString& text,
+                     qsizetype prefix, qsizetype suffix, std::vector<qsizetype>& starts) {
     const qsizetype shift = text.size() - oldSize;
-    std::vector<qsizetype> starts;
+    starts.clear();
     starts.reserve(size_t(qsizetype(old.size()) + std::max<qsizetype>(shift, 0) / 2 + 1));
     // A start at x follows a line feed at x - 1.
     const auto prefixEnd = std::upper_bound(old.begin(), old.end(), prefix);
@@ -179,9 +180,12 @@ std::vector<qsizetype> startsAfterEdit(const std::vector<qsizetype>& old, qsizet
     for (qsizetype at = text.indexOf(u'\n', prefix); at >= 0 && at < middleEnd;
          at = text.indexOf(u'\n', at + 1))
         starts.push_back(at + 1);
-    for (auto it = std::upper_bound(prefixEnd, old.end(), oldSize - suffix); it != old.end(); ++it)
-        starts.push_back(*it + shift);
-    return starts;
+    const auto suffixBegin = std::upper_bound(prefixEnd, old.end(), oldSize - suffix);
+    const size_t moved = starts.size();
+    starts.insert(starts.end(), suffixBegin, old.end());
+    if (shift != 0)
+        for (size_t k = moved; k < starts.size(); ++k)
+            starts[k] += shift;
 }
 
 } // namespace
@@ -659,7 +663,8 @@ private:
 IncrementalEvaluator::IncrementalEvaluator() = default;
 IncrementalEvaluator::~IncrementalEvaluator() = default;
 
-void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& text) {
+void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& text,
+                                    std::optional<EditSpan> edit) {
     // New rates leave the lines that read none as they are; a currency code learned with them may
     // change how any line reads.
     const qsizetype codes = Currencies::dynamicCodes().size();
@@ -669,12 +674,20 @@ void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& t
     Lines now;
     now.text = text;
     qsizetype prefix = 0, suffix = 0;
+    const qsizetype oldSize = m_lines.text.size();
+    const bool spanned = edit && !m_lines.starts.empty() && edit->fits(oldSize, text.size());
     if (m_lines.starts.empty()) {
         now.starts = lineStartsOf(text);
     } else {
-        prefix = commonPrefixLength(m_lines.text, text);
-        suffix = commonSuffixLength(m_lines.text, text, std::min(m_lines.text.size(), text.size()) - prefix);
-        now.starts = startsAfterEdit(m_lines.starts, m_lines.text.size(), text, prefix, suffix);
+        if (spanned) {
+            prefix = edit->position;
+            suffix = oldSize - edit->position - edit->removed;
+        } else {
+            prefix = commonPrefixLength(m_lines.text, text);
+            suffix = commonSuffixLength(m_lines.text, text, std::min(oldSize, text.size()) - prefix);
+        }
+        now.starts = std::move(m_spareStarts);
+        startsAfterEdit(m_lines.starts, oldSize, text, prefix, suffix, now.starts);
     }
     m_evaluated = 0;
     Walk walk(*this, std::move(now), prefix, suffix, context, reuseAllowed,
@@ -683,7 +696,16 @@ void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& t
     m_moved = walk.lineStarts().size() != m_lines.starts.size();
     m_edit = walk.splice();
     m_changed = std::move(walk.outChanged);
-    m_lines = walk.takeLines();
+    Lines evaluated = walk.takeLines();
+    // The old starts' room serves the next evaluation's.
+    m_spareStarts = std::exchange(m_lines.starts, std::move(evaluated.starts));
+    // The text is kept apart from the caller's, so that the caller's next edit in place copies
+    // nothing: the same edit is made to it here.
+    if (spanned)
+        m_lines.text.replace(prefix, oldSize - prefix - suffix, text.constData() + prefix,
+                             text.size() - prefix - suffix);
+    else
+        m_lines.text = text;
     if (!walk.writesStillHold()) m_writes.reset();
     m_lastContext = context;
     m_lastContext->watchOutsideReads(nullptr, nullptr);
@@ -790,6 +812,7 @@ QList<LineOutcome> IncrementalEvaluator::outcomes() const {
 void IncrementalEvaluator::clear() {
     m_lastContext.reset();
     m_lines = Lines();
+    m_spareStarts = {};
     m_entries.clear();
     m_flags.clear();
     m_blocks.clear();

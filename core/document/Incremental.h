@@ -3,11 +3,13 @@
 #include "core/document/Document.h"
 #include "core/document/GapVector.h"
 #include "core/document/Totals.h"
+#include "core/values/TextRange.h"
 
 #include <QString>
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace VexilCore {
@@ -33,7 +35,9 @@ public:
     IncrementalEvaluator(const IncrementalEvaluator&) = delete;
     IncrementalEvaluator& operator=(const IncrementalEvaluator&) = delete;
 
-    void evaluate(const EvalContext& context, const QString& text);
+    // The edit that made text from the last one evaluated, when the caller knows it, spares
+    // comparing the two; without it (or when it does not fit) the texts are compared.
+    void evaluate(const EvalContext& context, const QString& text, std::optional<EditSpan> edit = {});
 
     int lineCount() const { return int(m_entries.size()); }
     // A line's outcome with its ranges counted from the line's start.
@@ -85,6 +89,7 @@ private:
     std::optional<EvalContext> m_lastContext;
     qsizetype m_currencyCodes = 0; // the currency codes learned at run time, at the last evaluation
     Lines m_lines;
+    std::vector<qsizetype> m_spareStarts; // room for the next evaluation's line starts
     GapVector<Entry> m_entries;
     std::vector<quint8> m_flags; // by line: what its outcome and trace say, as the walk reads it
     // What the lines of each block of kBlockLines read, as the last evaluation left them.

@@ -92,6 +92,11 @@ NotebookController::NotebookController(std::shared_ptr<Preferences> prefs, std::
     };
     connect(m_textView, &NotebookTextView::textWillLayout, this, &NotebookController::textWillLayout);
     connect(m_textView, &NotebookTextView::textDidChange, this, &NotebookController::textDidChange);
+    // The unsaved text stays when the view's text is set anew, or a window that took the views ends
+    // them before the controller.
+    connect(m_textView, &NotebookTextView::textWillBeReplaced, this, [this] {
+        if (m_notes) m_notes->keepPending();
+    });
     connect(m_textView, &NotebookTextView::selectionDidChange, this,
             &NotebookController::textViewDidChangeSelection);
     connect(m_textView, &NotebookTextView::undoRequested, this, [this] {
@@ -105,6 +110,7 @@ NotebookController::NotebookController(std::shared_ptr<Preferences> prefs, std::
     });
     m_textView->installEventFilter(this);
     m_recorder->reset(m_textView->canonicalText());
+    m_textView->takeEditSpan(TextReader::Undo);
     m_recordedEdits = m_textView->editCount();
 
     watchStore();
@@ -121,7 +127,10 @@ NotebookController::NotebookController(std::shared_ptr<Preferences> prefs, std::
 
 NotebookController::~NotebookController() {
     if (m_rates) m_rates->onChange = nullptr;
-    if (m_notes) m_notes->onStatus = nullptr;
+    if (m_notes) {
+        m_notes->keepPending();
+        m_notes->onStatus = nullptr;
+    }
     if (m_drawerAnimation) m_drawerAnimation->stop();
     delete m_helpPopover.data();
     // The views go with the controller unless a window took them and went first.

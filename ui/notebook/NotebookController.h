@@ -37,6 +37,7 @@ class HelpButton;
 class NoteStore;
 class NotebookScrollView;
 class NotebookTextView;
+enum class TextReader : int;
 class Pasteboard;
 class Preferences;
 class ResultsAccessibility;
@@ -205,6 +206,8 @@ private:
     bool loadSheet(const std::function<bool()>& stopRequested);
     // Evaluates the sheet and colours what changed; showEvaluation shows its results and total.
     void evaluate(const QString& text);
+    // The view's span of edits for reader, when text is the view's own.
+    std::optional<VexilCore::EditSpan> editSpanOf(const QString& text, TextReader reader);
     void showEvaluation();
     // Colours the lines the last evaluation changed (all of them when the colours are stale).
     void recolourChangedLines();

@@ -54,8 +54,14 @@ void NotebookController::recalc() {
     recalc(m_textView->canonicalText());
 }
 
+std::optional<VexilCore::EditSpan> NotebookController::editSpanOf(const QString& text, TextReader reader) {
+    const std::optional<VexilCore::EditSpan> span = m_textView->takeEditSpan(reader);
+    // The span leads to the view's text only.
+    return text.constData() == m_textView->canonicalText().constData() ? span : std::nullopt;
+}
+
 void NotebookController::evaluate(const QString& text) {
-    m_evaluator.evaluate(context(), text);
+    m_evaluator.evaluate(context(), text, editSpanOf(text, TextReader::Evaluator));
     recolourChangedLines();
 }
 
@@ -241,14 +247,15 @@ void NotebookController::textDidChange() {
     const bool evaluated = m_resultsPending && m_evaluatedEdit == m_textView->editCount();
     // The view's text changes only with its edit count: unchanged, it is the text evaluated.
     const QString text = m_textView->canonicalText();
-    m_recorder->record(text, m_pendingActionName, m_pendingSelections);
+    m_recorder->record(text, m_pendingActionName, m_pendingSelections, editSpanOf(text, TextReader::Undo));
     if (evaluated) {
         m_resultsPending = false;
         showEvaluation();
     } else {
         recalc(text);
     }
-    m_notes->textDidChange(text);
+    // Read from the view when saved: a copy held here would make the view's next edit copy it all.
+    m_notes->textDidChange([view = m_textView] { return view->canonicalText(); });
     m_recordedEdits = m_textView->editCount();
 }
 

@@ -18,6 +18,7 @@ void NotebookController::replaceSheetText(const QString& text) {
     // Steps recorded against the old text would corrupt the new one.
     m_undo->clear();
     m_recorder->reset(m_textView->canonicalText());
+    m_textView->takeEditSpan(TextReader::Undo);
     m_recordedEdits = m_textView->editCount();
 }
 
@@ -50,7 +51,8 @@ bool NotebookController::loadSheet(const std::function<bool()>& stopRequested) {
     // Every result is new: made in one pass, not patched line by line.
     m_resultsPending = false;
     m_resultsStale = true;
-    m_evaluator.evaluate(context(), m_textView->canonicalText());
+    m_evaluator.evaluate(context(), m_textView->canonicalText(),
+                         m_textView->takeEditSpan(TextReader::Evaluator));
     if (stop()) return false;
     // A new text has no colours yet; each line takes its own when laid out.
     if (m_textView->hasMarkedText()) {
@@ -68,6 +70,7 @@ bool NotebookController::loadSheet(const std::function<bool()>& stopRequested) {
 
 void NotebookController::switchTo(const std::shared_ptr<NoteStore>& store) {
     if (!store || store == m_notes) return;
+    m_notes->keepPending();
     m_notes->flush();
     m_notes->onStatus = nullptr;
     m_notes = store;

@@ -63,7 +63,9 @@ NotebookTextView::NotebookTextView(qreal fontSize, QWidget* parent)
     setFontSize(fontSize);
 }
 
-NotebookTextView::~NotebookTextView() = default;
+NotebookTextView::~NotebookTextView() {
+    emit textWillBeReplaced();
+}
 
 NotebookTextView* NotebookTextView::make(qreal fontSize, QWidget* parent) {
     return new NotebookTextView(fontSize, parent);
@@ -114,6 +116,7 @@ void NotebookTextView::configure() {
 // --- Text ---------------------------------------------------------------------------------------------
 
 void NotebookTextView::setSheetText(const QString& text) {
+    emit textWillBeReplaced();
     {
         Programmatic guard(this);
         // The text goes in once through one cursor: no line is laid out or coloured until it is shown
@@ -248,13 +251,30 @@ bool NotebookTextView::followText(int position, int removed, int added) {
         now.replace(QChar::ParagraphSeparator, u'\n');
     }
     if (QStringView(m_text).mid(from, gone) == now) return false;
+    const bool whole = from == 0 && gone == m_text.size();
     m_text.replace(from, gone, now);
     // A change reported otherwise than it was made: the whole text, once.
-    if (m_text.size() != length) {
+    const bool reread = m_text.size() != length;
+    if (reread) {
         m_text = doc->toRawText();
         m_text.replace(QChar::ParagraphSeparator, u'\n');
     }
+    const VexilCore::EditSpan span{from, gone, now.size()};
+    for (size_t k = 0; k < m_editSpans.size(); ++k) {
+        if (whole || reread) m_editSpansKnown[k] = false;
+        if (!m_editSpansKnown[k]) continue;
+        m_editSpans[k] = m_editSpans[k] ? m_editSpans[k]->then(span) : span;
+    }
     return true;
+}
+
+std::optional<VexilCore::EditSpan> NotebookTextView::takeEditSpan(TextReader reader) {
+    const auto k = size_t(reader);
+    std::optional<VexilCore::EditSpan> span;
+    if (m_editSpansKnown[k]) span = m_editSpans[k].value_or(VexilCore::EditSpan{});
+    m_editSpans[k].reset();
+    m_editSpansKnown[k] = true;
+    return span;
 }
 
 void NotebookTextView::noteEdit(int position, int removed, int added) {

@@ -27,6 +27,9 @@ class QPainter;
 
 namespace VexilUI {
 
+// Who follows the view's text by its edits rather than by comparing it.
+enum class TextReader : int { Evaluator, Undo, Count };
+
 class NotebookTextView;
 class Pasteboard;
 class TextViewLayout;
@@ -106,6 +109,9 @@ public:
     // The text with "\n" between lines (the editor's own separators mapped back), kept by every
     // change of the text rather than read out of the editor.
     const QString& canonicalText() const { return m_text; }
+    // The one span covering the edits since the reader last asked, or none when the text was
+    // replaced otherwise (a sheet loaded) or the reader never asked.
+    std::optional<VexilCore::EditSpan> takeEditSpan(TextReader reader);
     bool isEmptyText() const;
     int lineCount() const { return m_lineCount; }
     // Replaces a range without reporting an edit; the caller then runs didChangeText().
@@ -226,6 +232,9 @@ public:
 signals:
     // The text changed by the user or through didChangeText(); never for setSheetText().
     void textDidChange();
+    // The text is about to be replaced without an edit (setSheetText), or the view goes: the text
+    // can still be read.
+    void textWillBeReplaced();
     // A user's edit is in the text but not yet laid out; textDidChange follows. Colours set now
     // are laid out with the edit, in one pass.
     void textWillLayout();
@@ -324,6 +333,9 @@ private:
     bool m_swallowRelease = false;
     quint64 m_editCount = 0;
     QString m_text; // the document's text, "\n" between lines
+    // By reader: the edits since it last asked, unknown when the text was replaced whole.
+    std::array<std::optional<VexilCore::EditSpan>, size_t(TextReader::Count)> m_editSpans;
+    std::array<bool, size_t(TextReader::Count)> m_editSpansKnown{};
 };
 
 } // namespace VexilUI

@@ -104,15 +104,35 @@ void TextUndoRecorder::selectionChanged(VexilCore::TextRange selection) {
     if (selection.length != 0 || selection.location != m_caretAfter) m_stepOpen = false;
 }
 
-void TextUndoRecorder::record(const QString& text, const QString& name,
-                              std::optional<EditSelections> selections) {
-    if (m_applying) {
+bool TextUndoRecorder::fits(const QString& text, const std::optional<VexilCore::EditSpan>& span) const {
+    return span && span->fits(m_text.size(), text.size());
+}
+
+void TextUndoRecorder::follow(const QString& text, const std::optional<VexilCore::EditSpan>& span) {
+    if (fits(text, span))
+        m_text.replace(span->position, span->removed, text.constData() + span->position, span->added);
+    else
         m_text = text;
+}
+
+void TextUndoRecorder::record(const QString& text, const QString& name,
+                              std::optional<EditSelections> selections,
+                              std::optional<VexilCore::EditSpan> span) {
+    if (m_applying) {
+        follow(text, span);
         return;
     }
-    if (text == m_text) return;
-    TextEdit edit = diffTexts(m_text, text);
-    m_text = text;
+    TextEdit edit;
+    if (fits(text, span)) {
+        // Only the spanned part is compared, trimmed as a comparison of the whole would.
+        edit = diffTexts(m_text.mid(span->position, span->removed), text.mid(span->position, span->added));
+        edit.pos += span->position;
+    } else {
+        if (text == m_text) return;
+        edit = diffTexts(m_text, text);
+    }
+    follow(text, span);
+    if (edit.removed.isEmpty() && edit.inserted.isEmpty()) return;
     const QString stepName = name.isEmpty() ? QStringLiteral("Typing") : name;
     const bool typing = stepName == QLatin1String("Typing");
     const bool lineFeed = edit.inserted.contains(u'\n') || edit.removed.contains(u'\n');

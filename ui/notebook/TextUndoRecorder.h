@@ -77,14 +77,23 @@ public:
     void selectionChanged(VexilCore::TextRange selection);
     // The user (or a command) changed the text to this; name is the undo step's name. A command that
     // places the selection itself (moving lines) gives the selections its undo and redo restore.
+    // The span of the edits since the last record, when the caller knows it, spares comparing the
+    // whole text.
     void record(const QString& text, const QString& name = QStringLiteral("Typing"),
-                std::optional<EditSelections> selections = std::nullopt);
+                std::optional<EditSelections> selections = std::nullopt,
+                std::optional<VexilCore::EditSpan> span = std::nullopt);
     const QString& text() const { return m_text; }
     bool isApplying() const { return m_applying; }
 
     void apply(VexilCore::TextRange range, const QString& text, VexilCore::TextRange selectionAfter);
 
 private:
+    // Whether span turns the kept text into text.
+    bool fits(const QString& text, const std::optional<VexilCore::EditSpan>& span) const;
+    // Keeps text: by making the span's edit to the kept text, which then shares nothing with the
+    // caller's, whose next edit in place copies nothing.
+    void follow(const QString& text, const std::optional<VexilCore::EditSpan>& span);
+
     QUndoStack* m_stack;
     Apply m_apply;
     Clock m_clock;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace VexilUI {
 
@@ -102,8 +103,17 @@ QString NoteStore::statusText() const {
     return m_currentStatus.message;
 }
 
+std::optional<QString> NoteStore::pending() const {
+    if (m_pendingSource) return m_pendingSource();
+    return m_pendingText;
+}
+
+void NoteStore::keepPending() {
+    if (m_pendingSource) m_pendingText = std::exchange(m_pendingSource, nullptr)();
+}
+
 QString NoteStore::load() {
-    if (m_pendingText) return *m_pendingText;
+    if (const std::optional<QString> text = pending()) return *text;
     QString error;
     QString readable;
     if (const auto text = readUtf8File(m_filePath, &error, &readable, &m_style)) {
@@ -124,8 +134,14 @@ QString NoteStore::load() {
 }
 
 void NoteStore::textDidChange(const QString& text) {
+    textDidChange([text] { return text; });
+    keepPending();
+}
+
+void NoteStore::textDidChange(std::function<QString()> source) {
     if (m_currentStatus.kind == Status::ReadOnly) return;
-    m_pendingText = text;
+    m_pendingText.reset();
+    m_pendingSource = std::move(source);
     setStatus(Status::edited());
     m_timer.start();
     if (!m_maxWaitTimer.isActive()) m_maxWaitTimer.start();
@@ -135,13 +151,15 @@ void NoteStore::flush() {
     m_timer.stop();
     m_maxWaitTimer.stop();
     m_retryTimer.stop();
-    if (!m_pendingText || m_currentStatus.kind == Status::ReadOnly) return;
-    if (const auto error = VexilCore::DataFile::write(m_filePath, m_style.encode(*m_pendingText))) {
+    const std::optional<QString> text = pending();
+    if (!text || m_currentStatus.kind == Status::ReadOnly) return;
+    if (const auto error = VexilCore::DataFile::write(m_filePath, m_style.encode(*text))) {
         setStatus(Status::failed(QStringLiteral("Not saved: ") + *error));
         m_retryTimer.start();
         return;
     }
     m_pendingText.reset();
+    m_pendingSource = nullptr;
     setStatus(Status::saved());
 }
 
@@ -150,6 +168,7 @@ void NoteStore::dropPending() {
     m_maxWaitTimer.stop();
     m_retryTimer.stop();
     m_pendingText.reset();
+    m_pendingSource = nullptr;
 }
 
 void NoteStore::setStatus(const Status& status) {

@@ -70,7 +70,7 @@ public:
     void setSaveDelay(double seconds);
 
     // Text not yet on disk, if any.
-    const std::optional<QString>& pending() const { return m_pendingText; }
+    std::optional<QString> pending() const;
     bool isSaveScheduled() const { return m_timer.isActive(); }
 
     // The sheet's text, its lines ending in "\n" whatever the file's line ends. Unsaved text wins over
@@ -78,6 +78,11 @@ public:
     // read makes the store read-only and gives what could be read of it.
     QString load();
     void textDidChange(const QString& text);
+    // The same, with the text read from source only when it is saved or asked for, so that an
+    // edit copies nothing; the caller calls keepPending before source goes.
+    void textDidChange(std::function<QString()> source);
+    // Reads the pending text from its source now and holds it.
+    void keepPending();
     void flush();
     // Forgets text that could not be saved, once it has gone somewhere else or the user gave it up.
     void dropPending();
@@ -95,6 +100,7 @@ private:
     Status m_currentStatus;
     double m_delaySeconds = 0.5;
     std::optional<QString> m_pendingText;
+    std::function<QString()> m_pendingSource; // when set, where the pending text is
     // Owned by the store, so a scheduled save can never outlive it.
     QTimer m_timer;
     QTimer m_maxWaitTimer;

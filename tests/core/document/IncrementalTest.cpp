@@ -267,6 +267,88 @@ TEST(Incremental, RandomEditsMatchAFreshEvaluationAfterEveryEdit) {
     }
 }
 
+// The smallest span that turns before into after.
+EditSpan spanBetween(const QString& before, const QString& after) {
+    qsizetype prefix = 0;
+    const qsizetype shorter = std::min(before.size(), after.size());
+    while (prefix < shorter && before[prefix] == after[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix &&
+           before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+        ++suffix;
+    return {prefix, before.size() - prefix - suffix, after.size() - prefix - suffix};
+}
+
+// Edits given with their span, as the sheet's view reports them (sometimes wider than what changed,
+// sometimes two edits in one span, sometimes none), leave every outcome, change and total as
+// edits found by comparing the texts do.
+TEST(Incremental, EditSpansGivenMatchEditsFoundByComparison) {
+    Editor editor(20240917, 0.5);
+    std::mt19937 random(7);
+    EvalContext context = Sheets::context();
+    IncrementalEvaluator given, compared;
+    QString text = editor.sheet(120);
+    given.evaluate(context, text);
+    compared.evaluate(context, text);
+    for (int step = 0; step < 800; ++step) {
+        const QString before = text;
+        editor.edit(text);
+        EditSpan span = spanBetween(before, text);
+        if (step % 5 == 0) { // a second edit on the first one's result
+            const QString middle = text;
+            editor.edit(text);
+            span = span.then(spanBetween(middle, text));
+        }
+        // Widened by a few unchanged characters on either side.
+        const qsizetype left = std::min<qsizetype>(span.position, qsizetype(random() % 4));
+        const qsizetype right =
+            std::min<qsizetype>(before.size() - span.position - span.removed, qsizetype(random() % 4));
+        span = {span.position - left, span.removed + left + right, span.added + left + right};
+        context.randomSeed = quint64(step) * 31;
+        given.evaluate(context, text, step % 11 == 0 ? std::nullopt : std::optional(span));
+        compared.evaluate(context, text);
+        expectSame(given.outcomes(), compared.outcomes(), text, step);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(sameBits(given.grandTotals(), compared.grandTotals())) << "edit " << step;
+        ASSERT_EQ(given.lineCount(), compared.lineCount()) << "edit " << step;
+        for (int line = 0; line < given.lineCount(); ++line)
+            ASSERT_EQ(given.lineStart(line), compared.lineStart(line)) << "edit " << step << " line " << line;
+    }
+    // A span that does not fit the texts is not trusted: the texts are compared.
+    text.prepend(QStringLiteral("2 + 2\n"));
+    given.evaluate(context, text, EditSpan{text.size(), 0, 3});
+    compared.evaluate(context, text);
+    expectSame(given.outcomes(), compared.outcomes(), text, -1);
+}
+
+// One span for two edits in turn, counted in the text before the first and after the second.
+TEST(Incremental, TwoEditSpansMakeOneCoveringBoth) {
+    const struct {
+        EditSpan first, second, both;
+    } cases[] = {
+        {{5, 0, 1}, {6, 0, 1}, {5, 0, 2}},    // typing on
+        {{5, 0, 1}, {5, 1, 0}, {5, 0, 0}},    // typed and deleted
+        {{5, 1, 0}, {4, 1, 0}, {4, 2, 0}},    // deleting backwards
+        {{5, 1, 0}, {5, 1, 0}, {5, 2, 0}},    // deleting forwards
+        {{2, 0, 1}, {10, 2, 3}, {2, 9, 11}},  // apart: the text between is covered
+        {{10, 2, 3}, {2, 0, 1}, {2, 10, 12}}, // the second before the first
+        {{3, 4, 1}, {0, 8, 2}, {0, 11, 2}},   // the second swallowing the first
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.first.then(c.second), c.both) << c.first.position << " " << c.second.position;
+        // And as texts: the covered parts are all that differ.
+        const QString start = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+        QString middle = start;
+        middle.replace(c.first.position, c.first.removed, QString(c.first.added, u'1'));
+        QString end = middle;
+        end.replace(c.second.position, c.second.removed, QString(c.second.added, u'2'));
+        EXPECT_EQ(start.left(c.both.position), end.left(c.both.position));
+        EXPECT_EQ(start.size() - c.both.removed + c.both.added, end.size());
+        EXPECT_EQ(start.mid(c.both.position + c.both.removed), end.mid(c.both.position + c.both.added));
+    }
+}
+
 // The grand totals are kept by unit and follow the lines whose part changed: edits that take away,
 // move and bring back the first line of a unit, each compared with a fresh sum.
 TEST(Incremental, GrandTotalsFollowEveryEdit) {

@@ -30,6 +30,37 @@ TEST(TextDiffTest, SmallestReplacement) {
         EXPECT_EQ(diffTexts(c.before, c.after), c.edit) << c.before.toStdString();
 }
 
+// An edit recorded with the span the view gives is found inside the span alone, trimmed as a
+// comparison would trim it, with the caret where the user typed; a span that does not fit the
+// texts is not trusted and the texts are compared.
+TEST(TextUndoRecorderTest, RecordsTheEditInsideTheSpanGiven) {
+    using VexilCore::EditSpan;
+    struct Case {
+        QString before, after;
+        std::optional<EditSpan> span;
+        TextEdit edit;
+    };
+    const Case cases[] = {
+        {"abc", "abXc", EditSpan{2, 0, 1}, {2, "", "X"}},
+        {"abc", "abXc", EditSpan{0, 3, 4}, {2, "", "X"}}, // wider than the edit
+        {"xay", "xaay", EditSpan{1, 0, 1}, {1, "", "a"}}, // where it was typed, not where a diff puts it
+        {"xay", "xaay", std::nullopt, {2, "", "a"}},
+        {"xay", "xaay", EditSpan{3, 0, 5}, {2, "", "a"}}, // does not fit: compared
+        {"a\nb", "a\n", EditSpan{2, 1, 0}, {2, "b", ""}},
+    };
+    for (const Case& c : cases) {
+        QUndoStack stack;
+        TextUndoRecorder recorder(
+            &stack, [](TextRange, const QString&, TextRange) {}, [] { return qint64(0); });
+        recorder.reset(c.before);
+        recorder.record(c.after, QStringLiteral("Typing"), std::nullopt, c.span);
+        ASSERT_EQ(stack.count(), 1) << c.after.toStdString();
+        EXPECT_EQ(static_cast<const TextEditCommand*>(stack.command(0))->edit(), c.edit)
+            << c.after.toStdString();
+        EXPECT_EQ(recorder.text(), c.after);
+    }
+}
+
 TEST_F(ControllerFixture, TypingIsOneUndoStepAndRedoPutsItBack) {
     type("12");
     EXPECT_EQ(controller->undo()->count(), 1);

@@ -298,3 +298,27 @@ TEST_F(NoteStoreTest, ScheduledSaveDiesWithTheStore) {
     QTest::qWait(100);
     EXPECT_FALSE(QFile::exists(path()));
 }
+
+// Text given by its source is read when it is saved or asked for, and held once the source is
+// about to go; a failed save keeps reading the source.
+TEST_F(NoteStoreTest, TextFromASourceIsReadWhenSavedAndHeldWhenKept) {
+    const QString file = path();
+    NoteStore store(file);
+    store.load();
+    QString editor = QStringLiteral("1 + 1");
+    store.textDidChange([&editor] { return editor; });
+    editor += QStringLiteral("\n2 * 3");
+    EXPECT_EQ(store.pending(), editor);
+    store.flush();
+    EXPECT_EQ(readBytes(file), QByteArray("1 + 1\n2 * 3"));
+    EXPECT_EQ(store.pending(), std::nullopt);
+
+    store.textDidChange([&editor] { return editor; });
+    editor = QStringLiteral("kept");
+    store.keepPending();
+    editor = QStringLiteral("gone");
+    EXPECT_EQ(store.pending(), QStringLiteral("kept"));
+    EXPECT_EQ(store.load(), QStringLiteral("kept"));
+    store.flush();
+    EXPECT_EQ(readBytes(file), QByteArray("kept"));
+}
