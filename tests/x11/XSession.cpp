@@ -143,6 +143,22 @@ void XSession::stop(QProcess* process, int timeoutMs) {
 }
 
 QString XSession::start() {
+    const QString error = startOnce();
+    if (error.isEmpty() || !m_windowManager) return error;
+    // A window manager that did not come up on a loaded machine is tried once more on a display of its
+    // own; what it said the first time stays in the message.
+    const QString said = readAll(scratchPath(QStringLiteral("wm.log")));
+    stop(m_windowManager.get(), 5'000);
+    m_windowManager.reset();
+    stop(m_xvfb.get(), 5'000);
+    m_xvfb.reset();
+    const QString again = startOnce();
+    if (again.isEmpty()) return again;
+    return again + QStringLiteral(" (the first try: ") + error + QStringLiteral(", which said: ") + said +
+           u')';
+}
+
+QString XSession::startOnce() {
     if (const QString missing = missingTools(); !missing.isEmpty()) return missing;
     const QString wm = m_windowManagerName;
     if (m_withWindowManager && QStandardPaths::findExecutable(wm).isEmpty())
