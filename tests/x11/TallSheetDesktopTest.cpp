@@ -37,6 +37,31 @@ TEST_P(TallSheetDesktop, AKeyAndAQuitSignalAreAnsweredAndTheFileStaysWhole) {
                                               << " characters, " << sheet.text.size() << " before the key";
 }
 
+// A line in the middle of 1.5 million, reached through the find bar: the key typed there is saved
+// in its place, and the file is whole after a quit signal.
+using TallSheetEditDesktop = DesktopFixture;
+
+TEST_F(TallSheetEditDesktop, AKeyTypedInTheMiddleOfATallSheetIsSavedInItsPlace) {
+    QString text = QStringLiteral("7\n").repeated(750'000) + QStringLiteral("middle\n") +
+                   QStringLiteral("7\n").repeated(749'999);
+    x.seed({{sheetId, QStringLiteral("Tall"), text}}, {}, sheetId);
+    ASSERT_NO_FATAL_FAILURE(launch());
+
+    x.keys({QStringLiteral("ctrl+f")});
+    x.type(QStringLiteral("middle"));
+    x.keys({QStringLiteral("Escape"), QStringLiteral("End")});
+    x.type(QStringLiteral("1"));
+    text.insert(750'000 * 2 + 6, u'1');
+    std::optional<QString> onDisk;
+    EXPECT_TRUE(XSession::waitFor([&] { return (onDisk = x.sheetText(sheetId)) == text; }, saveTimeoutMs))
+        << "the key did not land after \"middle\": the file holds " << onDisk.value_or(QString()).size()
+        << " characters, \"" << onDisk.value_or(QString()).mid(750'000 * 2 - 4, 16).toStdString()
+        << "\" there";
+    x.sendTerm();
+    EXPECT_TRUE(x.waitForExit(1'000)) << "SIGTERM was not answered within a second";
+    EXPECT_EQ(x.sheetText(sheetId), text) << "the file changed on the way out";
+}
+
 std::string nameOf(const ::testing::TestParamInfo<TallSheet>& info) {
     static const char* const names[] = {"ShortLines", "WrappingLines", "FiveMegabytes"};
     return names[info.index];
