@@ -103,11 +103,6 @@ private:
     WordmarkLabel* label() const { return static_cast<WordmarkLabel*>(widget()); }
 };
 
-QAccessibleInterface* wordmarkAccessibleFactory(const QString&, QObject* object) {
-    if (auto* label = qobject_cast<WordmarkLabel*>(object)) return new WordmarkAccessible(label);
-    return nullptr;
-}
-
 void hideTipOwnedBy(QWidget* widget) {
     HoverTip& tip = HoverTip::shared();
     if (tip.owner() == widget) tip.hide(); // a tip shown for another control is left alone
@@ -179,7 +174,7 @@ QString HoverTip::text() const {
 // --- WordmarkLabel ------------------------------------------------------------------------------------
 
 WordmarkLabel::WordmarkLabel(QWidget* parent) : QLabel(parent) {
-    installAccessibleFactory(wordmarkAccessibleFactory);
+    installAccessibleFactoryOf<WordmarkLabel, WordmarkAccessible>();
     setFocusPolicy(Qt::NoFocus);
     // The right-click plays; no menu of the window behind opens with it.
     setContextMenuPolicy(Qt::PreventContextMenu);

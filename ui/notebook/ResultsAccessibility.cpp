@@ -39,12 +39,6 @@ private:
     ResultsAccessibility* column() const { return static_cast<ResultsAccessibility*>(widget()); }
 };
 
-QAccessibleInterface* resultsColumnAccessibleFactory(const QString&, QObject* object) {
-    if (auto* column = qobject_cast<ResultsAccessibility*>(object))
-        return new ResultsColumnAccessible(column);
-    return nullptr;
-}
-
 } // namespace
 
 // --- ResultLineAccessible -----------------------------------------------------------------------------
@@ -100,7 +94,7 @@ QAccessible::State ResultLineAccessible::state() const {
 
 ResultsAccessibility::ResultsAccessibility(NotebookTextView* view, QWidget* parent)
     : QWidget(parent), m_view(view) {
-    installAccessibleFactory(resultsColumnAccessibleFactory);
+    installAccessibleFactoryOf<ResultsAccessibility, ResultsColumnAccessible>();
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(QStringLiteral("Results"));

@@ -65,15 +65,10 @@ private:
     SaveLabel* label() const { return static_cast<SaveLabel*>(widget()); }
 };
 
-QAccessibleInterface* saveLabelAccessibleFactory(const QString&, QObject* object) {
-    if (auto* label = qobject_cast<SaveLabel*>(object)) return new SaveLabelAccessible(label);
-    return nullptr;
-}
-
 } // namespace
 
 SaveLabel::SaveLabel(QWidget* parent) : ElidedLabel(parent) {
-    installAccessibleFactory(saveLabelAccessibleFactory);
+    installAccessibleFactoryOf<SaveLabel, SaveLabelAccessible>();
 }
 
 SaveLabel::~SaveLabel() {

@@ -129,15 +129,10 @@ void announceExpanded(ClickableImageView* view) {
     QAccessible::updateAccessibility(&event);
 }
 
-QAccessibleInterface* imageViewAccessibleFactory(const QString&, QObject* object) {
-    if (auto* view = qobject_cast<ClickableImageView*>(object)) return new ImageViewAccessible(view);
-    return nullptr;
-}
-
 } // namespace
 
 ClickableImageView::ClickableImageView(QWidget* parent) : QWidget(parent) {
-    installAccessibleFactory(imageViewAccessibleFactory);
+    installAccessibleFactoryOf<ClickableImageView, ImageViewAccessible>();
     setCursor(Qt::PointingHandCursor);
 }
 

@@ -136,16 +136,11 @@ private:
     NumberField* field() const { return static_cast<NumberField*>(widget()); }
 };
 
-QAccessibleInterface* numberFieldAccessibleFactory(const QString&, QObject* object) {
-    if (auto* field = qobject_cast<NumberField*>(object)) return new NumberFieldAccessible(field);
-    return nullptr;
-}
-
 } // namespace
 
 NumberField::NumberField(const QString& text, Stepper* stepper, QWidget* parent)
     : QLineEdit(text, parent), m_stepper(stepper) {
-    installAccessibleFactory(numberFieldAccessibleFactory);
+    installAccessibleFactoryOf<NumberField, NumberFieldAccessible>();
     // A screen reader hears the new value whichever way it came: typed, stepped or changed elsewhere.
     connect(this, &QLineEdit::textChanged, this, [this] {
         if (!QAccessible::isActive()) return;

@@ -134,15 +134,10 @@ private:
     mutable QHash<int, QAccessible::Id> m_rows;
 };
 
-QAccessibleInterface* pagesTableAccessibleFactory(const QString&, QObject* object) {
-    if (auto* table = qobject_cast<PagesTable*>(object)) return new PagesTableAccessible(table);
-    return nullptr;
-}
-
 } // namespace
 
 void PagesTable::installAccessibleFactory() {
-    VexilUI::installAccessibleFactory(pagesTableAccessibleFactory);
+    VexilUI::installAccessibleFactoryOf<PagesTable, PagesTableAccessible>();
 }
 
 } // namespace VexilUI

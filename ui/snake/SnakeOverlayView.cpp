@@ -46,16 +46,11 @@ private:
     SnakeOverlayView* view() const { return static_cast<SnakeOverlayView*>(widget()); }
 };
 
-QAccessibleInterface* snakeOverlayAccessibleFactory(const QString&, QObject* object) {
-    if (auto* view = qobject_cast<SnakeOverlayView*>(object)) return new SnakeOverlayAccessible(view);
-    return nullptr;
-}
-
 } // namespace
 
 SnakeOverlayView::SnakeOverlayView(SnakeController* controller, QWidget* parent)
     : QWidget(parent), m_controller(controller) {
-    installAccessibleFactory(snakeOverlayAccessibleFactory);
+    installAccessibleFactoryOf<SnakeOverlayView, SnakeOverlayAccessible>();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setCursor(Qt::ArrowCursor);
