@@ -8,23 +8,16 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace VexilUI::WindowActivation {
 
 namespace {
 
 using X11::atom;
+using X11::own;
 
 const QByteArray kWaylandVariable = QByteArrayLiteral("XDG_ACTIVATION_TOKEN");
-
-// libxcb's replies are the caller's to free.
-template <class Reply> using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
-template <class Reply> Owned<Reply> own(Reply* reply) {
-    return Owned<Reply>(reply, &std::free);
-}
 
 // Where the window keeps the time of the user's last action: a window of its own when it names one.
 xcb_window_t userTimeWindow(xcb_connection_t* connection, xcb_window_t window) {
