@@ -238,11 +238,29 @@ TEST_F(Desktop, AResultsMenuAtTheScreensRightEdgeOpensWholeLeftOfThePointer) {
     closeMenuWith({QStringLiteral("Escape")});
 }
 
-// The window asks for the dark title bar where the window manager reads the request (mutter, KWin).
+// The window asks for the dark title bar where the window manager reads the request (mutter, KWin), and
+// asks again when a later start shows it after a close (the platform's window is then a new one).
 TEST_F(Desktop, TheWindowAsksForTheDarkTitleBar) {
     launch();
-    EXPECT_EQ(x.windowProperty(x.window(), QStringLiteral("_GTK_THEME_VARIANT")).toStdString(),
-              "_GTK_THEME_VARIANT(UTF8_STRING) = \"dark\"");
+    const std::string dark = "_GTK_THEME_VARIANT(UTF8_STRING) = \"dark\"";
+    EXPECT_EQ(x.windowProperty(x.window(), QStringLiteral("_GTK_THEME_VARIANT")).toStdString(), dark);
+
+    const auto shown = [&] { return x.windowsNamed(QStringLiteral("^VEXIL$")); };
+    x.keys({QStringLiteral("alt+F4")});
+    ASSERT_TRUE(XSession::waitFor([&] { return shown().isEmpty(); }, uiTimeoutMs))
+        << "the window did not close (" << shot("closed") << ")";
+    int exitCode = -1;
+    ASSERT_TRUE(x.runToEnd({}, 30'000, &exitCode).has_value());
+    EXPECT_EQ(exitCode, 0) << x.vexilOutput().toStdString();
+    QStringList again;
+    ASSERT_TRUE(XSession::waitFor(
+        [&] {
+            again = shown();
+            return again.size() == 1;
+        },
+        uiTimeoutMs))
+        << "a later start did not show the window (" << shot("shown-again") << ")";
+    EXPECT_EQ(x.windowProperty(again.first(), QStringLiteral("_GTK_THEME_VARIANT")).toStdString(), dark);
 }
 
 TEST_F(Desktop, ContentSizeFlatDisabledItemsAndFixedDialogs) {

@@ -10,14 +10,18 @@
 
 namespace VexilUI {
 
+QPoint keptOnArea(QPoint topLeft, QSize size, const QRect& area) {
+    if (!area.isValid()) return topLeft;
+    return {std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())),
+            std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()))};
+}
+
 QPoint menuPosition(QPoint at, QSize size, const QRect& area) {
     if (!area.isValid()) return at;
     QPoint pos = at;
     if (pos.x() + size.width() > area.right() + 1) pos.rx() -= size.width();
     if (pos.y() + size.height() > area.bottom() + 1) pos.ry() -= size.height();
-    pos.setX(std::clamp(pos.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
-    pos.setY(std::clamp(pos.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
-    return pos;
+    return keptOnArea(pos, size, area);
 }
 
 namespace {

@@ -9,6 +9,10 @@ class QMenu;
 
 namespace VexilUI {
 
+// The top-left corner that keeps a popup of the given size whole on the area, moved no further than it
+// must; one larger than the area keeps its top-left corner on it. An invalid area leaves it where it is.
+QPoint keptOnArea(QPoint topLeft, QSize size, const QRect& area);
+
 // Where a menu of the given size opens at a point: to the right of and below it, flipped to the left or
 // above where the screen's area ends, and kept whole on the area, so no window manager squeezes it.
 QPoint menuPosition(QPoint at, QSize size, const QRect& area);

@@ -1,6 +1,7 @@
 #include "ui/notebook/HelpPopover.h"
 
 #include "ui/common/Controls.h"
+#include "ui/common/MenuPlacement.h"
 #include "ui/common/Theme.h"
 #include "ui/notebook/HelpContent.h"
 
@@ -15,8 +16,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace VexilUI {
 
@@ -162,13 +161,7 @@ void HelpPopover::showBelow(QWidget* anchor, Opening opening) {
         const QPoint bottomCentre = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
         pos = QPoint(bottomCentre.x() - width() / 2, bottomCentre.y() + 6);
     }
-    if (screenArea.isValid()) {
-        pos.setX(std::clamp(pos.x(), screenArea.left(),
-                            std::max(screenArea.left(), screenArea.right() + 1 - width())));
-        pos.setY(std::clamp(pos.y(), screenArea.top(),
-                            std::max(screenArea.top(), screenArea.bottom() + 1 - height())));
-    }
-    move(pos);
+    move(keptOnArea(pos, this->size(), screenArea));
     // A popup gives the focus to its focus widget as it opens.
     if (opening == Opening::Keyboard)
         if (QWidget* text = textView()) text->setFocus(Qt::PopupFocusReason);

@@ -108,6 +108,10 @@ bool NotebookWindow::event(QEvent* event) {
     case QEvent::Resize:
         refitToFrame();
         break;
+    case QEvent::WinIdChange:
+        // The platform's window is made anew when it shows after a close: each one asks again.
+        if (internalWinId()) askForDarkTitleBar(*this);
+        break;
     default:
         break;
     }
@@ -166,7 +170,6 @@ std::unique_ptr<NotebookWindow> make(NotebookController& content, bool autosave)
     window->fitToScreen(false);
     content.setTitlebarHeight(titlebarHeight);
     content.textView()->setFocus(Qt::OtherFocusReason);
-    askForDarkTitleBar(*window);
     return window;
 }
 

@@ -231,10 +231,15 @@ bool heldAt(const QString& lockFile, SingleInstance::Holder* holder) {
 // closed to them. A link, or a folder of another user, is never used.
 bool privateChannelFolder(const QString& folder) {
     if (folder.isEmpty() || DataFile::privateFolder(folder)) return false;
-    const QByteArray name = QFile::encodeName(folder);
+    // The folder checked is the one closed to others: both through one descriptor, never through a link.
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
     struct stat st {};
-    if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
-    return (st.st_mode & 077) == 0 || ::chmod(name.constData(), 0700) == 0;
+    const bool closed = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() &&
+                        ((st.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
+    ::close(fd);
+    return closed;
 }
 
 // The socket's path in a folder, when it fits in a socket address.

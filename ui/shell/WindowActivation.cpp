@@ -8,23 +8,16 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace VexilUI::WindowActivation {
 
 namespace {
 
 using X11::atom;
+using X11::own;
 
 const QByteArray kWaylandVariable = QByteArrayLiteral("XDG_ACTIVATION_TOKEN");
-
-// libxcb's replies are the caller's to free.
-template <class Reply> using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
-template <class Reply> Owned<Reply> own(Reply* reply) {
-    return Owned<Reply>(reply, &std::free);
-}
 
 // Where the window keeps the time of the user's last action: a window of its own when it names one.
 xcb_window_t userTimeWindow(xcb_connection_t* connection, xcb_window_t window) {
@@ -88,6 +81,11 @@ void activateOnX11(QWidget* window, const Activation& how) {
     xcb_flush(connection);
 }
 
+// Qt names the platform after the plugin asked for: "wayland", or one of its kinds ("wayland-egl").
+bool onWayland(const QString& platform) {
+    return platform == QLatin1String("wayland") || platform.startsWith(QLatin1String("wayland-"));
+}
+
 } // namespace
 
 LaunchTokens launchTokens() {
@@ -95,7 +93,7 @@ LaunchTokens launchTokens() {
 }
 
 QByteArray tokenFor(const LaunchTokens& tokens, const QString& platform) {
-    if (platform == QLatin1String("wayland") && !tokens.wayland.isEmpty()) return "wayland:" + tokens.wayland;
+    if (onWayland(platform) && !tokens.wayland.isEmpty()) return "wayland:" + tokens.wayland;
     if (platform == QLatin1String("xcb") && !tokens.x11.isEmpty()) return "x11:" + tokens.x11;
     return {};
 }
@@ -105,8 +103,7 @@ Activation activationFor(const QString& platform, const QByteArray& taggedToken)
     const QByteArray kind = taggedToken.left(colon);
     const QByteArray token = colon < 0 ? QByteArray() : taggedToken.mid(colon + 1);
     if (token.isEmpty()) return {};
-    if (platform == QLatin1String("wayland") && kind == "wayland")
-        return {Activation::Way::Wayland, token, {}};
+    if (onWayland(platform) && kind == "wayland") return {Activation::Way::Wayland, token, {}};
     if (platform == QLatin1String("xcb") && kind == "x11")
         return {Activation::Way::X11, token, startupTime(token)};
     return {};

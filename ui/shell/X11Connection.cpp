@@ -2,9 +2,7 @@
 
 #include <QGuiApplication>
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace VexilUI::X11 {
 
@@ -16,8 +14,7 @@ xcb_connection_t* connection() {
 xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
     const xcb_intern_atom_cookie_t cookie =
         xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+    const auto reply = own(xcb_intern_atom_reply(connection, cookie, nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 

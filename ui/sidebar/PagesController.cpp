@@ -615,7 +615,7 @@ void PagesController::enterListFromSearch() {
     const auto open = library.selectedID();
     std::optional<int> target = open ? rowOfPage(*open) : std::nullopt;
     for (int row = 0; !target && row < m_rows.size(); ++row)
-        if (m_rows[row].page()) target = row;
+        if (shouldSelectRow(row)) target = row;
     if (target) {
         const QModelIndex index = m_model->index(*target);
         // Selecting a sheet the search found shows it.
@@ -632,10 +632,8 @@ void PagesController::enterListFromSearch() {
 }
 
 void PagesController::enterSheetFromList() {
-    const int row = m_table->currentIndex().row();
-    const bool onSheet = row >= 0 && row < m_rows.size() && m_rows[row].page();
     const auto open = library.selectedID();
-    if (!onSheet && !(open && rowOfPage(*open))) return;
+    if (!shouldSelectRow(m_table->currentIndex().row()) && !(open && rowOfPage(*open))) return;
     notebook.textView()->setFocus(Qt::TabFocusReason);
 }
 

@@ -278,3 +278,27 @@ TEST(ChannelUnavailable, NoFolderForTheSocketIsSaidAndALaterStartHearsNobody) {
     EXPECT_EQ(second.claim(), SingleInstance::Claim::HeldElsewhere);
     EXPECT_FALSE(second.askRunningInstanceToShow(300));
 }
+
+// A folder of this user's own that others may enter is closed to them before the socket goes in; a link to
+// a folder, even one of this user's, is passed over for the next folder.
+TEST(ChannelFolder, AnOpenFolderIsClosedAndALinkIsPassedOver) {
+    QTemporaryDir scratch;
+    const QString real = scratch.filePath(QStringLiteral("real"));
+    const QString link = scratch.filePath(QStringLiteral("link"));
+    const QString open = scratch.filePath(QStringLiteral("open"));
+    ASSERT_TRUE(QDir().mkpath(real));
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0700), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(link).constData()), 0);
+    ASSERT_TRUE(QDir().mkpath(open));
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0755), 0);
+
+    SingleInstance first(scratch.filePath(QStringLiteral("data")));
+    first.setChannelFolders({link, open});
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::Claimed);
+    ASSERT_TRUE(first.listen()) << first.listenError().toStdString();
+    EXPECT_EQ(QFileInfo(first.socketPath()).absolutePath(), QFileInfo(open).absoluteFilePath());
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(open).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(QDir(real).isEmpty()) << "the socket went in through the link";
+}

@@ -14,6 +14,8 @@ TEST(WindowActivation, ALaterStartPassesTheTokenOfItsOwnPlatform) {
         QByteArray passed;
     } cases[] = {
         {both, "wayland", "wayland:wl-token"},
+        {both, "wayland-egl", "wayland:wl-token"}, // QT_QPA_PLATFORM=wayland-egl names it so
+        {both, "waylandish", {}},
         {both, "xcb", "x11:launcher-1_TIME99"},
         {both, "offscreen", {}},
         {{{}, "launcher-1_TIME99"}, "wayland", {}},
@@ -34,6 +36,7 @@ TEST(WindowActivation, TheRunningProgramUsesATokenOfItsPlatformOnly) {
         std::optional<quint32> time;
     } cases[] = {
         {"wayland", "wayland:abc:def", Way::Wayland, "abc:def", {}},
+        {"wayland-egl", "wayland:abc", Way::Wayland, "abc", {}},
         {"xcb", "x11:launcher-1_TIME99", Way::X11, "launcher-1_TIME99", 99},
         {"xcb", "x11:no-time", Way::X11, "no-time", {}},
         {"xcb", "wayland:abc", Way::Plain, {}, {}},
