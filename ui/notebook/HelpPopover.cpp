@@ -1,6 +1,5 @@
 #include "ui/notebook/HelpPopover.h"
 
-#include "ui/common/Controls.h"
 #include "ui/common/Theme.h"
 #include "ui/notebook/HelpContent.h"
 
@@ -92,7 +91,7 @@ QAccessibleInterface* helpAccessibleFactory(const QString&, QObject* object) {
 } // namespace
 
 void HelpPopover::exposeUnder(QAbstractButton* button) {
-    installAccessibleFactory(helpAccessibleFactory);
+    QAccessible::installFactory(helpAccessibleFactory); // once, however many buttons
     // An interface made before (a name set on the button makes one) would stay the plain button's.
     if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(button))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
