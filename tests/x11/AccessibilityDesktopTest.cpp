@@ -1,11 +1,14 @@
 // The program as a screen reader finds it: its accessible tree read over AT-SPI (a private D-Bus session,
-// at-spi2-core's bus, Qt's bridge always on) and its actions done through that tree, each step checking
-// its effect on the screen as well.
+// at-spi2-core's bus, Qt's bridge always on), the focus events it sends, and its actions done through that
+// tree, each step checking its effect on the screen as well.
 #include "AtSpi.h"
 #include "DesktopFixture.h"
 
 #include <QImage>
+#include <QJsonDocument>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 // Named, so that the tests of the other files built in the same unit keep their own names.
 namespace accessibility_desktop {
@@ -165,6 +168,76 @@ TEST_F(AccessibilityDesktop, HelpFromTheKeyboardAndTheRowReachedFromTheSearchHav
     expectObject(
         QStringLiteral("list item"), QStringLiteral("Groceries"), "the row reached",
         [](const QJsonObject& object) { return AtSpi::hasState(object, QStringLiteral("focused")); });
+}
+
+// A screen reader follows the focus events. Help from the keyboard: no caret move of the help text comes
+// before its focus (one would be taken for the focus, and the focus then not read). A menu from the
+// keyboard: as it closes the focus is told back in the sheet, so the reader leaves the menu's item gone.
+TEST_F(AccessibilityDesktop, TheFocusIsToldAsHelpOpensAndAsAMenuCloses) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("6 * 7")}}, {}, sheet1);
+    launch();
+    expectObject(QStringLiteral("text"), QStringLiteral("Sheet"), "the sheet", [](const QJsonObject& object) {
+        return AtSpi::hasState(object, QStringLiteral("focused"));
+    });
+    QString error;
+    ASSERT_TRUE(atspi.listen(
+        {QStringLiteral("object:state-changed:focused"), QStringLiteral("object:text-caret-moved")}, &error))
+        << error.toStdString();
+    const auto focusOf = [](const QJsonObject& event, const QString& role, const QString& name) {
+        return event.value(QStringLiteral("type")).toString() ==
+                   QLatin1String("object:state-changed:focused") &&
+               event.value(QStringLiteral("detail1")).toInt() == 1 &&
+               event.value(QStringLiteral("role")).toString() == role &&
+               event.value(QStringLiteral("name")).toString() == name;
+    };
+    const auto outline = [](const QList<QJsonObject>& events) {
+        std::string out;
+        for (const QJsonObject& event : events)
+            out += QJsonDocument(event).toJson(QJsonDocument::Compact).toStdString() + "\n";
+        return out;
+    };
+
+    x.keys({QStringLiteral("ctrl+question")});
+    QList<QJsonObject> heard;
+    ASSERT_TRUE(XSession::waitFor(
+        [&] {
+            heard = atspi.heard();
+            return std::any_of(heard.begin(), heard.end(), [&](const QJsonObject& event) {
+                return focusOf(event, QStringLiteral("text"), QStringLiteral("Help"));
+            });
+        },
+        uiTimeoutMs))
+        << "Help took no focus:\n"
+        << outline(heard);
+    for (const QJsonObject& event : heard) {
+        if (focusOf(event, QStringLiteral("text"), QStringLiteral("Help"))) break;
+        EXPECT_FALSE(event.value(QStringLiteral("type")).toString() ==
+                         QLatin1String("object:text-caret-moved") &&
+                     event.value(QStringLiteral("name")).toString() == QLatin1String("Help"))
+            << "the help text's caret moved before its focus came:\n"
+            << outline(heard);
+    }
+    x.keys({QStringLiteral("Escape")});
+
+    x.keys({QStringLiteral("shift+F10")});
+    ASSERT_NO_FATAL_FAILURE(waitForMenus(1, "Shift+F10 in the sheet"));
+    x.keys({QStringLiteral("Return")});
+    ASSERT_NO_FATAL_FAILURE(waitForMenus(0, "Return on Copy Result"));
+    EXPECT_TRUE(XSession::waitFor(
+        [&] {
+            heard = atspi.heard();
+            qsizetype item = -1, sheet = -1;
+            for (qsizetype i = 0; i < heard.size(); ++i) {
+                if (heard[i].value(QStringLiteral("role")).toString() == QLatin1String("menu item") &&
+                    heard[i].value(QStringLiteral("detail1")).toInt() == 1)
+                    item = i;
+                if (focusOf(heard[i], QStringLiteral("text"), QStringLiteral("Sheet"))) sheet = i;
+            }
+            return item >= 0 && sheet > item;
+        },
+        uiTimeoutMs))
+        << "no focus told back in the sheet after the menu's item:\n"
+        << outline(heard);
 }
 
 // The results column: what is typed into the sheet gets its result as an object of the results group,

@@ -17,6 +17,8 @@ namespace {
 
 constexpr int busTimeoutMs = 30'000;
 constexpr int scriptTimeoutMs = 20'000;
+// A listener left running ends by itself after this long.
+constexpr int listenLimitSeconds = 300;
 
 // at-spi2-core puts its launcher outside the PATH, where the distribution keeps helpers.
 QString launcherPath() {
@@ -59,6 +61,7 @@ using namespace atspi_detail;
 AtSpi::AtSpi(XSession& session) : m_session(session) {}
 
 AtSpi::~AtSpi() {
+    stop(m_listener.get());
     // The launcher ends the accessibility bus it started, and the registry ends with that bus.
     stop(m_launcher.get());
     stop(m_sessionBus.get());
@@ -152,6 +155,40 @@ bool AtSpi::act(const QString& role, const QString& name, const QString& action,
     const std::optional<QJsonObject> answer =
         run({QStringLiteral("action"), applicationName(), role, name, action}, error);
     return answer && answer->value(QStringLiteral("done")).toBool();
+}
+
+bool AtSpi::listen(const QStringList& events, QString* error) {
+    stop(m_listener.get());
+    m_heard.clear();
+    m_listener.reset(spawn(pythonPath(),
+                           QStringList{QStringLiteral(VEXIL_ATSPI_SCRIPT), QStringLiteral("listen"),
+                                       applicationName(), QString::number(listenLimitSeconds)} +
+                               events,
+                           m_session.environment()));
+    m_listener->start();
+    // Line by line: the events heard come after the first.
+    const QDeadlineTimer deadline(scriptTimeoutMs);
+    m_listener->waitForStarted(scriptTimeoutMs);
+    while (!m_listener->canReadLine() && !deadline.hasExpired() && m_listener->state() == QProcess::Running)
+        m_listener->waitForReadyRead(200);
+    if (m_listener->canReadLine() &&
+        QJsonDocument::fromJson(m_listener->readLine()).object().value(QStringLiteral("ready")).toBool())
+        return true;
+    if (error)
+        *error = QStringLiteral("the listener did not start: ") +
+                 QString::fromUtf8(m_listener->readAllStandardError()).trimmed();
+    return false;
+}
+
+QList<QJsonObject> AtSpi::heard() {
+    if (m_listener) {
+        m_listener->waitForReadyRead(100);
+        while (m_listener->canReadLine()) {
+            const QJsonObject event = QJsonDocument::fromJson(m_listener->readLine()).object();
+            if (!event.isEmpty()) m_heard.append(event);
+        }
+    }
+    return m_heard;
 }
 
 QList<QJsonObject> AtSpi::findAll(const QJsonObject& tree,

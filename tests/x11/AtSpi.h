@@ -15,7 +15,8 @@
 // The accessibility bus of a desktop session, and what a screen reader reads on it: a private D-Bus session
 // bus (dbus-daemon), at-spi2-core's bus launcher on it, and the program started with its accessibility
 // bridge always on. The tree is read by atspi_tree.py through python3-pyatspi, as JSON objects with
-// "role", "name", "description", "states", "actions", "value", "text" and "children".
+// "role", "name", "description", "states", "actions", "value", "text" and "children", and the events it
+// sends are heard by the same script.
 class AtSpi {
 public:
     explicit AtSpi(XSession& session);
@@ -40,6 +41,12 @@ public:
     std::optional<QJsonObject> tree(QString* error = nullptr);
     // Does the named action of the first object with that role and name; false when there is none.
     bool act(const QString& role, const QString& name, const QString& action, QString* error = nullptr);
+
+    // Starts listening for the named events of the program (e.g. "object:state-changed:focused"); false, with
+    // the error, when the listener did not come up.
+    bool listen(const QStringList& events, QString* error = nullptr);
+    // The events heard since, in order: "type", "role", "name" and "detail1" each.
+    QList<QJsonObject> heard();
 
     // Every object of a tree, depth first, that the predicate takes.
     static QList<QJsonObject> findAll(const QJsonObject& tree,
@@ -67,4 +74,6 @@ private:
     QString m_busAddress;
     std::unique_ptr<QProcess> m_sessionBus;
     std::unique_ptr<QProcess> m_launcher;
+    std::unique_ptr<QProcess> m_listener;
+    QList<QJsonObject> m_heard;
 };

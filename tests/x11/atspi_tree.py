@@ -9,6 +9,10 @@
   atspi_tree.py action APP ROLE NAME ACTION
       Does the named action of the first object (depth first) with that role and name; prints
       {"found": bool, "done": bool}.
+  atspi_tree.py listen APP SECONDS EVENT...
+      Listens for the AT-SPI events named (e.g. "object:state-changed:focused") from APP for at most
+      SECONDS: prints {"ready": true} once listening, then one line per event as it is heard, with its
+      "type", "role", "name" and "detail1".
 
 Exit status: 0 when the command ran, 2 when pyatspi cannot be imported, 3 when the AT-SPI bus cannot be
 reached. Every call on the bus is bounded by libatspi's own time-outs, so nothing here waits for ever.
@@ -87,6 +91,26 @@ def find(acc, role, name):
     return None
 
 
+def listen(app_name, seconds, kinds):
+    from gi.repository import GLib
+
+    def on_event(event):
+        try:
+            source = event.source
+            if source.getApplication().name != app_name:
+                return
+            print(json.dumps({"type": event.type, "role": source.getRoleName(), "name": source.name or "",
+                              "detail1": event.detail1}), flush=True)
+        except Exception:  # an object gone before it is read
+            pass
+
+    for kind in kinds:
+        pyatspi.Registry.registerEventListener(on_event, kind)
+    GLib.timeout_add(int(seconds * 1000), lambda: pyatspi.Registry.stop() or False)
+    print(json.dumps({"ready": True}), flush=True)
+    pyatspi.Registry.start()
+
+
 def main(argv):
     if len(argv) == 3 and argv[1] == "dump":
         apps, app = application(argv[2])
@@ -103,6 +127,9 @@ def main(argv):
                     done = bool(action.doAction(i))
                     break
         print(json.dumps({"found": target is not None, "done": done}))
+        return 0
+    if len(argv) >= 5 and argv[1] == "listen":
+        listen(argv[2], float(argv[3]), argv[4:])
         return 0
     print(__doc__, file=sys.stderr)
     return 1

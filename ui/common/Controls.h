@@ -21,17 +21,15 @@ namespace VexilUI {
 // on a keystroke's repaint it was a third of the time.
 void fillInBands(QPainter& painter, const QRectF& rect, const QColor& color);
 
-// Installs a factory of accessible objects for a class of views, once however often it is asked: views
-// call it as they are made.
-void installAccessibleFactory(QAccessible::InterfaceFactory factory);
 // The factory that gives each view of class View an accessible object of class Accessible.
 template <class View, class Accessible>
 QAccessibleInterface* accessibleFactoryOf(const QString&, QObject* object) {
     if (auto* view = qobject_cast<View*>(object)) return new Accessible(view);
     return nullptr;
 }
+// Installs it; views call this as they are made, and Qt keeps a factory installed once.
 template <class View, class Accessible> void installAccessibleFactoryOf() {
-    installAccessibleFactory(accessibleFactoryOf<View, Accessible>);
+    QAccessible::installFactory(accessibleFactoryOf<View, Accessible>);
 }
 // Tells assistive technologies of an event of an accessible object (one without a QObject of its own too).
 void notifyAccessible(QAccessibleInterface* object, QAccessible::Event type);

@@ -1,6 +1,8 @@
 #include "ui/common/MenuPlacement.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -45,16 +47,33 @@ void activateFirstItem(QMenu& menu) {
     });
 }
 
+// A screen reader follows the focus into the menu's items. Qt gives the focus back as the menu closes
+// without telling it, so it would stay on an item gone, deaf to the caret; it is told, before what the item
+// chosen does is announced.
+void announceFocusOnClose(QMenu& menu) {
+    QObject::connect(
+        &menu, &QMenu::aboutToHide, &menu,
+        [] {
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus || !QAccessible::isActive()) return;
+            QAccessibleEvent event(focus, QAccessible::Focus);
+            QAccessible::updateAccessibility(&event);
+        },
+        Qt::SingleShotConnection);
+}
+
 } // namespace
 
 QAction* execMenu(QMenu& menu, QPoint at, bool fromKeyboard) {
     const QPoint pos = placed(menu, at);
     if (fromKeyboard) activateFirstItem(menu);
+    announceFocusOnClose(menu);
     return menu.exec(pos);
 }
 
 void popupMenu(QMenu& menu, QPoint at, bool fromKeyboard) {
     const QPoint pos = placed(menu, at);
+    announceFocusOnClose(menu);
     menu.popup(pos);
     if (fromKeyboard) activateFirstItem(menu);
 }

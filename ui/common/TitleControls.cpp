@@ -110,13 +110,6 @@ void hideTipOwnedBy(QWidget* widget) {
 
 } // namespace
 
-void installAccessibleFactory(QAccessible::InterfaceFactory factory) {
-    static QList<QAccessible::InterfaceFactory> installed;
-    if (installed.contains(factory)) return;
-    installed.append(factory);
-    QAccessible::installFactory(factory);
-}
-
 void notifyAccessible(QAccessibleInterface* object, QAccessible::Event type) {
     QAccessibleEvent event(object, type);
     QAccessible::updateAccessibility(&event);

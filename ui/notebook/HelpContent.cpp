@@ -3,6 +3,7 @@
 #include "ui/common/KeyNames.h"
 #include "ui/common/Theme.h"
 
+#include <QAccessible>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QKeySequence>
@@ -309,6 +310,22 @@ QWidget* makeView(QWidget* parent) {
 
 } // namespace HelpContent
 
+namespace {
+
+// Tells assistive technologies nothing while it lives.
+class Unannounced {
+public:
+    Unannounced() : m_previous(QAccessible::installUpdateHandler([](QAccessibleEvent*) {})) {}
+    ~Unannounced() { QAccessible::installUpdateHandler(m_previous); }
+    Unannounced(const Unannounced&) = delete;
+    Unannounced& operator=(const Unannounced&) = delete;
+
+private:
+    QAccessible::UpdateHandler m_previous;
+};
+
+} // namespace
+
 HelpTextLabel::HelpTextLabel(QWidget* parent) : QTextEdit(parent) {
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -332,7 +349,12 @@ HelpTextLabel::HelpTextLabel(QWidget* parent) : QTextEdit(parent) {
     written->setDocumentMargin(0);
     HelpContent::fill(*written);
     written->setTextWidth(HelpContent::labelWidth);
-    setDocument(written);
+    {
+        // Taking a document moves the caret to its start, and a screen reader told of that move takes the
+        // focus as already there: when the view takes it, it says nothing.
+        const Unannounced quiet;
+        setDocument(written);
+    }
     setFixedSize(HelpContent::labelWidth, int(std::ceil(document()->size().height())));
 }
 

@@ -1,6 +1,5 @@
 #include "ui/notebook/HelpPopover.h"
 
-#include "ui/common/Controls.h"
 #include "ui/common/MenuPlacement.h"
 #include "ui/common/Theme.h"
 #include "ui/notebook/HelpContent.h"
@@ -80,20 +79,6 @@ public:
     }
 };
 
-// Drops what assistive technologies would hear while the panel is built: its name and text arrive before it
-// shows, and a screen reader that handles them after the text has taken the focus takes that focus as
-// already given, saying nothing.
-class QuietWhileBuilt {
-public:
-    QuietWhileBuilt() : m_previous(QAccessible::installUpdateHandler([](QAccessibleEvent*) {})) {}
-    ~QuietWhileBuilt() { QAccessible::installUpdateHandler(m_previous); }
-    QuietWhileBuilt(const QuietWhileBuilt&) = delete;
-    QuietWhileBuilt& operator=(const QuietWhileBuilt&) = delete;
-
-private:
-    QAccessible::UpdateHandler m_previous;
-};
-
 QAccessibleInterface* helpAccessibleFactory(const QString&, QObject* object) {
     if (auto* panel = qobject_cast<HelpPopover*>(object)) return new HelpPanelAccessible(panel);
     if (auto* button = qobject_cast<QAbstractButton*>(object);
@@ -105,7 +90,7 @@ QAccessibleInterface* helpAccessibleFactory(const QString&, QObject* object) {
 } // namespace
 
 void HelpPopover::exposeUnder(QAbstractButton* button) {
-    installAccessibleFactory(helpAccessibleFactory);
+    QAccessible::installFactory(helpAccessibleFactory); // once, however many buttons
     // An interface made before (a name set on the button makes one) would stay the plain button's.
     if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(button))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
@@ -113,7 +98,6 @@ void HelpPopover::exposeUnder(QAbstractButton* button) {
 }
 
 HelpPopover::HelpPopover(QWidget* window) : QWidget(window, Qt::Popup | Qt::FramelessWindowHint) {
-    const QuietWhileBuilt quiet;
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(QStringLiteral("Help"));
     auto* layout = new QVBoxLayout(this);
