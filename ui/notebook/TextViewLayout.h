@@ -90,6 +90,7 @@ private:
     void colour(QTextBlock block);
     void forget(Tracker* tracker);
     void clear(QTextBlock block);
+    void setFormats(const QTextBlock& block, const QList<QTextLayout::FormatRange>& formats);
     void clearAll();
     void sizeChanged();
 
