@@ -176,11 +176,9 @@ void TextViewLayout::colour(QTextBlock block) {
     if (print == tracker->print) return;
     tracker->print = print;
     setFormats(block, formats);
-    // New colours lay the line out again.
-    if (tracker->valid) {
-        tracker->valid = false;
-        layOut(block);
-    }
+    // New colours lay the line out again when it is next asked for: in an edit, after the edit's own
+    // change of the line, in one pass.
+    tracker->valid = false;
 }
 
 bool TextViewLayout::isLaidOut(const QTextBlock& block) const {
