@@ -302,7 +302,7 @@ void TextViewLayout::sizeChanged() {
 
 void TextViewLayout::documentChanged(int from, int, int charsAdded) {
     if (m_colouring) return;
-    if (!m_replacing && !m_laidOut.empty()) {
+    if (!m_laidOut.empty()) {
         // The laid-out lines the change reaches are laid out again when next asked for: looked up
         // along the lines of the change, or among the laid-out ones when they are fewer.
         const int end = from + charsAdded;
