@@ -123,14 +123,12 @@ void NotebookTextView::setSheetText(const QString& text) {
         // or asked for.
         QTextDocument* doc = document();
         const QTextCharFormat characters = currentCharFormat();
-        m_layout->setReplacingText(true);
         doc->clear();
         QTextCursor cursor(doc);
         cursor.beginEditBlock();
         cursor.setBlockCharFormat(characters);
         cursor.insertText(text, characters);
         cursor.endEditBlock();
-        m_layout->setReplacingText(false);
         // The caret starts at the top, as after any new text.
         setTextCursor(QTextCursor(doc));
     }

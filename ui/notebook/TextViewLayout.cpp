@@ -175,14 +175,10 @@ void TextViewLayout::colour(QTextBlock block) {
     const int print = fingerprint(length, formats);
     if (print == tracker->print) return;
     tracker->print = print;
-    // The colours change no text; they lay the line out again.
-    const bool wasColouring = std::exchange(m_colouring, true);
-    block.layout()->setFormats(formats);
-    m_colouring = wasColouring;
-    if (tracker->valid) {
-        tracker->valid = false;
-        layOut(block);
-    }
+    setFormats(block, formats);
+    // New colours lay the line out again when it is next asked for: in an edit, after the edit's own
+    // change of the line, in one pass.
+    tracker->valid = false;
 }
 
 bool TextViewLayout::isLaidOut(const QTextBlock& block) const {
@@ -244,15 +240,21 @@ void TextViewLayout::layOut(QTextBlock block) {
 }
 
 void TextViewLayout::clear(QTextBlock block) {
-    auto* tracker = static_cast<Tracker*>(block.userData());
-    if (!tracker) return;
-    const bool wasColouring = std::exchange(m_colouring, true);
+    if (!block.userData()) return;
     // Without runs the layout lets go of its shaped text too.
-    block.layout()->setFormats({});
+    setFormats(block, {});
     block.layout()->clearLayout();
+    block.setUserData(nullptr); // deletes the tracker, which leaves the list
+}
+
+void TextViewLayout::setFormats(const QTextBlock& block, const QList<QTextLayout::FormatRange>& formats) {
+    // The colours change no text. The document notes their range as changed and, out of an edit, would
+    // report it with the next one, which would then seem to span every line coloured meanwhile: the
+    // range is closed here, unreported.
+    const bool wasColouring = std::exchange(m_colouring, true);
+    block.layout()->setFormats(formats);
     document()->markContentsDirty(block.position(), block.length());
     m_colouring = wasColouring;
-    block.setUserData(nullptr); // deletes the tracker, which leaves the list
 }
 
 void TextViewLayout::giveBack(int first, int last, const QTextBlock& keep) {
@@ -300,7 +302,7 @@ void TextViewLayout::sizeChanged() {
 
 void TextViewLayout::documentChanged(int from, int, int charsAdded) {
     if (m_colouring) return;
-    if (!m_replacing && !m_laidOut.empty()) {
+    if (!m_laidOut.empty()) {
         // The laid-out lines the change reaches are laid out again when next asked for: looked up
         // along the lines of the change, or among the laid-out ones when they are fewer.
         const int end = from + charsAdded;

@@ -53,9 +53,6 @@ public:
     // The colour runs a line has (for tests and the few lines laid out).
     QList<QTextLayout::FormatRange> formatsOf(const QTextBlock& block) const;
 
-    // The document is about to take a whole new text: none of its blocks has a layout to clear.
-    void setReplacingText(bool replacing) { m_replacing = replacing; }
-
     // Without laying anything out.
     qreal lineTop(const QTextBlock& block) const;
     QTextBlock blockAt(qreal y) const;
@@ -90,13 +87,13 @@ private:
     void colour(QTextBlock block);
     void forget(Tracker* tracker);
     void clear(QTextBlock block);
+    void setFormats(const QTextBlock& block, const QList<QTextLayout::FormatRange>& formats);
     void clearAll();
     void sizeChanged();
 
     Geometry m_geometry;
     HighlightsOf m_highlightsOf;
     int m_cursorWidth = 1;
-    bool m_replacing = false;
     bool m_colouring = false;
     bool m_highlightsBehind = false;
     qreal m_lastHeight = -1;

@@ -3,7 +3,6 @@
 #include "ui/shell/AppEnvironment.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -125,7 +124,6 @@ private:
     bool m_launched = false;
     bool m_sheetLoaded = false; // the sheet is shown whole: keys may go into it
     bool m_applyingInput = false;
-    QElapsedTimer m_quitAsked; // since the system asked to end
     bool m_unsavedTextLost = false;
     QStringList m_told; // lines about unsaved text already printed
     bool m_quitApproved = false;

@@ -146,7 +146,6 @@ void AppDelegate::terminateForSystem() {
     // signal meanwhile only ends the program.
     if (m_sheetLoaded && !m_applyingInput) {
         m_applyingInput = true;
-        m_quitAsked.start();
         // What is queued now, not what may come later; no timer's work keeps the end waiting.
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::X11ExcludeTimers,
                                         deliveredInputMs);

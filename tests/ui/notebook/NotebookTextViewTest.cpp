@@ -569,6 +569,33 @@ TEST_F(NotebookTextViewTest, ALongTextOpensAtItsEndAtOnce) {
               view->textLayout()->lineTop(last) + view->pitch() * (last.lineCount() - 1));
 }
 
+// Lines coloured as they are drawn change no text: the edit after them is handed on as the span of
+// that edit alone, however far apart the lines drawn and the edit are.
+TEST_F(NotebookTextViewTest, AnEditAfterLinesWereColouredIsHandedOnAsItsOwnSpan) {
+    const QString text = QStringLiteral("1 + 1\n").repeated(5000) + QStringLiteral("2 * 3");
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    view->setSheetText(text);
+    view->setHighlights({{{0, 1}, VexilCore::Role::Number}, {{text.size() - 1, 1}, VexilCore::Role::Number}});
+    view->takeEditSpan(TextReader::Evaluator);
+    view->takeEditSpan(TextReader::Undo);
+    // The first lines and the last ones are laid out and coloured.
+    view->viewport()->repaint();
+    view->placeCaretAtEnd();
+    view->viewport()->repaint();
+    ASSERT_GT(view->textLayout()->laidOutCount(), 2);
+    view->setFocus();
+    QTest::keyClick(view.get(), Qt::Key_4);
+    const VexilCore::EditSpan typed{text.size(), 0, 1};
+    EXPECT_EQ(view->takeEditSpan(TextReader::Evaluator), typed);
+    EXPECT_EQ(view->takeEditSpan(TextReader::Undo), typed);
+    // And a line coloured again meanwhile does not widen the next one either.
+    view->setHighlights({{{0, 2}, VexilCore::Role::Number}});
+    view->viewport()->repaint();
+    QTest::keyClick(view.get(), Qt::Key_Backspace);
+    EXPECT_EQ(view->takeEditSpan(TextReader::Evaluator), (VexilCore::EditSpan{text.size(), 1, 0}));
+    EXPECT_EQ(view->canonicalText(), text);
+}
 // A line counts one row until it is laid out: one found taller as the view reaches it, starting above
 // the screen, moves the view with it, so that the first line starting on screen stays where it is.
 TEST_F(NotebookTextViewTest, ALineFoundTallerAboveTheScreenLeavesWhatIsShownInPlace) {
