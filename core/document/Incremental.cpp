@@ -238,13 +238,16 @@ public:
     Splice splice() const { return {m_prefix, m_removedCount, m_suffixStart - m_prefix}; }
     Lines takeLines() { return std::move(m_now); }
     // Brings the grand totals up to the pass: the parts of the lines taken away and of those whose
-    // part changed leave, the lines move, and the new parts join.
-    void updateTotals(GrandTotals& totals) {
+    // part changed leave, the lines move, and the new parts join. Whether any part left or joined.
+    bool updateTotals(GrandTotals& totals) {
+        bool changed = !m_partsLeft.empty() || !m_partsJoined.empty();
         for (const auto& [line, part] : m_partsLeft)
             totals.remove(part, line);
         for (size_t k = 0; k < m_removed.size(); ++k)
-            if (const Quantity* q = GrandTotals::partOf(m_removed[k].outcome))
+            if (const Quantity* q = GrandTotals::partOf(m_removed[k].outcome)) {
                 totals.remove(*q, m_prefix + int(k));
+                changed = true;
+            }
         totals.moveLines(m_prefix, m_removedCount, m_suffixStart - m_prefix);
         for (const int line : m_partsJoined)
             totals.add(*GrandTotals::partOf(m_entries[size_t(line)].outcome), line);
@@ -256,6 +259,7 @@ public:
                 return line == end ? to : line;
             },
             [&](int line) { return GrandTotals::partOf(m_entries[size_t(line)].outcome); });
+        return changed;
     }
 
     QList<int> outChanged;
@@ -690,8 +694,8 @@ void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& t
         startsAfterEdit(m_lines.starts, oldSize, text, prefix, suffix, now.starts);
     }
     m_evaluated = 0;
-    Walk walk(*this, std::move(now), prefix, suffix, context, reuseAllowed,
-              reuseAllowed ? context.changedRates(*m_lastContext) : quint8(0));
+    const quint8 ratesChanged = reuseAllowed ? context.changedRates(*m_lastContext) : quint8(0);
+    Walk walk(*this, std::move(now), prefix, suffix, context, reuseAllowed, ratesChanged);
     DocumentEvaluator(context).evaluate(text, walk);
     m_moved = walk.lineStarts().size() != m_lines.starts.size();
     m_edit = walk.splice();
@@ -709,9 +713,11 @@ void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& t
     if (!walk.writesStillHold()) m_writes.reset();
     m_lastContext = context;
     m_lastContext->watchOutsideReads(nullptr, nullptr);
-    walk.updateTotals(m_grandTotals);
+    // The totals convert their sums by the context's rates: the same parts under the same rates
+    // are the same totals.
+    if (walk.updateTotals(m_grandTotals) || !reuseAllowed || ratesChanged)
+        m_totals = m_grandTotals.totals(*m_lastContext);
     updateBlocks(m_moved ? m_edit.first : lineCount(), walk.touched);
-    m_totals = m_grandTotals.totals(*m_lastContext);
 }
 
 void IncrementalEvaluator::updateBlocks(int from, const std::vector<int>& touched) {
