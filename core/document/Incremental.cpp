@@ -371,6 +371,10 @@ public:
             m_oldAns = &*m_oldAnsKept;
         }
         m_flags[size_t(index)] = flagsOf(outcome, trace, m_now[index]);
+        Reads& reads = m_owner.m_reads[size_t(index)];
+        reads = {0, trace.ratesRead, !trace.datesRead.isEmpty()};
+        for (const int n : std::as_const(trace.linesRead))
+            reads.lastLine = std::max(reads.lastLine, n);
         if (touched.empty() || touched.back() / kBlockLines != index / kBlockLines) touched.push_back(index);
         for (const QTimeZone& zone : std::as_const(trace.datesRead))
             if (!m_owner.m_zonesRead.contains(zone)) m_owner.m_zonesRead.append(zone);
@@ -484,12 +488,18 @@ private:
     // Takes the edit's old entries out and gives its new lines empty ones.
     void spliceEntries(int inserted) {
         m_entries.replace(size_t(m_prefix), size_t(m_removedCount), size_t(inserted), m_removed);
+        spliceRows(m_flags, inserted);
+        spliceRows(m_owner.m_reads, inserted);
+    }
+
+    // The same for a row of what the lines say, whose new lines say nothing.
+    template <class T> void spliceRows(std::vector<T>& rows, int inserted) const {
         const int common = std::min(m_removedCount, inserted);
-        std::fill_n(m_flags.begin() + m_prefix, common, quint8(0));
+        std::fill_n(rows.begin() + m_prefix, common, T());
         if (m_removedCount > inserted)
-            m_flags.erase(m_flags.begin() + m_prefix + common, m_flags.begin() + m_prefix + m_removedCount);
+            rows.erase(rows.begin() + m_prefix + common, rows.begin() + m_prefix + m_removedCount);
         else if (inserted > m_removedCount)
-            m_flags.insert(m_flags.begin() + m_prefix + common, size_t(inserted - m_removedCount), quint8(0));
+            rows.insert(rows.begin() + m_prefix + common, size_t(inserted - m_removedCount), T());
     }
 
     int oldIndex(int index) const {
@@ -734,12 +744,10 @@ void IncrementalEvaluator::updateBlocks(int from, const std::vector<int>& touche
         if (b.flags & kRereads)
             for (int line = firstFlagged(flags, first, end, kRereads); line < end;
                  line = firstFlagged(flags, line + 1, end, kRereads)) {
-                const LineTrace* t = m_entries[size_t(line)].trace.get();
-                if (!t) continue;
-                b.ratesRead |= t->ratesRead;
-                b.datesRead = b.datesRead || !t->datesRead.isEmpty();
-                for (const int n : t->linesRead)
-                    b.lastLineRead = std::max(b.lastLineRead, n);
+                const Reads& r = m_reads[size_t(line)];
+                b.ratesRead |= r.tables;
+                b.datesRead = b.datesRead || r.dates;
+                b.lastLineRead = std::max(b.lastLineRead, r.lastLine);
             }
         m_blocks[block] = b;
     };
@@ -821,6 +829,7 @@ void IncrementalEvaluator::clear() {
     m_spareStarts = {};
     m_entries.clear();
     m_flags.clear();
+    m_reads.clear();
     m_blocks.clear();
     m_changed.clear();
     m_moved = false;
