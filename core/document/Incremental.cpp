@@ -739,8 +739,17 @@ void IncrementalEvaluator::updateBlocks(int from, const std::vector<int>& touche
         const int end = std::min(first + kBlockLines, lineCount());
         const quint8* flags = m_flags.data();
         Block b;
-        for (int line = first; line < end; ++line)
-            b.flags |= flags[line];
+        // Eight lines' flags at a time, folded at the end.
+        quint64 wide = 0;
+        int at = first;
+        for (quint64 word = 0; at + 8 <= end; at += 8) {
+            std::memcpy(&word, flags + at, sizeof word);
+            wide |= word;
+        }
+        for (; at < end; ++at)
+            wide |= flags[at];
+        for (; wide != 0; wide >>= 8)
+            b.flags |= quint8(wide);
         if (b.flags & kRereads)
             for (int line = firstFlagged(flags, first, end, kRereads); line < end;
                  line = firstFlagged(flags, line + 1, end, kRereads)) {
