@@ -165,27 +165,52 @@ const LineTrace& noTrace() {
     return empty;
 }
 
-// Line starts of text, which an edit made from old's text, into starts (whose room is reused): the
-// starts before the edit and after it are old's, moved; only the edited middle is searched for line
-// feeds.
-void startsAfterEdit(const std::vector<qsizetype>& old, qsizetype oldSize, const QString& text,
-                     qsizetype prefix, qsizetype suffix, std::vector<qsizetype>& starts) {
-    const qsizetype shift = text.size() - oldSize;
-    starts.clear();
-    starts.reserve(size_t(qsizetype(old.size()) + std::max<qsizetype>(shift, 0) / 2 + 1));
+// The lines of the text last evaluated, read while the starts are already the new text's: the
+// starts before the edit are the same, those after it moved by shift, and those the edit took away
+// are kept apart.
+struct OldLines {
+    const QString* text = nullptr;
+    const std::vector<qsizetype>* starts = nullptr; // the new text's
+    qsizetype count = 0;
+    qsizetype first = 0;          // the first start the edit took away, or the first after it
+    std::vector<qsizetype> taken; // the starts it took away
+    qsizetype put = 0;            // how many starts it put in their place
+    qsizetype shift = 0;
+
+    qsizetype size() const { return count; }
+    qsizetype start(qsizetype i) const {
+        if (i < first) return (*starts)[size_t(i)];
+        if (i - first < qsizetype(taken.size())) return taken[size_t(i - first)];
+        return (*starts)[size_t(i - qsizetype(taken.size()) + put)] - shift;
+    }
+    QStringView operator[](qsizetype i) const {
+        const qsizetype from = start(i);
+        const qsizetype end = i + 1 < count ? start(i + 1) - 1 : text->size();
+        return QStringView(*text).mid(from, end - from);
+    }
+};
+
+// Makes starts, the line starts of the text last evaluated, those of text, which an edit made from
+// it, in place: the starts before the edit stay, those after it move, and only the edited middle is
+// searched for line feeds. What reading the old lines still takes goes to old.
+void startsAfterEdit(std::vector<qsizetype>& starts, qsizetype oldSize, const QString& text, qsizetype prefix,
+                     qsizetype suffix, OldLines& old) {
     // A start at x follows a line feed at x - 1.
-    const auto prefixEnd = std::upper_bound(old.begin(), old.end(), prefix);
-    starts.insert(starts.end(), old.begin(), prefixEnd);
+    const auto first = std::upper_bound(starts.begin(), starts.end(), prefix);
+    const auto last = std::upper_bound(first, starts.end(), oldSize - suffix);
+    old.first = first - starts.begin();
+    old.taken.assign(first, last);
+    old.shift = text.size() - oldSize;
+    if (old.shift != 0)
+        for (auto it = last; it != starts.end(); ++it)
+            *it += old.shift;
+    std::vector<qsizetype> middle;
     const qsizetype middleEnd = text.size() - suffix;
     for (qsizetype at = text.indexOf(u'\n', prefix); at >= 0 && at < middleEnd;
          at = text.indexOf(u'\n', at + 1))
-        starts.push_back(at + 1);
-    const auto suffixBegin = std::upper_bound(prefixEnd, old.end(), oldSize - suffix);
-    const size_t moved = starts.size();
-    starts.insert(starts.end(), suffixBegin, old.end());
-    if (shift != 0)
-        for (size_t k = moved; k < starts.size(); ++k)
-            starts[k] += shift;
+        middle.push_back(at + 1);
+    old.put = qsizetype(middle.size());
+    starts.insert(starts.erase(first, last), middle.begin(), middle.end());
 }
 
 } // namespace
@@ -201,23 +226,20 @@ QStringView IncrementalEvaluator::Lines::operator[](qsizetype i) const {
 // what the last evaluation had at each line.
 class IncrementalEvaluator::Walk : public LineSource {
 public:
-    // prefix and suffix: how many characters the new text shares with the old at either end.
-    Walk(IncrementalEvaluator& owner, Lines&& now, qsizetype prefix, qsizetype suffix,
-         const EvalContext& context, bool reuseAllowed, quint8 ratesChanged)
-        : m_owner(owner), m_entries(owner.m_entries), m_flags(owner.m_flags), m_lines(owner.m_lines),
+    // old: the lines of the text last evaluated, as startsAfterEdit left them for now's starts.
+    Walk(IncrementalEvaluator& owner, Lines&& now, OldLines&& old, const EvalContext& context,
+         bool reuseAllowed, quint8 ratesChanged)
+        : m_owner(owner), m_entries(owner.m_entries), m_flags(owner.m_flags), m_lines(std::move(old)),
           m_now(std::move(now)), m_context(context), m_reuseAllowed(reuseAllowed),
           m_ratesChanged(ratesChanged) {
+        m_lines.starts = &m_now.starts;
         const qsizetype oldCount = m_lines.size(), newCount = m_now.size();
         const qsizetype commonCount = std::min(oldCount, newCount);
         if (oldCount > 0) {
             // Lines wholly inside the characters the edit left at either end are the same, line feed
             // included; the lines at the edges of the edit are compared.
-            const auto& starts = m_lines.starts;
-            m_prefix = int(std::min<qsizetype>(std::upper_bound(starts.begin() + 1, starts.end(), prefix) -
-                                                   (starts.begin() + 1),
-                                               commonCount));
-            m_suffix = int(starts.end() -
-                           std::upper_bound(starts.begin() + 1, starts.end(), m_lines.text.size() - suffix));
+            m_prefix = int(std::min<qsizetype>(m_lines.first - 1, commonCount));
+            m_suffix = int(oldCount - m_lines.first - qsizetype(m_lines.taken.size()));
         }
         while (m_prefix < commonCount && m_lines[m_prefix] == m_now[m_prefix])
             ++m_prefix;
@@ -641,7 +663,7 @@ private:
     IncrementalEvaluator& m_owner;
     GapVector<Entry>& m_entries;
     std::vector<quint8>& m_flags;
-    const Lines& m_lines;
+    OldLines m_lines;
     Lines m_now;
     const EvalContext& m_context;
     const bool m_reuseAllowed;
@@ -687,6 +709,9 @@ void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& t
     m_currencyCodes = codes;
     Lines now;
     now.text = text;
+    OldLines old;
+    old.text = &m_lines.text;
+    old.count = m_lines.size();
     qsizetype prefix = 0, suffix = 0;
     const qsizetype oldSize = m_lines.text.size();
     const bool spanned = edit && !m_lines.starts.empty() && edit->fits(oldSize, text.size());
@@ -700,19 +725,18 @@ void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& t
             prefix = commonPrefixLength(m_lines.text, text);
             suffix = commonSuffixLength(m_lines.text, text, std::min(oldSize, text.size()) - prefix);
         }
-        now.starts = std::move(m_spareStarts);
-        startsAfterEdit(m_lines.starts, oldSize, text, prefix, suffix, now.starts);
+        startsAfterEdit(m_lines.starts, oldSize, text, prefix, suffix, old);
+        now.starts = std::move(m_lines.starts);
     }
     m_evaluated = 0;
     const quint8 ratesChanged = reuseAllowed ? context.changedRates(*m_lastContext) : quint8(0);
-    Walk walk(*this, std::move(now), prefix, suffix, context, reuseAllowed, ratesChanged);
+    const qsizetype oldCount = old.count;
+    Walk walk(*this, std::move(now), std::move(old), context, reuseAllowed, ratesChanged);
     DocumentEvaluator(context).evaluate(text, walk);
-    m_moved = walk.lineStarts().size() != m_lines.starts.size();
+    m_moved = qsizetype(walk.lineStarts().size()) != oldCount;
     m_edit = walk.splice();
     m_changed = std::move(walk.outChanged);
-    Lines evaluated = walk.takeLines();
-    // The old starts' room serves the next evaluation's.
-    m_spareStarts = std::exchange(m_lines.starts, std::move(evaluated.starts));
+    m_lines.starts = walk.takeLines().starts;
     // The text is kept apart from the caller's, so that the caller's next edit in place copies
     // nothing: the same edit is made to it here.
     if (spanned)
@@ -835,7 +859,6 @@ QList<LineOutcome> IncrementalEvaluator::outcomes() const {
 void IncrementalEvaluator::clear() {
     m_lastContext.reset();
     m_lines = Lines();
-    m_spareStarts = {};
     m_entries.clear();
     m_flags.clear();
     m_reads.clear();

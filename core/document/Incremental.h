@@ -89,7 +89,6 @@ private:
     std::optional<EvalContext> m_lastContext;
     qsizetype m_currencyCodes = 0; // the currency codes learned at run time, at the last evaluation
     Lines m_lines;
-    std::vector<qsizetype> m_spareStarts; // room for the next evaluation's line starts
     GapVector<Entry> m_entries;
     std::vector<quint8> m_flags; // by line: what its outcome and trace say, as the walk reads it
     // By line, what a line flagged as rereading read: the greatest line number whose outcome it read
