@@ -165,27 +165,52 @@ const LineTrace& noTrace() {
     return empty;
 }
 
-// Line starts of text, which an edit made from old's text, into starts (whose room is reused): the
-// starts before the edit and after it are old's, moved; only the edited middle is searched for line
-// feeds.
-void startsAfterEdit(const std::vector<qsizetype>& old, qsizetype oldSize, const QString& text,
-                     qsizetype prefix, qsizetype suffix, std::vector<qsizetype>& starts) {
-    const qsizetype shift = text.size() - oldSize;
-    starts.clear();
-    starts.reserve(size_t(qsizetype(old.size()) + std::max<qsizetype>(shift, 0) / 2 + 1));
+// The lines of the text last evaluated, read while the starts are already the new text's: the
+// starts before the edit are the same, those after it moved by shift, and those the edit took away
+// are kept apart.
+struct OldLines {
+    const QString* text = nullptr;
+    const std::vector<qsizetype>* starts = nullptr; // the new text's
+    qsizetype count = 0;
+    qsizetype first = 0;          // the first start the edit took away, or the first after it
+    std::vector<qsizetype> taken; // the starts it took away
+    qsizetype put = 0;            // how many starts it put in their place
+    qsizetype shift = 0;
+
+    qsizetype size() const { return count; }
+    qsizetype start(qsizetype i) const {
+        if (i < first) return (*starts)[size_t(i)];
+        if (i - first < qsizetype(taken.size())) return taken[size_t(i - first)];
+        return (*starts)[size_t(i - qsizetype(taken.size()) + put)] - shift;
+    }
+    QStringView operator[](qsizetype i) const {
+        const qsizetype from = start(i);
+        const qsizetype end = i + 1 < count ? start(i + 1) - 1 : text->size();
+        return QStringView(*text).mid(from, end - from);
+    }
+};
+
+// Makes starts, the line starts of the text last evaluated, those of text, which an edit made from
+// it, in place: the starts before the edit stay, those after it move, and only the edited middle is
+// searched for line feeds. What reading the old lines still takes goes to old.
+void startsAfterEdit(std::vector<qsizetype>& starts, qsizetype oldSize, const QString& text, qsizetype prefix,
+                     qsizetype suffix, OldLines& old) {
     // A start at x follows a line feed at x - 1.
-    const auto prefixEnd = std::upper_bound(old.begin(), old.end(), prefix);
-    starts.insert(starts.end(), old.begin(), prefixEnd);
+    const auto first = std::upper_bound(starts.begin(), starts.end(), prefix);
+    const auto last = std::upper_bound(first, starts.end(), oldSize - suffix);
+    old.first = first - starts.begin();
+    old.taken.assign(first, last);
+    old.shift = text.size() - oldSize;
+    if (old.shift != 0)
+        for (auto it = last; it != starts.end(); ++it)
+            *it += old.shift;
+    std::vector<qsizetype> middle;
     const qsizetype middleEnd = text.size() - suffix;
     for (qsizetype at = text.indexOf(u'\n', prefix); at >= 0 && at < middleEnd;
          at = text.indexOf(u'\n', at + 1))
-        starts.push_back(at + 1);
-    const auto suffixBegin = std::upper_bound(prefixEnd, old.end(), oldSize - suffix);
-    const size_t moved = starts.size();
-    starts.insert(starts.end(), suffixBegin, old.end());
-    if (shift != 0)
-        for (size_t k = moved; k < starts.size(); ++k)
-            starts[k] += shift;
+        middle.push_back(at + 1);
+    old.put = qsizetype(middle.size());
+    starts.insert(starts.erase(first, last), middle.begin(), middle.end());
 }
 
 } // namespace
@@ -201,23 +226,20 @@ QStringView IncrementalEvaluator::Lines::operator[](qsizetype i) const {
 // what the last evaluation had at each line.
 class IncrementalEvaluator::Walk : public LineSource {
 public:
-    // prefix and suffix: how many characters the new text shares with the old at either end.
-    Walk(IncrementalEvaluator& owner, Lines&& now, qsizetype prefix, qsizetype suffix,
-         const EvalContext& context, bool reuseAllowed, quint8 ratesChanged)
-        : m_owner(owner), m_entries(owner.m_entries), m_flags(owner.m_flags), m_lines(owner.m_lines),
+    // old: the lines of the text last evaluated, as startsAfterEdit left them for now's starts.
+    Walk(IncrementalEvaluator& owner, Lines&& now, OldLines&& old, const EvalContext& context,
+         bool reuseAllowed, quint8 ratesChanged)
+        : m_owner(owner), m_entries(owner.m_entries), m_flags(owner.m_flags), m_lines(std::move(old)),
           m_now(std::move(now)), m_context(context), m_reuseAllowed(reuseAllowed),
           m_ratesChanged(ratesChanged) {
+        m_lines.starts = &m_now.starts;
         const qsizetype oldCount = m_lines.size(), newCount = m_now.size();
         const qsizetype commonCount = std::min(oldCount, newCount);
         if (oldCount > 0) {
             // Lines wholly inside the characters the edit left at either end are the same, line feed
             // included; the lines at the edges of the edit are compared.
-            const auto& starts = m_lines.starts;
-            m_prefix = int(std::min<qsizetype>(std::upper_bound(starts.begin() + 1, starts.end(), prefix) -
-                                                   (starts.begin() + 1),
-                                               commonCount));
-            m_suffix = int(starts.end() -
-                           std::upper_bound(starts.begin() + 1, starts.end(), m_lines.text.size() - suffix));
+            m_prefix = int(std::min<qsizetype>(m_lines.first - 1, commonCount));
+            m_suffix = int(oldCount - m_lines.first - qsizetype(m_lines.taken.size()));
         }
         while (m_prefix < commonCount && m_lines[m_prefix] == m_now[m_prefix])
             ++m_prefix;
@@ -238,13 +260,16 @@ public:
     Splice splice() const { return {m_prefix, m_removedCount, m_suffixStart - m_prefix}; }
     Lines takeLines() { return std::move(m_now); }
     // Brings the grand totals up to the pass: the parts of the lines taken away and of those whose
-    // part changed leave, the lines move, and the new parts join.
-    void updateTotals(GrandTotals& totals) {
+    // part changed leave, the lines move, and the new parts join. Whether any part left or joined.
+    bool updateTotals(GrandTotals& totals) {
+        bool changed = !m_partsLeft.empty() || !m_partsJoined.empty();
         for (const auto& [line, part] : m_partsLeft)
             totals.remove(part, line);
         for (size_t k = 0; k < m_removed.size(); ++k)
-            if (const Quantity* q = GrandTotals::partOf(m_removed[k].outcome))
+            if (const Quantity* q = GrandTotals::partOf(m_removed[k].outcome)) {
                 totals.remove(*q, m_prefix + int(k));
+                changed = true;
+            }
         totals.moveLines(m_prefix, m_removedCount, m_suffixStart - m_prefix);
         for (const int line : m_partsJoined)
             totals.add(*GrandTotals::partOf(m_entries[size_t(line)].outcome), line);
@@ -256,6 +281,7 @@ public:
                 return line == end ? to : line;
             },
             [&](int line) { return GrandTotals::partOf(m_entries[size_t(line)].outcome); });
+        return changed;
     }
 
     QList<int> outChanged;
@@ -367,6 +393,10 @@ public:
             m_oldAns = &*m_oldAnsKept;
         }
         m_flags[size_t(index)] = flagsOf(outcome, trace, m_now[index]);
+        Reads& reads = m_owner.m_reads[size_t(index)];
+        reads = {0, trace.ratesRead, !trace.datesRead.isEmpty()};
+        for (const int n : std::as_const(trace.linesRead))
+            reads.lastLine = std::max(reads.lastLine, n);
         if (touched.empty() || touched.back() / kBlockLines != index / kBlockLines) touched.push_back(index);
         for (const QTimeZone& zone : std::as_const(trace.datesRead))
             if (!m_owner.m_zonesRead.contains(zone)) m_owner.m_zonesRead.append(zone);
@@ -480,12 +510,18 @@ private:
     // Takes the edit's old entries out and gives its new lines empty ones.
     void spliceEntries(int inserted) {
         m_entries.replace(size_t(m_prefix), size_t(m_removedCount), size_t(inserted), m_removed);
+        spliceRows(m_flags, inserted);
+        spliceRows(m_owner.m_reads, inserted);
+    }
+
+    // The same for a row of what the lines say, whose new lines say nothing.
+    template <class T> void spliceRows(std::vector<T>& rows, int inserted) const {
         const int common = std::min(m_removedCount, inserted);
-        std::fill_n(m_flags.begin() + m_prefix, common, quint8(0));
+        std::fill_n(rows.begin() + m_prefix, common, T());
         if (m_removedCount > inserted)
-            m_flags.erase(m_flags.begin() + m_prefix + common, m_flags.begin() + m_prefix + m_removedCount);
+            rows.erase(rows.begin() + m_prefix + common, rows.begin() + m_prefix + m_removedCount);
         else if (inserted > m_removedCount)
-            m_flags.insert(m_flags.begin() + m_prefix + common, size_t(inserted - m_removedCount), quint8(0));
+            rows.insert(rows.begin() + m_prefix + common, size_t(inserted - m_removedCount), T());
     }
 
     int oldIndex(int index) const {
@@ -627,7 +663,7 @@ private:
     IncrementalEvaluator& m_owner;
     GapVector<Entry>& m_entries;
     std::vector<quint8>& m_flags;
-    const Lines& m_lines;
+    OldLines m_lines;
     Lines m_now;
     const EvalContext& m_context;
     const bool m_reuseAllowed;
@@ -673,6 +709,9 @@ void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& t
     m_currencyCodes = codes;
     Lines now;
     now.text = text;
+    OldLines old;
+    old.text = &m_lines.text;
+    old.count = m_lines.size();
     qsizetype prefix = 0, suffix = 0;
     const qsizetype oldSize = m_lines.text.size();
     const bool spanned = edit && !m_lines.starts.empty() && edit->fits(oldSize, text.size());
@@ -686,19 +725,18 @@ void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& t
             prefix = commonPrefixLength(m_lines.text, text);
             suffix = commonSuffixLength(m_lines.text, text, std::min(oldSize, text.size()) - prefix);
         }
-        now.starts = std::move(m_spareStarts);
-        startsAfterEdit(m_lines.starts, oldSize, text, prefix, suffix, now.starts);
+        startsAfterEdit(m_lines.starts, oldSize, text, prefix, suffix, old);
+        now.starts = std::move(m_lines.starts);
     }
     m_evaluated = 0;
-    Walk walk(*this, std::move(now), prefix, suffix, context, reuseAllowed,
-              reuseAllowed ? context.changedRates(*m_lastContext) : quint8(0));
+    const quint8 ratesChanged = reuseAllowed ? context.changedRates(*m_lastContext) : quint8(0);
+    const qsizetype oldCount = old.count;
+    Walk walk(*this, std::move(now), std::move(old), context, reuseAllowed, ratesChanged);
     DocumentEvaluator(context).evaluate(text, walk);
-    m_moved = walk.lineStarts().size() != m_lines.starts.size();
+    m_moved = qsizetype(walk.lineStarts().size()) != oldCount;
     m_edit = walk.splice();
     m_changed = std::move(walk.outChanged);
-    Lines evaluated = walk.takeLines();
-    // The old starts' room serves the next evaluation's.
-    m_spareStarts = std::exchange(m_lines.starts, std::move(evaluated.starts));
+    m_lines.starts = walk.takeLines().starts;
     // The text is kept apart from the caller's, so that the caller's next edit in place copies
     // nothing: the same edit is made to it here.
     if (spanned)
@@ -709,9 +747,11 @@ void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& t
     if (!walk.writesStillHold()) m_writes.reset();
     m_lastContext = context;
     m_lastContext->watchOutsideReads(nullptr, nullptr);
-    walk.updateTotals(m_grandTotals);
+    // The totals convert their sums by the context's rates: the same parts under the same rates
+    // are the same totals.
+    if (walk.updateTotals(m_grandTotals) || !reuseAllowed || ratesChanged)
+        m_totals = m_grandTotals.totals(*m_lastContext);
     updateBlocks(m_moved ? m_edit.first : lineCount(), walk.touched);
-    m_totals = m_grandTotals.totals(*m_lastContext);
 }
 
 void IncrementalEvaluator::updateBlocks(int from, const std::vector<int>& touched) {
@@ -723,17 +763,24 @@ void IncrementalEvaluator::updateBlocks(int from, const std::vector<int>& touche
         const int end = std::min(first + kBlockLines, lineCount());
         const quint8* flags = m_flags.data();
         Block b;
-        for (int line = first; line < end; ++line)
-            b.flags |= flags[line];
+        // Eight lines' flags at a time, folded at the end.
+        quint64 wide = 0;
+        int at = first;
+        for (quint64 word = 0; at + 8 <= end; at += 8) {
+            std::memcpy(&word, flags + at, sizeof word);
+            wide |= word;
+        }
+        for (; at < end; ++at)
+            wide |= flags[at];
+        for (; wide != 0; wide >>= 8)
+            b.flags |= quint8(wide);
         if (b.flags & kRereads)
             for (int line = firstFlagged(flags, first, end, kRereads); line < end;
                  line = firstFlagged(flags, line + 1, end, kRereads)) {
-                const LineTrace* t = m_entries[size_t(line)].trace.get();
-                if (!t) continue;
-                b.ratesRead |= t->ratesRead;
-                b.datesRead = b.datesRead || !t->datesRead.isEmpty();
-                for (const int n : t->linesRead)
-                    b.lastLineRead = std::max(b.lastLineRead, n);
+                const Reads& r = m_reads[size_t(line)];
+                b.ratesRead |= r.tables;
+                b.datesRead = b.datesRead || r.dates;
+                b.lastLineRead = std::max(b.lastLineRead, r.lastLine);
             }
         m_blocks[block] = b;
     };
@@ -812,9 +859,9 @@ QList<LineOutcome> IncrementalEvaluator::outcomes() const {
 void IncrementalEvaluator::clear() {
     m_lastContext.reset();
     m_lines = Lines();
-    m_spareStarts = {};
     m_entries.clear();
     m_flags.clear();
+    m_reads.clear();
     m_blocks.clear();
     m_changed.clear();
     m_moved = false;

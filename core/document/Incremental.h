@@ -89,9 +89,17 @@ private:
     std::optional<EvalContext> m_lastContext;
     qsizetype m_currencyCodes = 0; // the currency codes learned at run time, at the last evaluation
     Lines m_lines;
-    std::vector<qsizetype> m_spareStarts; // room for the next evaluation's line starts
     GapVector<Entry> m_entries;
     std::vector<quint8> m_flags; // by line: what its outcome and trace say, as the walk reads it
+    // By line, what a line flagged as rereading read: the greatest line number whose outcome it read
+    // (0 for none), the tables it read rates in and whether it read the date. Kept apart from the
+    // entries, so that summing up a block reads a few bytes a line rather than each line's trace.
+    struct Reads {
+        int lastLine = 0;
+        quint8 tables = 0;
+        bool dates = false;
+    };
+    std::vector<Reads> m_reads;
     // What the lines of each block of kBlockLines read, as the last evaluation left them.
     struct Block {
         quint8 flags = 0;     // of every line, or'ed

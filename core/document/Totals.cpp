@@ -4,6 +4,7 @@
 #include "core/values/CalcError.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -11,46 +12,6 @@
 namespace VexilCore {
 
 namespace {
-
-constexpr double kHuge = 0x1p960;
-constexpr int kHugeScale = 200;
-
-// Adds x to the non-overlapping parts exactly (Shewchuk's grow-expansion): each step splits a sum
-// into its rounded value and the error the rounding left.
-void grow(std::vector<double>& parts, double x) {
-    size_t kept = 0;
-    for (double y : parts) {
-        if (std::fabs(x) < std::fabs(y)) std::swap(x, y);
-        const double hi = x + y;
-        const double lo = y - (hi - x);
-        if (lo != 0.0) parts[kept++] = lo;
-        x = hi;
-    }
-    parts.resize(kept);
-    if (x != 0.0) parts.push_back(x);
-}
-
-// The parts' exact sum rounded to nearest, ties to even.
-double rounded(const std::vector<double>& parts) {
-    size_t n = parts.size();
-    if (n == 0) return 0.0;
-    double hi = parts[--n];
-    double lo = 0.0;
-    while (n > 0) {
-        const double x = hi;
-        const double y = parts[--n];
-        hi = x + y;
-        lo = y - (hi - x);
-        if (lo != 0.0) break;
-    }
-    // A rounding that fell on a tie is broken by the sign of the parts below it.
-    if (n > 0 && ((lo < 0.0 && parts[n - 1] < 0.0) || (lo > 0.0 && parts[n - 1] > 0.0))) {
-        const double y = lo * 2.0;
-        const double x = hi + y;
-        if (y == x - hi) hi = x;
-    }
-    return hi;
-}
 
 bool isLoneCurrency(const CompoundUnit& u, bool crypto) {
     const UnitRef single = u.single();
@@ -74,12 +35,36 @@ std::optional<double> ratio(const CompoundUnit& from, const CompoundUnit& to, co
 void ExactSum::change(double x, int count) {
     if (std::isnan(x)) {
         m_nans += count;
-    } else if (std::isinf(x)) {
+        return;
+    }
+    if (std::isinf(x)) {
         (x > 0 ? m_positiveInfinities : m_negativeInfinities) += count;
-    } else if (std::fabs(x) < kHuge) {
-        grow(m_parts, count > 0 ? x : -x);
-    } else {
-        grow(m_huge, std::ldexp(count > 0 ? x : -x, -kHugeScale));
+        return;
+    }
+    // |x| is mantissa least subnormals shifted up by shift bits.
+    const quint64 bits = std::bit_cast<quint64>(x);
+    const int exponent = int(bits >> 52) & 0x7ff;
+    const quint64 fraction = bits & ((quint64(1) << 52) - 1);
+    const quint64 mantissa = exponent ? fraction | (quint64(1) << 52) : fraction;
+    const int shift = exponent ? exponent - 1 : 0;
+    const bool takeAway = (x < 0) != (count < 0);
+    const size_t first = size_t(shift / 64);
+    const int offset = shift % 64;
+    const quint64 words[2] = {mantissa << offset, offset ? mantissa >> (64 - offset) : 0};
+    quint64 carry = 0;
+    for (size_t k = first; k < m_words.size() && (k < first + 2 || carry); ++k) {
+        const quint64 w = k < first + 2 ? words[k - first] : 0;
+        quint64& at = m_words[k];
+        if (takeAway) {
+            const quint64 borrow = quint64(at < w) | quint64(at - w < carry);
+            at = at - w - carry;
+            carry = borrow;
+        } else {
+            const quint64 sum = at + w;
+            const quint64 overflow = quint64(sum < w) | quint64(sum + carry < carry);
+            at = sum + carry;
+            carry = overflow;
+        }
     }
 }
 
@@ -88,20 +73,42 @@ double ExactSum::value() const {
         return std::numeric_limits<double>::quiet_NaN();
     if (m_positiveInfinities > 0) return std::numeric_limits<double>::infinity();
     if (m_negativeInfinities > 0) return -std::numeric_limits<double>::infinity();
-    if (m_huge.empty()) return rounded(m_parts);
-    // The other terms are too small to bring the huge ones' sum back from an overflow: it overflows
-    // only where that sum decides it.
-    const double huge = rounded(m_huge);
-    const double overflow = std::copysign(std::numeric_limits<double>::infinity(), huge);
-    if (std::fabs(huge) >= 0x1p824) return overflow;
-    std::vector<double> all = m_parts;
-    for (const double part : m_huge) {
-        const double scaled = std::ldexp(part, kHugeScale);
-        if (!std::isfinite(scaled)) return overflow;
-        grow(all, scaled);
+    std::array<quint64, kWords> magnitude = m_words;
+    const bool negative = magnitude.back() >> 63;
+    if (negative) {
+        quint64 carry = 1;
+        for (quint64& w : magnitude) {
+            w = ~w + carry;
+            carry = carry && w == 0;
+        }
     }
-    const double sum = rounded(all);
-    return std::isfinite(sum) ? sum : overflow;
+    int top = kWords - 1;
+    while (top >= 0 && magnitude[size_t(top)] == 0)
+        --top;
+    if (top < 0) return 0.0;
+    const int highest = top * 64 + 63 - std::countl_zero(magnitude[size_t(top)]);
+    const auto bit = [&](int i) { return (magnitude[size_t(i / 64)] >> (i % 64)) & 1; };
+    double result = 0;
+    if (highest < 53) {
+        // Fewer than 2^53 least subnormals: a double as it is.
+        result = std::ldexp(double(magnitude[0]), -1074);
+    } else {
+        // The 53 bits from the highest down, rounded by those below: to nearest, ties to even.
+        const int lowest = highest - 52;
+        const size_t word = size_t(lowest / 64);
+        const int offset = lowest % 64;
+        quint64 mantissa = magnitude[word] >> offset;
+        if (offset && word + 1 < magnitude.size()) mantissa |= magnitude[word + 1] << (64 - offset);
+        mantissa &= (quint64(1) << 53) - 1;
+        const int half = lowest - 1;
+        bool below = (magnitude[size_t(half / 64)] & ((quint64(1) << (half % 64)) - 1)) != 0;
+        for (size_t k = 0; k < size_t(half / 64) && !below; ++k)
+            below = magnitude[k] != 0;
+        if (bit(half) && (below || (mantissa & 1))) ++mantissa;
+        // Beyond the largest double this is infinity, as rounding there gives.
+        result = std::ldexp(double(mantissa), lowest - 1074);
+    }
+    return negative ? -result : result;
 }
 
 size_t GrandTotals::KeyHash::operator()(const Key& k) const noexcept {

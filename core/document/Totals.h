@@ -6,6 +6,7 @@
 
 #include <QList>
 
+#include <array>
 #include <unordered_map>
 #include <vector>
 
@@ -25,10 +26,11 @@ public:
 private:
     void change(double x, int count);
 
-    // Non-overlapping parts in increasing magnitude whose exact sum is that of the terms below
-    // 2^960; the terms from there up, scaled by 2^-200, apart, so that no partial sum overflows.
-    std::vector<double> m_parts;
-    std::vector<double> m_huge;
+    // The finite terms' sum as one integer of least subnormals (2^-1074), two's complement: every
+    // double is a whole number of them, and the room holds the largest 2^31 times over, so no sum
+    // is ever rounded or overflows before value() rounds it once.
+    static constexpr int kWords = 34;
+    std::array<quint64, kWords> m_words{};
     int m_positiveInfinities = 0;
     int m_negativeInfinities = 0;
     int m_nans = 0;

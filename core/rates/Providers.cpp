@@ -57,36 +57,15 @@ void checkFiatMap(const QMap<QString, double>& rates) {
 // as one: no spaces, hexadecimal, "inf" or "nan".
 std::optional<double> readNumberString(const QString& text) {
     const QByteArray bytes = text.toUtf8();
-    const char* p = bytes.constData();
-    const char* const end = p + bytes.size();
-    const auto digits = [&] {
-        const char* from = p;
-        while (p != end && *p >= '0' && *p <= '9')
-            ++p;
-        return p != from;
-    };
-    const char* number = p;
-    if (p != end && *p == '+')
-        number = ++p; // from_chars takes no plus sign
-    else if (p != end && *p == '-')
-        ++p;
-    bool mantissa = digits();
-    if (p != end && *p == '.') {
-        ++p;
-        mantissa = digits() || mantissa;
-    }
-    if (!mantissa) return std::nullopt;
-    if (p != end && (*p == 'e' || *p == 'E')) {
-        ++p;
-        if (p != end && (*p == '+' || *p == '-')) ++p;
-        if (!digits()) return std::nullopt;
-    }
-    // The whole string must be the number; this also catches embedded NULs.
-    if (p != end) return std::nullopt;
+    const char* begin = bytes.constData();
+    const char* const end = begin + bytes.size();
+    // from_chars reads the rest of the grammar but takes no plus sign.
+    if (end - begin > 1 && *begin == '+' && begin[1] != '-') ++begin;
     double value = 0;
-    const auto [last, error] = std::from_chars(number, end, value);
-    // Beyond the range of a double either way: no rate at all.
-    if (error != std::errc() || last != end) return std::nullopt;
+    const auto [last, error] = std::from_chars(begin, end, value);
+    // The whole string must be the number, which also catches embedded NULs; beyond the range of a
+    // double either way is no rate at all, and neither are the infinity and NaN from_chars reads.
+    if (error != std::errc() || last != end || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 

@@ -597,4 +597,19 @@ TEST(Incremental, NewRatesEvaluateOnlyTheLinesThatReadThem) {
     }
 }
 
+// The grand totals convert their sums by the rates of the evaluation: new rates change them though
+// no line read a rate, and none is evaluated again.
+TEST(Incremental, NewRatesConvertTheTotalsAfresh) {
+    const QString text = QStringLiteral("3 EUR\n2 USD\n4 GBP");
+    EvalContext context = Sheets::context();
+    IncrementalEvaluator incremental;
+    incremental.evaluate(context, text);
+    context.rates->rates.insert(QStringLiteral("EUR"), 0.9);
+    incremental.evaluate(context, text);
+    EXPECT_EQ(incremental.evaluatedCount(), 0);
+    const DocumentEvaluator fresh(context);
+    EXPECT_TRUE(sameBits(incremental.grandTotals(), fresh.grandTotals(fresh.evaluate(text))))
+        << bits(incremental.grandTotals());
+}
+
 } // namespace

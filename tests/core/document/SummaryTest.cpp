@@ -140,6 +140,12 @@ TEST(GrandTotals, SumsAreExactInAnyOrder) {
         {{1e308, 1e308, -1e308}, 1e308},
         {{1e308, 1e308}, inf},
         {{1.7976931348623157e308, 1e300, -1e300, 4.9e-324}, 1.7976931348623157e308},
+        // Halfway between the largest double and the next power of two, which is infinity: the
+        // least below it is the largest double, and the tie itself goes to the even infinity.
+        {{1.7976931348623157e308, 0x1p970, -1}, 1.7976931348623157e308},
+        {{-1.7976931348623157e308, -0x1p970, 4.9e-324}, -1.7976931348623157e308},
+        {{1.7976931348623157e308, 0x1p970}, inf},
+        {{1.7976931348623157e308, 0x1p969, 0x1p969, 4.9e-324}, inf},
         {{4.9e-324, 4.9e-324, -4.9e-324}, 4.9e-324},
         {{inf, 1, 2}, inf},
         {{-inf, 1e308}, -inf},
