@@ -143,34 +143,20 @@ void XSession::stop(QProcess* process, int timeoutMs) {
 }
 
 QString XSession::start() {
-    const QString error = startOnce();
-    if (error.isEmpty() || !m_windowManager) return error;
-    // A window manager that did not come up on a loaded machine is tried once more on a display of its
-    // own; what it said the first time stays in the message.
-    const QString said = readAll(scratchPath(QStringLiteral("wm.log")));
-    stop(m_windowManager.get(), 5'000);
-    m_windowManager.reset();
-    stop(m_xvfb.get(), 5'000);
-    m_xvfb.reset();
-    const QString again = startOnce();
-    if (again.isEmpty()) return again;
-    return again + QStringLiteral(" (the first try: ") + error + QStringLiteral(", which said: ") + said +
-           u')';
-}
-
-QString XSession::startOnce() {
     if (const QString missing = missingTools(); !missing.isEmpty()) return missing;
     const QString wm = m_windowManagerName;
     if (m_withWindowManager && QStandardPaths::findExecutable(wm).isEmpty())
         return wm + QStringLiteral(" is not installed (Debian package ") + wm +
                QStringLiteral("; scripts/setup.sh installs it)");
     // Xvfb picks the first free display itself and writes its number to standard output when it is ready
-    // for clients, so parallel sessions never race for a number.
-    m_xvfb.reset(
-        spawn(QStringLiteral("Xvfb"),
-              {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-               QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(m_screen.width()).arg(m_screen.height()),
-               QStringLiteral("-nolisten"), QStringLiteral("tcp")}));
+    // for clients, so parallel sessions never race for a number. Without -noreset the server starts over
+    // each time its last client leaves, and a client connecting just then is dropped: the window manager
+    // starting while an xprop of the wait below ends said "Failed to open the display".
+    m_xvfb.reset(spawn(QStringLiteral("Xvfb"),
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                        QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("%1x%2x24").arg(m_screen.width()).arg(m_screen.height()),
+                        QStringLiteral("-nolisten"), QStringLiteral("tcp")}));
     m_xvfb->setStandardErrorFile(scratchPath(QStringLiteral("xvfb.log")));
     m_xvfb->start();
     if (!m_xvfb->waitForStarted(startTimeoutMs)) return QStringLiteral("Xvfb did not start");
@@ -211,7 +197,9 @@ QString XSession::startOnce() {
                 .contains("window id");
         },
         startTimeoutMs);
-    if (!managed) return wm + QStringLiteral(" did not take the screen ") + m_display;
+    if (!managed)
+        return wm + QStringLiteral(" did not take the screen ") + m_display + QStringLiteral("; it said: ") +
+               readAll(scratchPath(QStringLiteral("wm.log")));
     return {};
 }
 

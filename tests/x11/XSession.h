@@ -148,7 +148,6 @@ private:
     QTemporaryDir m_scratch;
     QString m_dataDir;
     QString m_display;
-    QString startOnce();
     std::unique_ptr<QProcess> m_xvfb;
     std::unique_ptr<QProcess> m_windowManager;
     std::unique_ptr<QProcess> m_vexil;
