@@ -226,7 +226,17 @@ QString XSession::launch(const QStringList& arguments) {
             return found.size() == 1 || m_vexil->state() != QProcess::Running;
         },
         startTimeoutMs);
-    if (!shown || found.size() != 1) return QStringLiteral("no main window appeared: ") + vexilOutput();
+    if (!shown || found.size() != 1) {
+        QStringList names;
+        for (const QString& id : found)
+            names << id + QStringLiteral(" \"") + windowName(id) + u'"';
+        const QString state = m_vexil->state() == QProcess::Running
+                                  ? QStringLiteral("running")
+                                  : QStringLiteral("ended with %1").arg(m_vexil->exitCode());
+        return QStringLiteral("no main window appeared (vexil %1; windows found: %2): ")
+                   .arg(state, names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "))) +
+               vexilOutput();
+    }
     m_window = found.first();
     // Keys only reach the window once the window manager has made it the active one.
     if (!waitFor([this] { return activeWindow() == m_window; }, startTimeoutMs))
@@ -363,6 +373,11 @@ std::optional<QMargins> XSession::frameExtents(const QString& id) {
 
 QString XSession::windowProperty(const QString& id, const QString& property) {
     return QString::fromUtf8(output(QStringLiteral("xprop"), {QStringLiteral("-id"), id, property}))
+        .trimmed();
+}
+
+QString XSession::windowName(const QString& id) {
+    return QString::fromUtf8(output(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id}))
         .trimmed();
 }
 

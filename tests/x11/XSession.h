@@ -92,6 +92,8 @@ public:
     // One property of a window as xprop prints it.
     QString windowProperty(const QString& id, const QString& property);
     QString rootProperty(const QString& property);
+    // A window's title; empty when it is gone.
+    QString windowName(const QString& id);
     QString activeWindow();
     // The main window's content as an image (ImageMagick's import).
     QImage screenshot(const QString& id = {});
