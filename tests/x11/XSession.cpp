@@ -277,7 +277,10 @@ QByteArray XSession::output(const QString& program, const QStringList& arguments
     QProcess process;
     process.setProcessEnvironment(environment());
     process.start(program, arguments);
-    if (!process.waitForFinished(toolTimeoutMs)) process.kill();
+    if (!process.waitForFinished(toolTimeoutMs)) {
+        process.kill();
+        process.waitForFinished(5'000);
+    }
     return process.readAllStandardOutput();
 }
 
@@ -286,6 +289,10 @@ QString XSession::xdotool(const QStringList& arguments) {
     process.setProcessEnvironment(environment());
     process.start(QStringLiteral("xdotool"), arguments);
     const bool finished = process.waitForFinished(toolTimeoutMs);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(5'000);
+    }
     EXPECT_TRUE(finished && process.exitCode() == 0) << "xdotool " << arguments.join(u' ').toStdString()
                                                      << ": " << process.readAllStandardError().toStdString();
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
@@ -392,6 +399,8 @@ QString XSession::activeWindow() {
 }
 
 QImage XSession::screenshot(const QString& id) {
+    // import with no window to name waits for a click that picks one.
+    if (id.isEmpty() && m_window.isEmpty()) return {};
     return QImage::fromData(
         output(QStringLiteral("import"),
                {QStringLiteral("-window"), id.isEmpty() ? m_window : id, QStringLiteral("png:-")}),
