@@ -4,7 +4,6 @@
 #include "DesktopFixture.h"
 
 #include <QRegularExpression>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -209,12 +208,19 @@ TEST_F(LongSheetDesktop, ResultsStayLevelWithTheFirstRowsOfWrappingLines) {
     for (const int width : {initial->width(), 640, 600, 900, initial->width()}) {
         SCOPED_TRACE(width);
         if (width != initial->width() || x.windowSize(x.window())->width() != width) {
-            x.xdotool({QStringLiteral("windowsize"), x.window(), QString::number(width),
-                       QString::number(initial->height())});
-            ASSERT_TRUE(
-                XSession::waitFor([&] { return x.windowSize(x.window())->width() == width; }, uiTimeoutMs))
-                << "the window did not take the width";
-            QThread::msleep(400); // drawn at the new width
+            // Asked again until the window takes it: on a loaded machine a request can cross the
+            // program's own placing of its new window, which keeps the size it had.
+            std::optional<QSize> size;
+            ASSERT_TRUE(XSession::waitFor(
+                [&] {
+                    if ((size = x.windowSize(x.window())) && size->width() == width) return true;
+                    x.xdotool({QStringLiteral("windowsize"), x.window(), QString::number(width),
+                               QString::number(initial->height())});
+                    return false;
+                },
+                uiTimeoutMs))
+                << "the window did not take the width; it is " << (size ? size->width() : -1)
+                << " wide (screenshot " << shot("resized") << ")";
         }
         std::vector<int> numbers, results;
         const bool level = XSession::waitFor(
