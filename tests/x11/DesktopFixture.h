@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,25 @@ protected:
 
     // The list of sheets as it stands on disk, for a failure's message.
     std::string library() const { return QJsonDocument(x.index()).toJson().toStdString(); }
+
+    // Ctrl+N, and the new sheet it makes: selected, in the list, and none of those listed before. Once it
+    // is there the keys before it have been handled (a new sheet saves the open one first). Nothing, with
+    // a failure, when none came.
+    std::optional<QString> newSheet(const char* step) {
+        QStringList before;
+        for (const QJsonValue& value : x.index().value(QStringLiteral("pages")).toArray())
+            before << value[QStringLiteral("id")].toString();
+        x.keys({QStringLiteral("ctrl+n")});
+        std::optional<QString> created;
+        const bool made = XSession::waitFor(
+            [&] {
+                created = x.selectedId();
+                return created && !before.contains(*created) && !page(*created).isEmpty();
+            },
+            uiTimeoutMs);
+        EXPECT_TRUE(made) << step << ": Ctrl+N made no new sheet (screenshot " << shot(step) << ")";
+        return made ? created : std::nullopt;
+    }
 
     void waitForMenus(int count, const char* step) {
         ASSERT_TRUE(XSession::waitFor([&] { return x.openMenus().size() == count; }, uiTimeoutMs))

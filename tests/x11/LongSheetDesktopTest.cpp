@@ -4,7 +4,6 @@
 #include "DesktopFixture.h"
 
 #include <QRegularExpression>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -50,33 +49,20 @@ protected:
         waitForMenus(0, "the context menu stayed open");
     }
 
-    // Copy All Results, pasted into a new sheet: its lines as saved.
-    QStringList copiedResults(const char* step) {
-        x.keys({QStringLiteral("ctrl+shift+c")});
-        QThread::msleep(300);
-        const std::optional<QString> before = x.selectedId();
-        x.keys({QStringLiteral("ctrl+n")});
-        std::optional<QString> created;
-        EXPECT_TRUE(XSession::waitFor(
-            [&] {
-                created = x.selectedId();
-                return created && created != before;
-            },
-            uiTimeoutMs))
-            << step << ": Ctrl+N made no new sheet";
-        if (!created || created == before) return {};
+    // Pasted into the new sheet, whose name is left as it is: the lines of that sheet once it holds as
+    // many as expected.
+    QStringList pasted(const QString& into, qsizetype lines, const char* step) {
         x.keys({QStringLiteral("Escape")});
         x.keys({QStringLiteral("ctrl+v")});
-        std::optional<QString> pasted;
+        std::optional<QString> text;
         EXPECT_TRUE(XSession::waitFor(
             [&] {
-                pasted = x.sheetText(*created);
-                return pasted && !pasted->isEmpty();
+                text = x.sheetText(into);
+                return text && text->count(u'\n') + 1 == lines;
             },
             4 * saveTimeoutMs)) // tens of thousands of lines pasted, each evaluated
-            << step << ": the results were not pasted";
-        QThread::msleep(1000); // a save of a long paste lands whole
-        return x.sheetText(*created).value_or(QString()).split(u'\n');
+            << step << ": the pasted sheet did not come to " << lines << " lines";
+        return text.value_or(QString()).split(u'\n');
     }
 };
 
@@ -99,7 +85,6 @@ TEST_F(LongSheetDesktop, SwitchingToALongSheetShowsItsEndAndTypesThere) {
     x.click(secondDrawerRow);
     ASSERT_TRUE(XSession::waitFor([this] { return x.selectedId() == longId; }, uiTimeoutMs))
         << "the click on the second drawer row did not open the long sheet";
-    QThread::msleep(300); // the switch drawn
 
     // The rows shown, each tried for a result: a menu with the result's commands is taller than the
     // editor's own.
@@ -171,6 +156,11 @@ TEST_F(LongSheetDesktop, EditsInTheMiddleOfALongSheetKeepEveryResultWithItsLine)
     x.keys({QStringLiteral("ctrl+z")});
     x.keys({QStringLiteral("ctrl+shift+z")});
 
+    // Copy All Results, and a new sheet for them: once it is there every edit has been handled and saved.
+    x.keys({QStringLiteral("ctrl+shift+c")});
+    const std::optional<QString> resultsSheet = newSheet("copied results");
+    ASSERT_TRUE(resultsSheet);
+
     // The edits saved: the typed line, the new one and the pasted ones are there.
     std::optional<QString> onDisk;
     XSession::waitFor(
@@ -180,14 +170,12 @@ TEST_F(LongSheetDesktop, EditsInTheMiddleOfALongSheetKeepEveryResultWithItsLine)
         },
         saveTimeoutMs);
     ASSERT_TRUE(onDisk) << "the sheet's file is gone";
-    QThread::msleep(1000); // the last edits saved
-    onDisk = x.sheetText(longId);
     const QStringList saved = onDisk->split(u'\n');
     ASSERT_EQ(saved.size(), 50000 + 1 + 500) << "screenshot " << shot("edited");
     EXPECT_EQ(saved.count(QStringLiteral("25000+10007")), 1);
     EXPECT_EQ(saved.count(QStringLiteral("3*3")), 2);
 
-    const QStringList results = copiedResults("copied results");
+    const QStringList results = pasted(*resultsSheet, saved.size(), "copied results");
     ASSERT_EQ(results.size(), saved.size()) << "screenshot " << shot("results");
     int wrong = 0;
     for (qsizetype i = 0; i < saved.size(); ++i) {
@@ -220,12 +208,19 @@ TEST_F(LongSheetDesktop, ResultsStayLevelWithTheFirstRowsOfWrappingLines) {
     for (const int width : {initial->width(), 640, 600, 900, initial->width()}) {
         SCOPED_TRACE(width);
         if (width != initial->width() || x.windowSize(x.window())->width() != width) {
-            x.xdotool({QStringLiteral("windowsize"), x.window(), QString::number(width),
-                       QString::number(initial->height())});
-            ASSERT_TRUE(
-                XSession::waitFor([&] { return x.windowSize(x.window())->width() == width; }, uiTimeoutMs))
-                << "the window did not take the width";
-            QThread::msleep(400); // drawn at the new width
+            // Asked again until the window takes it: on a loaded machine a request can cross the
+            // program's own placing of its new window, which keeps the size it had.
+            std::optional<QSize> size;
+            ASSERT_TRUE(XSession::waitFor(
+                [&] {
+                    if ((size = x.windowSize(x.window())) && size->width() == width) return true;
+                    x.xdotool({QStringLiteral("windowsize"), x.window(), QString::number(width),
+                               QString::number(initial->height())});
+                    return false;
+                },
+                uiTimeoutMs))
+                << "the window did not take the width; it is " << (size ? size->width() : -1)
+                << " wide (screenshot " << shot("resized") << ")";
         }
         std::vector<int> numbers, results;
         const bool level = XSession::waitFor(

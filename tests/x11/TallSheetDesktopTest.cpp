@@ -2,7 +2,6 @@
 // signal after it are answered at once, and the sheet's file stays whole with the key.
 #include "DesktopFixture.h"
 
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,13 +24,17 @@ TEST_P(TallSheetDesktop, AKeyAndAQuitSignalAreAnsweredAndTheFileStaysWhole) {
     x.seed({{sheetId, QStringLiteral("Tall"), sheet.text}}, {}, sheetId);
     ASSERT_NO_FATAL_FAILURE(launch());
 
-    // Typed where the caret is, at the end. Then a moment for the key to reach the program before the
-    // signal comes.
+    // Typed where the caret is, at the end. The signal comes once the program has taken the key: a key
+    // still queued behind a busy program when the signal comes may be handled after it, or never.
     x.type(QStringLiteral("1"));
-    QThread::msleep(500);
+    std::optional<QString> onDisk;
+    EXPECT_TRUE(XSession::waitFor([&] { return (onDisk = x.sheetText(sheetId)) == sheet.text + u'1'; },
+                                  saveTimeoutMs))
+        << sheet.what << ": the key was not saved; the file holds " << onDisk.value_or(QString()).size()
+        << " characters, " << sheet.text.size() << " before the key";
     x.sendTerm();
     EXPECT_TRUE(x.waitForExit(1'000)) << sheet.what << ": SIGTERM was not answered within a second";
-    const std::optional<QString> onDisk = x.sheetText(sheetId);
+    onDisk = x.sheetText(sheetId);
     ASSERT_TRUE(onDisk.has_value()) << sheet.what << ": the sheet's file is gone";
     EXPECT_TRUE(*onDisk == sheet.text + u'1') << sheet.what << ": the file holds " << onDisk->size()
                                               << " characters, " << sheet.text.size() << " before the key";

@@ -143,34 +143,20 @@ void XSession::stop(QProcess* process, int timeoutMs) {
 }
 
 QString XSession::start() {
-    const QString error = startOnce();
-    if (error.isEmpty() || !m_windowManager) return error;
-    // A window manager that did not come up on a loaded machine is tried once more on a display of its
-    // own; what it said the first time stays in the message.
-    const QString said = readAll(scratchPath(QStringLiteral("wm.log")));
-    stop(m_windowManager.get(), 5'000);
-    m_windowManager.reset();
-    stop(m_xvfb.get(), 5'000);
-    m_xvfb.reset();
-    const QString again = startOnce();
-    if (again.isEmpty()) return again;
-    return again + QStringLiteral(" (the first try: ") + error + QStringLiteral(", which said: ") + said +
-           u')';
-}
-
-QString XSession::startOnce() {
     if (const QString missing = missingTools(); !missing.isEmpty()) return missing;
     const QString wm = m_windowManagerName;
     if (m_withWindowManager && QStandardPaths::findExecutable(wm).isEmpty())
         return wm + QStringLiteral(" is not installed (Debian package ") + wm +
                QStringLiteral("; scripts/setup.sh installs it)");
     // Xvfb picks the first free display itself and writes its number to standard output when it is ready
-    // for clients, so parallel sessions never race for a number.
-    m_xvfb.reset(
-        spawn(QStringLiteral("Xvfb"),
-              {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-               QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(m_screen.width()).arg(m_screen.height()),
-               QStringLiteral("-nolisten"), QStringLiteral("tcp")}));
+    // for clients, so parallel sessions never race for a number. Without -noreset the server starts over
+    // each time its last client leaves, and a client connecting just then is dropped: the window manager
+    // starting while an xprop of the wait below ends said "Failed to open the display".
+    m_xvfb.reset(spawn(QStringLiteral("Xvfb"),
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                        QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("%1x%2x24").arg(m_screen.width()).arg(m_screen.height()),
+                        QStringLiteral("-nolisten"), QStringLiteral("tcp")}));
     m_xvfb->setStandardErrorFile(scratchPath(QStringLiteral("xvfb.log")));
     m_xvfb->start();
     if (!m_xvfb->waitForStarted(startTimeoutMs)) return QStringLiteral("Xvfb did not start");
@@ -211,7 +197,9 @@ QString XSession::startOnce() {
                 .contains("window id");
         },
         startTimeoutMs);
-    if (!managed) return wm + QStringLiteral(" did not take the screen ") + m_display;
+    if (!managed)
+        return wm + QStringLiteral(" did not take the screen ") + m_display + QStringLiteral("; it said: ") +
+               readAll(scratchPath(QStringLiteral("wm.log")));
     return {};
 }
 
@@ -238,7 +226,17 @@ QString XSession::launch(const QStringList& arguments) {
             return found.size() == 1 || m_vexil->state() != QProcess::Running;
         },
         startTimeoutMs);
-    if (!shown || found.size() != 1) return QStringLiteral("no main window appeared: ") + vexilOutput();
+    if (!shown || found.size() != 1) {
+        QStringList names;
+        for (const QString& id : found)
+            names << id + QStringLiteral(" \"") + windowName(id) + u'"';
+        const QString state = m_vexil->state() == QProcess::Running
+                                  ? QStringLiteral("running")
+                                  : QStringLiteral("ended with %1").arg(m_vexil->exitCode());
+        return QStringLiteral("no main window appeared (vexil %1; windows found: %2): ")
+                   .arg(state, names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "))) +
+               vexilOutput();
+    }
     m_window = found.first();
     // Keys only reach the window once the window manager has made it the active one.
     if (!waitFor([this] { return activeWindow() == m_window; }, startTimeoutMs))
@@ -279,7 +277,10 @@ QByteArray XSession::output(const QString& program, const QStringList& arguments
     QProcess process;
     process.setProcessEnvironment(environment());
     process.start(program, arguments);
-    if (!process.waitForFinished(toolTimeoutMs)) process.kill();
+    if (!process.waitForFinished(toolTimeoutMs)) {
+        process.kill();
+        process.waitForFinished(5'000);
+    }
     return process.readAllStandardOutput();
 }
 
@@ -288,6 +289,10 @@ QString XSession::xdotool(const QStringList& arguments) {
     process.setProcessEnvironment(environment());
     process.start(QStringLiteral("xdotool"), arguments);
     const bool finished = process.waitForFinished(toolTimeoutMs);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(5'000);
+    }
     EXPECT_TRUE(finished && process.exitCode() == 0) << "xdotool " << arguments.join(u' ').toStdString()
                                                      << ": " << process.readAllStandardError().toStdString();
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
@@ -378,6 +383,11 @@ QString XSession::windowProperty(const QString& id, const QString& property) {
         .trimmed();
 }
 
+QString XSession::windowName(const QString& id) {
+    return QString::fromUtf8(output(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id}))
+        .trimmed();
+}
+
 QString XSession::rootProperty(const QString& property) {
     return QString::fromUtf8(output(QStringLiteral("xprop"), {QStringLiteral("-root"), property})).trimmed();
 }
@@ -389,6 +399,8 @@ QString XSession::activeWindow() {
 }
 
 QImage XSession::screenshot(const QString& id) {
+    // import with no window to name waits for a click that picks one.
+    if (id.isEmpty() && m_window.isEmpty()) return {};
     return QImage::fromData(
         output(QStringLiteral("import"),
                {QStringLiteral("-window"), id.isEmpty() ? m_window : id, QStringLiteral("png:-")}),

@@ -92,6 +92,8 @@ public:
     // One property of a window as xprop prints it.
     QString windowProperty(const QString& id, const QString& property);
     QString rootProperty(const QString& property);
+    // A window's title; empty when it is gone.
+    QString windowName(const QString& id);
     QString activeWindow();
     // The main window's content as an image (ImageMagick's import).
     QImage screenshot(const QString& id = {});
@@ -148,7 +150,6 @@ private:
     QTemporaryDir m_scratch;
     QString m_dataDir;
     QString m_display;
-    QString startOnce();
     std::unique_ptr<QProcess> m_xvfb;
     std::unique_ptr<QProcess> m_windowManager;
     std::unique_ptr<QProcess> m_vexil;
