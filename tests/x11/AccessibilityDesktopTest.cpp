@@ -74,7 +74,7 @@ TEST_F(AccessibilityDesktop, DrawerSettingsTheGameAndTheAboutIconAreReadAndUsedT
     x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("2 + 3")},
             {sheet2, QStringLiteral("Sheet 2"), QString(), folder1}},
            {{folder1, QStringLiteral("Travel"), true}}, sheet1);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     expectObject(QStringLiteral("push button"), QStringLiteral("About VEXIL"), "main window in the tree");
 
     const QJsonObject folder = expectObject(
@@ -145,10 +145,8 @@ TEST_F(AccessibilityDesktop, DrawerSettingsTheGameAndTheAboutIconAreReadAndUsedT
 // the sheet has the focus again. Down from the drawer's search reaches the sheet found in a folder, and
 // that row is the focused object.
 TEST_F(AccessibilityDesktop, HelpFromTheKeyboardAndTheRowReachedFromTheSearchHaveTheFocus) {
-    x.seed({{sheet1, QStringLiteral("Holiday"), QStringLiteral("flight = $400")},
-            {sheet2, QStringLiteral("Groceries"), QStringLiteral("milk = $3"), folder1}},
-           {{folder1, QStringLiteral("Home"), false}}, sheet1);
-    launch();
+    seedGroceriesInAFolder(sheet1, sheet2, folder1);
+    ASSERT_NO_FATAL_FAILURE(launch());
     x.keys({QStringLiteral("ctrl+question")});
     const QJsonObject help = expectObject(
         QStringLiteral("text"), QStringLiteral("Help"), "Help from the keyboard",
@@ -175,7 +173,7 @@ TEST_F(AccessibilityDesktop, HelpFromTheKeyboardAndTheRowReachedFromTheSearchHav
 // keyboard: as it closes the focus is told back in the sheet, so the reader leaves the menu's item gone.
 TEST_F(AccessibilityDesktop, TheFocusIsToldAsHelpOpensAndAsAMenuCloses) {
     x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("6 * 7")}}, {}, sheet1);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     expectObject(QStringLiteral("text"), QStringLiteral("Sheet"), "the sheet", [](const QJsonObject& object) {
         return AtSpi::hasState(object, QStringLiteral("focused"));
     });
@@ -244,7 +242,7 @@ TEST_F(AccessibilityDesktop, TheFocusIsToldAsHelpOpensAndAsAMenuCloses) {
 // named by its line, on screen; a line that gets no result has none.
 TEST_F(AccessibilityDesktop, TheResultOfWhatIsTypedIsInTheTree) {
     x.seed({{sheet1, QStringLiteral("Sheet 1"), QString()}}, {}, sheet1);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     x.type(QStringLiteral("6 * 7"));
     expectSheet(sheet1, QStringLiteral("6 * 7"), "typed");
     const QJsonObject results = expectObject(

@@ -121,7 +121,7 @@ protected:
 } // namespace
 
 TEST_F(ActivationDesktop, ALaterStartBringsTheCoveredWindowForwardWithItsStartupId) {
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
 
     // A start without a startup id (from a terminal) asks as before: mutter (through VEXIL_X11_WM) lets the
     // window only ask for attention then.
@@ -156,7 +156,7 @@ TEST_F(ActivationDesktop, ALaterStartBringsTheCoveredWindowForwardWithItsStartup
 // Where the user works in another window, a start from a terminal only has the window ask for attention;
 // a start from a launcher brings it to the front.
 TEST_F(ActivationUnderMutter, AStartupIdBringsTheWindowForwardWhereARequestAloneIsRefused) {
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
 
     cover("covered");
     startAgain("plain start");

@@ -62,7 +62,7 @@ protected:
 // line feed, and 1,100 connections held open. The window stays hidden, the memory stays put, and the
 // user's own later start still brings the window back.
 TEST_F(ChannelDesktop, AnotherUserCannotShowFloodOrCrowdOutTheProgram) {
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     const qint64 pid = x.vexilPid();
     // The usual limit of a desktop session, which a crowd of connections would fill.
     const rlimit usual{1024, 1024};
@@ -181,7 +181,7 @@ TEST_F(ChannelDesktop, ASquattedChannelLeavesTheProgramRunningAndReachable) {
     });
     ASSERT_TRUE(squatter.waitReady(10'000));
 
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     hideWindow();
     expectTheUsersStartShowsTheWindow("squatted");
     EXPECT_EQ(x.vexilPid() > 0 && ::kill(pid_t(x.vexilPid()), 0) == 0, true) << "the program ended";

@@ -65,7 +65,7 @@ TEST_F(DataSafetyDesktop, TermWithNowhereToKeepTheTextFailsAndSaysSoOnce) {
     }
     x.setEnvironment(QStringLiteral("XDG_STATE_HOME"), notAFolder + QStringLiteral("/state"));
     x.seed({{kSheet, QStringLiteral("Sheet 1"), QStringLiteral("start")}}, {}, kSheet);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     disk.fill();
     x.type(QStringLiteral(" lost"));
     x.sendTerm();
@@ -81,7 +81,7 @@ TEST_F(DataSafetyDesktop, TermWithNowhereToKeepTheTextFailsAndSaysSoOnce) {
 TEST_F(DataSafetyDesktop, TermWhileTypedKeysWaitKeepsThemAll) {
     const QString text = bigSheet();
     x.seed({{kSheet, QStringLiteral("Sheet 1"), text}}, {}, kSheet);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     // At the top every key moves every line below it: the keys come faster than the sheet takes them.
     x.keys({QStringLiteral("ctrl+Home")});
     const QString typed = QStringLiteral("typed while the sheet is busy ");

@@ -99,6 +99,14 @@ protected:
     // The list of sheets as it stands on disk, for a failure's message.
     std::string library() const { return QJsonDocument(x.index()).toJson().toStdString(); }
 
+    // Two sheets: "Holiday" (flight = $400), which is open, and "Groceries" (milk = $3) in the folder "Home",
+    // where a search for "milk" finds a sheet inside a folder.
+    void seedGroceriesInAFolder(const QString& holiday, const QString& groceries, const QString& home) {
+        x.seed({{holiday, QStringLiteral("Holiday"), QStringLiteral("flight = $400")},
+                {groceries, QStringLiteral("Groceries"), QStringLiteral("milk = $3"), home}},
+               {{home, QStringLiteral("Home"), false}}, holiday);
+    }
+
     // Ctrl+N, and the new sheet it makes: selected, in the list, and none of those listed before. Once it
     // is there the keys before it have been handled (a new sheet saves the open one first). Nothing, with
     // a failure, when none came.

@@ -93,7 +93,7 @@ TEST_F(Desktop, ReturnOnEmptyLinesKeepsEveryLineFeedAndThePitch) {
     x.seed({{sheet1, QStringLiteral("Sheet 1"), QString()},
             {sheet2, QStringLiteral("Sheet 2"), QStringLiteral("2\n")}},
            {}, sheet1);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
 
     // Right after launch the caret is on the empty sheet's only line.
     x.keys({QStringLiteral("Return")});
@@ -118,15 +118,8 @@ TEST_F(Desktop, ReturnOnEmptyLinesKeepsEveryLineFeedAndThePitch) {
     expectEvenPitch(3, "pitch after switching");
 
     // A new sheet: its name is edited in place first; Escape keeps the name and returns to the sheet.
-    x.keys({QStringLiteral("ctrl+n")});
-    std::optional<QString> created;
-    ASSERT_TRUE(XSession::waitFor(
-        [&] {
-            created = x.selectedId();
-            return created && *created != sheet1 && *created != sheet2;
-        },
-        uiTimeoutMs))
-        << "Ctrl+N made no new sheet";
+    const std::optional<QString> created = newSheet("new sheet");
+    ASSERT_TRUE(created);
     x.keys({QStringLiteral("Escape")});
     x.keys({QStringLiteral("Return"), QStringLiteral("Return")});
     x.type(QStringLiteral("6"));
@@ -140,7 +133,7 @@ TEST_F(Desktop, RightClickOnADrawerRowKeepsTheOpenSheet) {
     x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("first")},
             {sheet2, QStringLiteral("Sheet 2"), QStringLiteral("second")}},
            {}, sheet1);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
 
     rightClickForMenu(secondDrawerRow);
     closeMenuWith({QStringLiteral("Escape")});
@@ -157,7 +150,7 @@ TEST_F(Desktop, RightClickBelowACollapsedFolderOpensTheSheetsMenu) {
     x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("first"), folder1},
             {sheet2, QStringLiteral("Sheet 2"), QStringLiteral("second")}},
            {{folder1, QStringLiteral("Folder 1"), true}}, sheet1);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
 
     // The sheet's menu starts with "Pin"; the menu of empty space would start with "New Sheet".
     rightClickForMenu(sheetBelowCollapsedFolder);
@@ -171,7 +164,7 @@ TEST_F(Desktop, RightClickBelowACollapsedFolderOpensTheSheetsMenu) {
 
 TEST_F(Desktop, CtrlShiftArrowsMoveLinesUnderTheWindowManager) {
     x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("alpha\nbeta")}}, {}, sheet1);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     // The caret starts at the end, on "beta".
     x.keys({QStringLiteral("ctrl+shift+Up")});
     expectSheet(sheet1, QStringLiteral("beta\nalpha"), "moved up");
@@ -181,7 +174,7 @@ TEST_F(Desktop, CtrlShiftArrowsMoveLinesUnderTheWindowManager) {
 
 TEST_F(Desktop, RightClickOnAResultCopiesItOrInsertsAReference) {
     x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("2 + 3\n")}}, {}, sheet1);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     // The caret stays on the empty second line throughout.
     rightClickForMenu(firstResult);
     closeMenuWith({QStringLiteral("Down"), QStringLiteral("Return")}); // "Copy Result"
@@ -206,7 +199,7 @@ TEST_F(Desktop, RightClickOnAResultCopiesItOrInsertsAReference) {
 // as wide as away from the edge, flipped to the left of the pointer.
 TEST_F(Desktop, AResultsMenuAtTheScreensRightEdgeOpensWholeLeftOfThePointer) {
     x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("2 + 3\n")}}, {}, sheet1);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     const auto menuGeometry = [&] {
         const QStringList menus = x.openMenus();
         return menus.size() == 1 ? x.windowGeometry(menus.first()) : std::nullopt;
@@ -241,7 +234,7 @@ TEST_F(Desktop, AResultsMenuAtTheScreensRightEdgeOpensWholeLeftOfThePointer) {
 // The window asks for the dark title bar where the window manager reads the request (mutter, KWin), and
 // asks again when a later start shows it after a close (the platform's window is then a new one).
 TEST_F(Desktop, TheWindowAsksForTheDarkTitleBar) {
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     const std::string dark = "_GTK_THEME_VARIANT(UTF8_STRING) = \"dark\"";
     EXPECT_EQ(x.windowProperty(x.window(), QStringLiteral("_GTK_THEME_VARIANT")).toStdString(), dark);
 
@@ -264,7 +257,7 @@ TEST_F(Desktop, TheWindowAsksForTheDarkTitleBar) {
 }
 
 TEST_F(Desktop, ContentSizeFlatDisabledItemsAndFixedDialogs) {
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     // The notebook's content below the menu bar is the default 749 by 516.
     const auto size = x.windowSize(x.window());
     ASSERT_TRUE(size);
@@ -343,7 +336,7 @@ TEST_F(Desktop, TermOnAFullDiskKeepsTheTextForTheNextStart) {
     SmallDisk disk(x.dataDir());
     ASSERT_TRUE(disk.mounted()) << "mounting a tmpfs as root failed: " << disk.error();
     x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("start")}}, {}, sheet1);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     disk.fill();
     const QString typed = QStringLiteral(" 12 + 34 on a full disk");
     x.type(typed);
@@ -356,7 +349,7 @@ TEST_F(Desktop, TermOnAFullDiskKeepsTheTextForTheNextStart) {
     ASSERT_TRUE(QFile::exists(kept)) << x.vexilOutput().toStdString();
 
     disk.free();
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     std::optional<QString> recovered;
     for (const QJsonValue& page : x.index().value(QStringLiteral("pages")).toArray())
         if (page[QStringLiteral("name")] == QStringLiteral("Sheet 1 (recovered)"))
@@ -369,7 +362,7 @@ TEST_F(Desktop, TermOnAFullDiskKeepsTheTextForTheNextStart) {
 
 TEST_F(Desktop, TermRightAfterTypingKeepsEveryCharacter) {
     x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("start")}}, {}, sheet1);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     const QString typed = QStringLiteral(" 12 + 34 quick brown fox");
     x.type(typed);
     // The signal follows the last key at once, long before the half-second save.
@@ -379,7 +372,7 @@ TEST_F(Desktop, TermRightAfterTypingKeepsEveryCharacter) {
     EXPECT_LT(sinceLastKey.elapsed(), 100);
     EXPECT_TRUE(x.waitForExit(30'000)) << "vexil did not end by itself after SIGTERM";
 
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     EXPECT_EQ(x.sheetText(sheet1).value_or("<none>").toStdString(),
               (QStringLiteral("start") + typed).toStdString());
     x.keys({QStringLiteral("ctrl+End")});
@@ -390,7 +383,7 @@ TEST_F(Desktop, TermRightAfterTypingKeepsEveryCharacter) {
 // One Ctrl+Z takes back one step: the words typed on a line, then the line feed before them.
 TEST_F(Desktop, UndoTakesBackOneLineAndOneLineFeedAtATime) {
     x.seed({{sheet1, QStringLiteral("Sheet 1"), QString()}}, {}, sheet1);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     const QStringList lines{QStringLiteral("Rent: $1,450"), QStringLiteral("Food: $420"),
                             QStringLiteral("Power: $135"), QStringLiteral("total")};
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -418,7 +411,7 @@ TEST_F(Desktop, UndoTakesBackOneLineAndOneLineFeedAtATime) {
 // Where the window manager keeps Alt+click for itself, a right-click on the wordmark opens the game.
 TEST_F(Desktop, RightClickOnTheWordmarkOpensTheGame) {
     x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("start")}}, {}, sheet1);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     const auto size = x.windowSize(x.window());
     ASSERT_TRUE(size);
     const int barHeight = size->height() - 516;
@@ -442,7 +435,7 @@ TEST_F(Desktop, ArrowKeysBrowseTheDrawerAndReturnOrTabEntersTheSheet) {
             {sheet2, QStringLiteral("Sheet 2"), QStringLiteral("second")},
             {sheet3, QStringLiteral("Sheet 3"), QStringLiteral("third")}},
            {}, sheet1);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     x.keys({QStringLiteral("ctrl+alt+f"), QStringLiteral("Down"), QStringLiteral("Down")});
     ASSERT_TRUE(XSession::waitFor([this] { return x.selectedId() == sheet2; }, uiTimeoutMs))
         << "Down in the drawer did not show Sheet 2";
@@ -471,7 +464,7 @@ TEST_F(Desktop, ArrowKeysBrowseTheDrawerAndReturnOrTabEntersTheSheet) {
 // Opened from the keyboard, the Edit menu acts on the sheet that had the focus.
 TEST_F(Desktop, EditMenuFromTheKeyboardUndoesInTheSheet) {
     x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("1 + 1")}}, {}, sheet1);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     x.type(QStringLiteral("0"));
     expectSheet(sheet1, QStringLiteral("1 + 10"), "typed");
     // F10 opens the first menu; Right twice goes on to Edit, whose first item is Undo.
@@ -486,7 +479,7 @@ TEST_F(Desktop, EditMenuFromTheKeyboardUndoesInTheSheet) {
 TEST_F(Desktop, ABigSheetOpensAndTakesWhatIsTypedAtItsEnd) {
     const QString text = bigSheet();
     x.seed({{sheet1, QStringLiteral("Sheet 1"), text}}, {}, sheet1);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     // At once, while the sheet may still be laid out below the window: the key still lands at the end.
     x.type(QStringLiteral("!"));
     expectSheet(sheet1, text + u'!', "typed after opening a big sheet");

@@ -130,7 +130,7 @@ protected:
 // changes nothing.
 TEST_F(DrawerDesktop, FoldersMoveByDraggingTheirRows) {
     seedFolders();
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     // Folders, F1, Alpha, Beta, F2, Gamma, Sheets, Delta (open), Epsilon.
     const QList<Kind> rows{Kind::Section, Kind::Folder,  Kind::Sheet, Kind::Sheet, Kind::Folder,
                            Kind::Sheet,   Kind::Section, Kind::Sheet, Kind::Sheet};
@@ -148,7 +148,7 @@ TEST_F(DrawerDesktop, FoldersMoveByDraggingTheirRows) {
     x.sendTerm();
     ASSERT_TRUE(x.waitForExit(30'000));
     pinBeforeLaunch({epsilon});
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     const QList<Kind> pinned{Kind::Pinned, Kind::Sheet, Kind::Section, Kind::Folder,  Kind::Sheet,
                              Kind::Folder, Kind::Sheet, Kind::Sheet,   Kind::Section, Kind::Sheet};
     const QStringList sheetsBefore = names(QStringLiteral("pages"));
@@ -178,7 +178,7 @@ TEST_F(DrawerDesktop, FoldersMoveByDraggingTheirRows) {
 // Dragging a sheet that is not open still moves that sheet, and a folder drag shows no "Pinned" heading.
 TEST_F(DrawerDesktop, ASheetDragCarriesThePressedSheet) {
     seedFolders();
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     const QList<Kind> rows{Kind::Section, Kind::Folder,  Kind::Sheet, Kind::Sheet, Kind::Folder,
                            Kind::Sheet,   Kind::Section, Kind::Sheet, Kind::Sheet};
     // Once a sheet drags, the empty "Pinned" heading above everything offers a place to pin it.
@@ -198,7 +198,7 @@ TEST_F(DrawerDesktop, ASheetDragCarriesThePressedSheet) {
 // that sheet on a second line, which the opened folder's first sheet takes).
 TEST_F(DrawerDesktop, DoubleClickOnAFolderRenamesIt) {
     seedFolders(true, gamma);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     // Folders, F1, Alpha, Beta, F2 (collapsed, holding the open Gamma), Sheets, Delta, Epsilon.
     const QList<Kind> rows{Kind::Section, Kind::Folder, Kind::Sheet, Kind::Sheet, Kind::FolderWithOpenSheet};
     struct Case {
@@ -230,18 +230,9 @@ TEST_F(DrawerDesktop, QuitKeepsANameBeingTyped) {
     x.seed({{alpha, QStringLiteral("Alpha"), QStringLiteral("alpha")}}, {}, alpha);
     for (const char* how : {"ctrl+q", "SIGTERM"}) {
         SCOPED_TRACE(how);
-        launch();
-        // The second round starts on the sheet the first one made: the new sheet is the one selected next.
-        const std::optional<QString> before = x.selectedId();
-        x.keys({QStringLiteral("ctrl+n")});
-        std::optional<QString> created;
-        ASSERT_TRUE(XSession::waitFor(
-            [&] {
-                created = x.selectedId();
-                return created && created != before && *created != alpha && !page(*created).isEmpty();
-            },
-            uiTimeoutMs))
-            << "Ctrl+N made no new sheet";
+        ASSERT_NO_FATAL_FAILURE(launch());
+        const std::optional<QString> created = newSheet(how);
+        ASSERT_TRUE(created);
         const QString name = QStringLiteral("Named before ") + QString::fromLatin1(how);
         x.type(name);
         if (QByteArray(how) == "ctrl+q") {
@@ -264,7 +255,7 @@ TEST_F(DrawerDesktop, ArrowsSkipTheHeadingsAndUpLeavesForTheSearch) {
             {delta, QStringLiteral("Delta"), QStringLiteral("delta zeta")},
             {epsilon, QStringLiteral("Epsilon"), QStringLiteral("epsilon zeta")}},
            {{folder1, QStringLiteral("F1"), false}}, delta);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     // Folders, F1, Alpha, Beta, Sheets, Delta (open), Epsilon.
     x.keys({QStringLiteral("ctrl+alt+f"), QStringLiteral("Down"), QStringLiteral("Up")});
     ASSERT_TRUE(selects(beta)) << "Up from Delta did not show Beta (" << shot("up-over-sheets") << ")";
@@ -285,7 +276,7 @@ TEST_F(DrawerDesktop, ClickOnTheOpenSheetsRowTypesIntoIt) {
     x.seed({{alpha, QStringLiteral("Alpha"), QStringLiteral("alpha")},
             {beta, QStringLiteral("Beta"), QStringLiteral("beta")}},
            {}, alpha);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     x.click({rowX, rowCentre({}, 0)});
     x.type(QStringLiteral("x"));
     x.keys({QStringLiteral("ctrl+End")});
@@ -301,7 +292,7 @@ TEST_F(DrawerDesktop, ShiftF10OpensTheFocusedRowsMenu) {
             {delta, QStringLiteral("Delta"), QStringLiteral("delta")},
             {epsilon, QStringLiteral("Epsilon"), QStringLiteral("epsilon")}},
            {{folder1, QStringLiteral("F1"), false}}, delta);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     // Folders, F1, Alpha, Sheets, Delta (open), Epsilon.
     x.keys({QStringLiteral("ctrl+alt+f"), QStringLiteral("Down"), QStringLiteral("Down")});
     ASSERT_TRUE(selects(epsilon));
@@ -330,10 +321,8 @@ TEST_F(DrawerDesktop, ShiftF10OpensTheFocusedRowsMenu) {
 // A search whose match lies in a folder: Down steps over the folder's row to the sheet found, which
 // shows, and Return goes on into that sheet, where the typed line is saved; the open sheet keeps its text.
 TEST_F(DrawerDesktop, DownFromTheSearchReachesTheSheetFoundInAFolder) {
-    x.seed({{alpha, QStringLiteral("Holiday"), QStringLiteral("flight = $400")},
-            {beta, QStringLiteral("Groceries"), QStringLiteral("milk = $3"), folder1}},
-           {{folder1, QStringLiteral("Home"), false}}, alpha);
-    launch();
+    seedGroceriesInAFolder(alpha, beta, folder1);
+    ASSERT_NO_FATAL_FAILURE(launch());
     x.keys({QStringLiteral("ctrl+alt+f")});
     x.type(QStringLiteral("milk"));
     // Home, Groceries.

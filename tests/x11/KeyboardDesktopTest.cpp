@@ -113,7 +113,7 @@ double dimmedShare(const QImage& before, const QImage& after, const QRect& rect)
 // the menus, whose title holding the keyboard is drawn highlighted; one Escape returns to the sheet.
 TEST_F(KeyboardDesktop, AnAltClickTheWindowManagerTakesLosesNoKeysAndTheMenusOpenFromTheKeyboard) {
     x.seed({{sheet1, QStringLiteral("Sheet 1"), QString()}}, {}, sheet1);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     x.type(QStringLiteral("6 * 7"));
     expectSheet(QStringLiteral("6 * 7"), "typed");
     // Held for a moment as a hand holds it: IceWM takes the keyboard at the press and, given a release in
@@ -152,7 +152,7 @@ TEST_F(KeyboardDesktop, AnAltClickTheWindowManagerTakesLosesNoKeysAndTheMenusOpe
 // line's Copy Result and Insert Reference on top and the first of them active, so Return copies.
 TEST_F(KeyboardDesktop, MenuKeyAndShiftF10CopyAndReferTheCaretLinesResult) {
     x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("2 + 3")}}, {}, sheet1);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     x.keys({QStringLiteral("shift+F10")});
     waitForMenus(1, "Shift+F10");
     x.keys({QStringLiteral("Return")}); // "Copy Result"
@@ -170,7 +170,7 @@ TEST_F(KeyboardDesktop, MenuKeyAndShiftF10CopyAndReferTheCaretLinesResult) {
 // lands in the sheet, as the keys after it do; Ctrl+Q still quits with it open.
 TEST_F(KeyboardDesktop, HelpFromTheKeyboardLeavesNoKeyLostAndQuitStillQuits) {
     x.seed({{sheet1, QStringLiteral("Sheet 1"), QString()}}, {}, sheet1);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     x.type(QStringLiteral("6"));
     x.keys({QStringLiteral("ctrl+question")});
     waitForMenus(1, "Help shown");
@@ -193,7 +193,7 @@ TEST_F(KeyboardDesktop, HelpFromTheKeyboardLeavesNoKeyLostAndQuitStillQuits) {
 // at the window's smallest, and a click on its About button reaches the button.
 TEST_F(KeyboardDesktop, TheGamesCardLiesBelowTheTitleStripWhoseButtonsStayClickable) {
     x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("start")}}, {}, sheet1);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     const int bar = barHeight();
     x.xdotool({QStringLiteral("windowsize"), x.window(), QStringLiteral("600"), QStringLiteral("360")});
     ASSERT_TRUE(XSession::waitFor(
@@ -225,7 +225,7 @@ TEST_F(KeyboardDesktop, TheGamesCardLiesBelowTheTitleStripWhoseButtonsStayClicka
 // Undoing a line move puts back the caret it started from; redoing it, the caret it left.
 TEST_F(KeyboardDesktop, UndoAndRedoOfALineMoveRestoreItsCaret) {
     x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("alpha\nbeta")}}, {}, sheet1);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     // The caret starts at the end, on "beta".
     x.keys({QStringLiteral("ctrl+shift+Up")});
     expectSheet(QStringLiteral("beta\nalpha"), "moved up");
@@ -246,7 +246,7 @@ TEST_F(KeyboardDesktop, UndoAndRedoOfALineMoveRestoreItsCaret) {
 // Escape closes Settings and About; Up and Down step a Settings field as its stepper does.
 TEST_F(KeyboardDesktop, EscapeClosesTheDialogsAndArrowsStepASettingsField) {
     x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("1/3")}}, {}, sheet1);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     x.keys({QStringLiteral("ctrl+comma")});
     ASSERT_TRUE(dialogIsActive(QStringLiteral("^Settings$"))) << "Ctrl+, showed no Settings window";
     // Text size first; Tab goes on to the decimal places (8), three down and one up: 6.

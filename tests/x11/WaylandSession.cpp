@@ -1,5 +1,7 @@
 #include "WaylandSession.h"
 
+#include "XSession.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -70,17 +72,8 @@ WaylandSession::WaylandSession(Backend backend, int scale)
 
 WaylandSession::~WaylandSession() {
     // The program first, so it still has its compositor while it saves.
-    stop(m_vexil.get());
-    stop(m_weston.get());
-}
-
-void WaylandSession::stop(QProcess* process) {
-    if (!process || process->state() == QProcess::NotRunning) return;
-    process->terminate();
-    if (!process->waitForFinished(10'000)) {
-        process->kill();
-        process->waitForFinished(5'000);
-    }
+    XSession::stop(m_vexil.get(), 10'000);
+    XSession::stop(m_weston.get(), 10'000);
 }
 
 QString WaylandSession::missingTools() {

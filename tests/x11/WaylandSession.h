@@ -43,7 +43,6 @@ public:
 
 private:
     QProcessEnvironment compositorEnvironment() const;
-    void stop(QProcess* process);
 
     Backend m_backend;
     int m_scale;

@@ -136,12 +136,13 @@ public:
     // Ends a program the session started (a window manager, a compositor), with the private session bus it
     // runs under when it does.
     static void stopUnderBus(QProcess* process);
+    // Ends a program: asked first, killed when it has not ended within timeoutMs.
+    static void stop(QProcess* process, int timeoutMs);
 
 private:
     // Runs a tool of the session to its end (bounded) and returns its standard output.
     QByteArray output(const QString& program, const QStringList& arguments) const;
     QProcess* spawn(const QString& program, const QStringList& arguments);
-    static void stop(QProcess* process, int timeoutMs);
 
     QSize m_screen;
     QString m_windowManagerName = windowManager();
