@@ -93,10 +93,10 @@ private:
     const DocumentEvaluator& m_evaluator;
     const QString& m_text;
     LineSource* m_source;
-    std::vector<qsizetype> m_ownStarts;               // found here when the source has none
-    const std::vector<qsizetype>* m_starts = nullptr; // the source's line starts, or m_ownStarts
-    LineTrace m_trace;                                // of the line being evaluated
-    QList<LineOutcome> m_outcomes;                    // without a source
+    LineStarts m_ownStarts;               // found here when the source has none
+    const LineStarts* m_starts = nullptr; // the source's line starts, or m_ownStarts
+    LineTrace m_trace;                    // of the line being evaluated
+    QList<LineOutcome> m_outcomes;        // without a source
     // The one environment of the sheet: its variables, custom units and ans are the sheet's own,
     // the other fields are set for each line. Nothing else holds the maps, so a definition adds
     // to them in place.
@@ -117,7 +117,7 @@ Pass::Pass(const DocumentEvaluator& evaluator, const QString& text, LineSource* 
     if (m_source) {
         m_starts = &m_source->lineStarts();
     } else {
-        m_ownStarts = lineStartsOf(text);
+        m_ownStarts = LineStarts(lineStartsOf(text), text.size());
         m_starts = &m_ownStarts;
     }
     m_env.lineCount = int(m_starts->size());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/document/LineOutcome.h"
+#include "core/document/LineStarts.h"
 #include "core/parser/Token.h"
 #include "core/phrases/Phrases.h"
 #include "core/values/EvalContext.h"
@@ -60,7 +61,7 @@ public:
 
     virtual ~LineSource() = default;
     // Where each line of the text starts.
-    virtual const std::vector<qsizetype>& lineStarts() const = 0;
+    virtual const LineStarts& lineStarts() const = 0;
     // The run of known lines from index on; it ends at index when the line there needs a look.
     virtual Run knownRun(int index) = 0;
     // The known outcome of the line at index; null to evaluate the line.

@@ -169,8 +169,8 @@ const LineTrace& noTrace() {
 // starts before the edit are the same, those after it moved by shift, and those the edit took away
 // are kept apart.
 struct OldLines {
-    const QString* text = nullptr;
-    const std::vector<qsizetype>* starts = nullptr; // the new text's
+    const GapText* text = nullptr;
+    const LineStarts* starts = nullptr; // the new text's
     qsizetype count = 0;
     qsizetype first = 0;          // the first start the edit took away, or the first after it
     std::vector<qsizetype> taken; // the starts it took away
@@ -186,31 +186,31 @@ struct OldLines {
     QStringView operator[](qsizetype i) const {
         const qsizetype from = start(i);
         const qsizetype end = i + 1 < count ? start(i + 1) - 1 : text->size();
-        return QStringView(*text).mid(from, end - from);
+        return text->mid(from, end - from, scratch);
     }
+    mutable QString scratch; // a line the gap of the text runs through
 };
 
 // Makes starts, the line starts of the text last evaluated, those of text, which an edit made from
 // it, in place: the starts before the edit stay, those after it move, and only the edited middle is
 // searched for line feeds. What reading the old lines still takes goes to old.
-void startsAfterEdit(std::vector<qsizetype>& starts, qsizetype oldSize, const QString& text, qsizetype prefix,
+void startsAfterEdit(LineStarts& starts, qsizetype oldSize, const QString& text, qsizetype prefix,
                      qsizetype suffix, OldLines& old) {
     // A start at x follows a line feed at x - 1.
-    const auto first = std::upper_bound(starts.begin(), starts.end(), prefix);
-    const auto last = std::upper_bound(first, starts.end(), oldSize - suffix);
-    old.first = first - starts.begin();
-    old.taken.assign(first, last);
+    const size_t first = starts.firstAfter(prefix);
+    const size_t last = starts.firstAfter(oldSize - suffix, first);
+    old.first = qsizetype(first);
+    old.taken.clear();
+    for (size_t i = first; i < last; ++i)
+        old.taken.push_back(starts[i]);
     old.shift = text.size() - oldSize;
-    if (old.shift != 0)
-        for (auto it = last; it != starts.end(); ++it)
-            *it += old.shift;
     std::vector<qsizetype> middle;
     const qsizetype middleEnd = text.size() - suffix;
     for (qsizetype at = text.indexOf(u'\n', prefix); at >= 0 && at < middleEnd;
          at = text.indexOf(u'\n', at + 1))
         middle.push_back(at + 1);
     old.put = qsizetype(middle.size());
-    starts.insert(starts.erase(first, last), middle.begin(), middle.end());
+    starts.replace(first, last, middle, text.size());
 }
 
 } // namespace
@@ -287,7 +287,7 @@ public:
     QList<int> outChanged;
     std::vector<int> touched; // lines evaluated, one for each block they are in
 
-    const std::vector<qsizetype>& lineStarts() const override { return m_now.starts; }
+    const LineStarts& lineStarts() const override { return m_now.starts; }
 
     Run knownRun(int index) override {
         Run run{index};
@@ -710,23 +710,23 @@ void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& t
     Lines now;
     now.text = text;
     OldLines old;
-    old.text = &m_lines.text;
-    old.count = m_lines.size();
+    old.text = &m_text;
+    old.count = qsizetype(m_starts.size());
     qsizetype prefix = 0, suffix = 0;
-    const qsizetype oldSize = m_lines.text.size();
-    const bool spanned = edit && !m_lines.starts.empty() && edit->fits(oldSize, text.size());
-    if (m_lines.starts.empty()) {
-        now.starts = lineStartsOf(text);
+    const qsizetype oldSize = m_text.size();
+    const bool spanned = edit && !m_starts.empty() && edit->fits(oldSize, text.size());
+    if (m_starts.empty()) {
+        now.starts = LineStarts(lineStartsOf(text), text.size());
     } else {
         if (spanned) {
             prefix = edit->position;
             suffix = oldSize - edit->position - edit->removed;
         } else {
-            prefix = commonPrefixLength(m_lines.text, text);
-            suffix = commonSuffixLength(m_lines.text, text, std::min(oldSize, text.size()) - prefix);
+            prefix = m_text.commonPrefixWith(text);
+            suffix = m_text.commonSuffixWith(text, std::min(oldSize, text.size()) - prefix);
         }
-        startsAfterEdit(m_lines.starts, oldSize, text, prefix, suffix, old);
-        now.starts = std::move(m_lines.starts);
+        startsAfterEdit(m_starts, oldSize, text, prefix, suffix, old);
+        now.starts = std::move(m_starts);
     }
     m_evaluated = 0;
     const quint8 ratesChanged = reuseAllowed ? context.changedRates(*m_lastContext) : quint8(0);
@@ -736,14 +736,14 @@ void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& t
     m_moved = qsizetype(walk.lineStarts().size()) != oldCount;
     m_edit = walk.splice();
     m_changed = std::move(walk.outChanged);
-    m_lines.starts = walk.takeLines().starts;
+    m_starts = walk.takeLines().starts;
     // The text is kept apart from the caller's, so that the caller's next edit in place copies
     // nothing: the same edit is made to it here.
     if (spanned)
-        m_lines.text.replace(prefix, oldSize - prefix - suffix, text.constData() + prefix,
-                             text.size() - prefix - suffix);
+        m_text.replace(prefix, oldSize - prefix - suffix,
+                       QStringView(text).mid(prefix, text.size() - prefix - suffix));
     else
-        m_lines.text = text;
+        m_text.assign(text);
     if (!walk.writesStillHold()) m_writes.reset();
     m_lastContext = context;
     m_lastContext->watchOutsideReads(nullptr, nullptr);
@@ -858,7 +858,8 @@ QList<LineOutcome> IncrementalEvaluator::outcomes() const {
 
 void IncrementalEvaluator::clear() {
     m_lastContext.reset();
-    m_lines = Lines();
+    m_starts = LineStarts();
+    m_text.clear();
     m_entries.clear();
     m_flags.clear();
     m_reads.clear();

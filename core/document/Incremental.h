@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/document/Document.h"
+#include "core/document/GapText.h"
 #include "core/document/GapVector.h"
 #include "core/document/Totals.h"
 #include "core/values/TextRange.h"
@@ -42,7 +43,7 @@ public:
     int lineCount() const { return int(m_entries.size()); }
     // A line's outcome with its ranges counted from the line's start.
     const LineOutcome& at(int line) const { return m_entries[size_t(line)].outcome; }
-    qsizetype lineStart(int line) const { return m_lines.starts[size_t(line)]; }
+    qsizetype lineStart(int line) const { return m_starts[size_t(line)]; }
     // A line's outcome as DocumentEvaluator gives it, ranges in the whole text.
     LineOutcome outcome(int line) const;
     QList<LineOutcome> outcomes() const;
@@ -70,7 +71,7 @@ private:
     // A text and where each of its lines starts: lines are read as views, never copied out.
     struct Lines {
         QString text;
-        std::vector<qsizetype> starts; // none before the first evaluation
+        LineStarts starts;
 
         qsizetype size() const { return qsizetype(starts.size()); }
         QStringView operator[](qsizetype i) const;
@@ -88,7 +89,9 @@ private:
 
     std::optional<EvalContext> m_lastContext;
     qsizetype m_currencyCodes = 0; // the currency codes learned at run time, at the last evaluation
-    Lines m_lines;
+    // The last text evaluated, kept apart from the caller's, and where each of its lines starts.
+    GapText m_text;
+    LineStarts m_starts; // none before the first evaluation
     GapVector<Entry> m_entries;
     std::vector<quint8> m_flags; // by line: what its outcome and trace say, as the walk reads it
     // By line, what a line flagged as rereading read: the greatest line number whose outcome it read

@@ -1,4 +1,7 @@
 #include "core/document/GapVector.h"
+#include "core/document/Document.h"
+#include "core/document/GapText.h"
+#include "core/document/LineStarts.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +12,9 @@
 
 namespace {
 
+using VexilCore::GapText;
 using VexilCore::GapVector;
+using VexilCore::LineStarts;
 
 // Edits at places near and far from the last one, each compared with a plain vector: the items
 // keep their order, those taken out come back in order and the new ones are empty.
@@ -36,6 +41,51 @@ TEST(GapVector, EditsAnywhereKeepEveryItemInOrder) {
         ASSERT_EQ(items.size(), model.size());
         for (size_t i = 0; i < model.size(); ++i)
             ASSERT_EQ(items[i], model[i]) << step << " " << i;
+    }
+}
+
+// Edits near and far from the last one, each made to a plain string as well: the kept text reads
+// the same through every view, straddling the gap or not, and compares at both ends as the plain
+// one does; its line starts, moved by each edit as the evaluator moves them, are the text's.
+TEST(GapText, EditsAnywhereKeepTheTextAndItsLineStarts) {
+    std::mt19937 rng(7);
+    const auto below = [&](qsizetype n) { return std::uniform_int_distribution<qsizetype>(0, n)(rng); };
+    const QString pieces[] = {"a", "\n", "12 + 3\n", "\n\n", "km", "\u00e9\U0001F600", ""};
+    GapText text;
+    QString model = QStringLiteral("first\nsecond line\n\nlast");
+    text.assign(model);
+    LineStarts starts(VexilCore::lineStartsOf(model), model.size());
+    QString scratch;
+    for (int step = 0; step < 4000; ++step) {
+        const qsizetype at = below(model.size());
+        const qsizetype removed = below(std::min<qsizetype>(model.size() - at, step % 300 == 0 ? 400 : 5));
+        QString added;
+        for (qsizetype k = below(step % 500 == 0 ? 200 : 3); k > 0; --k)
+            added += pieces[below(6)];
+        const size_t first = starts.firstAfter(at);
+        const size_t last = starts.firstAfter(at + removed, first);
+        std::vector<qsizetype> put;
+        for (qsizetype i = added.indexOf(u'\n'); i >= 0; i = added.indexOf(u'\n', i + 1))
+            put.push_back(at + i + 1);
+        text.replace(at, removed, added);
+        model.replace(at, removed, added);
+        starts.replace(first, last, put, model.size());
+
+        ASSERT_EQ(text.size(), model.size()) << step;
+        ASSERT_EQ(text.toString(), model) << step;
+        const std::vector<qsizetype> expected = VexilCore::lineStartsOf(model);
+        ASSERT_EQ(starts.size(), expected.size()) << step;
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(starts[i], expected[i]) << step << " " << i;
+        const qsizetype from = below(model.size()), length = below(model.size() - from);
+        ASSERT_EQ(text.mid(from, length, scratch), QStringView(model).mid(from, length)) << step;
+        QString other = model;
+        other.replace(below(model.size()), 0, QStringLiteral("x"));
+        const qsizetype prefix = VexilCore::commonPrefixLength(model, other);
+        ASSERT_EQ(text.commonPrefixWith(other), prefix) << step;
+        const qsizetype limit = std::min(model.size(), other.size()) - prefix;
+        ASSERT_EQ(text.commonSuffixWith(other, limit), VexilCore::commonSuffixLength(model, other, limit))
+            << step;
     }
 }
 
