@@ -20,8 +20,8 @@ public:
 
     void assign(QStringView text) {
         m_chars.assign(text.utf16(), text.utf16() + text.size());
-        m_gapStart = size();
         m_gap = 0;
+        m_gapStart = size();
     }
     void clear() { assign({}); }
 

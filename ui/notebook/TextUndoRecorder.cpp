@@ -94,7 +94,7 @@ void TextUndoRecorder::setClock(Clock clock) {
 }
 
 void TextUndoRecorder::reset(const QString& text) {
-    m_text = text;
+    m_text.assign(text);
     m_stepOpen = false;
     m_caretAfter = -1;
 }
@@ -110,9 +110,9 @@ bool TextUndoRecorder::fits(const QString& text, const std::optional<VexilCore::
 
 void TextUndoRecorder::follow(const QString& text, const std::optional<VexilCore::EditSpan>& span) {
     if (fits(text, span))
-        m_text.replace(span->position, span->removed, text.constData() + span->position, span->added);
+        m_text.replace(span->position, span->removed, QStringView(text).mid(span->position, span->added));
     else
-        m_text = text;
+        m_text.assign(text);
 }
 
 void TextUndoRecorder::record(const QString& text, const QString& name,
@@ -125,11 +125,14 @@ void TextUndoRecorder::record(const QString& text, const QString& name,
     TextEdit edit;
     if (fits(text, span)) {
         // Only the spanned part is compared, trimmed as a comparison of the whole would.
-        edit = diffTexts(m_text.mid(span->position, span->removed), text.mid(span->position, span->added));
+        QString scratch;
+        edit = diffTexts(m_text.mid(span->position, span->removed, scratch).toString(),
+                         text.mid(span->position, span->added));
         edit.pos += span->position;
     } else {
-        if (text == m_text) return;
-        edit = diffTexts(m_text, text);
+        const QString kept = m_text.toString();
+        if (text == kept) return;
+        edit = diffTexts(kept, text);
     }
     follow(text, span);
     if (edit.removed.isEmpty() && edit.inserted.isEmpty()) return;

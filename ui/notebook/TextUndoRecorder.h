@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/document/GapText.h"
 #include "core/values/TextRange.h"
 
 #include <QString>
@@ -82,7 +83,7 @@ public:
     void record(const QString& text, const QString& name = QStringLiteral("Typing"),
                 std::optional<EditSelections> selections = std::nullopt,
                 std::optional<VexilCore::EditSpan> span = std::nullopt);
-    const QString& text() const { return m_text; }
+    QString text() const { return m_text.toString(); }
     bool isApplying() const { return m_applying; }
 
     void apply(VexilCore::TextRange range, const QString& text, VexilCore::TextRange selectionAfter);
@@ -90,14 +91,15 @@ public:
 private:
     // Whether span turns the kept text into text.
     bool fits(const QString& text, const std::optional<VexilCore::EditSpan>& span) const;
-    // Keeps text: by making the span's edit to the kept text, which then shares nothing with the
-    // caller's, whose next edit in place copies nothing.
+    // Keeps text: by making the span's edit to the kept text, which shares nothing with the
+    // caller's, whose next edit in place copies nothing, and keeps a gap where it was edited, so that
+    // the next key there moves nothing either.
     void follow(const QString& text, const std::optional<VexilCore::EditSpan>& span);
 
     QUndoStack* m_stack;
     Apply m_apply;
     Clock m_clock;
-    QString m_text;
+    VexilCore::GapText m_text;
     bool m_applying = false;
     bool m_stepOpen = false;
     qint64 m_lastChange = 0;

@@ -69,6 +69,12 @@ TEST(GapText, EditsAnywhereKeepTheTextAndItsLineStarts) {
             put.push_back(at + i + 1);
         text.replace(at, removed, added);
         model.replace(at, removed, added);
+        // Now and then the whole text is put in afresh, as a text the owner did not spell out is,
+        // sometimes after most of it was taken away, when the gap is longer than the new text.
+        if (step % 701 == 700) {
+            text.replace(0, text.size(), {});
+            text.assign(model);
+        }
         starts.replace(first, last, put, model.size());
 
         ASSERT_EQ(text.size(), model.size()) << step;

@@ -140,6 +140,30 @@ TEST_F(ControllerFixture, PasteIsNamedAndUndoneWhole) {
     EXPECT_EQ(text(), QString());
 }
 
+// What the recorder keeps follows every edit: a cut of it all, a paste back and a paste over a
+// part, undone and redone in turn, give back each text.
+TEST_F(ControllerFixture, CutPasteAndTheirUndosGiveBackEachText) {
+    controller->setText(QStringLiteral("10\n20\n30\n2 * line1"));
+    QTest::keyClick(view(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view(), Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(text(), QString());
+    QTest::keyClick(view(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(view(), Qt::Key_V, Qt::ControlModifier);
+    const QString twice = QStringLiteral("10\n20\n30\n2 * line110\n20\n30\n2 * line1");
+    EXPECT_EQ(text(), twice);
+    QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text(), QStringLiteral("10\n20\n30\n2 * line1"));
+    QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text(), QString());
+    QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text(), QStringLiteral("10\n20\n30\n2 * line1"));
+    controller->undo()->redo();
+    controller->undo()->redo();
+    controller->undo()->redo();
+    EXPECT_EQ(text(), twice);
+    EXPECT_EQ(controller->undoRecorder().text(), twice);
+}
+
 TEST_F(ControllerFixture, ReplacingTheTextForgetsTheHistory) {
     type("5");
     controller->setText(QStringLiteral("other"));
