@@ -108,6 +108,34 @@ bool sameOutcome(const LineOutcome& a, const LineOutcome& b) {
     return sameValue(a.value, b.value) && a == b;
 }
 
+// The message of a summary's error that names a line of its block, as it reads once the block and
+// the summary moved by shift lines: the line named, which lay in [first, last] (1-based), moved too.
+// None for any other message.
+std::optional<QString> renumbered(const QString& message, int first, int last, int shift) {
+    qsizetype at = -1;
+    QStringView tail;
+    if (message.startsWith(QLatin1String("line"))) {
+        at = 4;
+    } else if (message.startsWith(QLatin1String("Can't total ")) && message.endsWith(u')')) {
+        at = message.lastIndexOf(QLatin1String("(line"));
+        if (at >= 0) at += 5;
+    }
+    if (at < 0) return std::nullopt;
+    qsizetype end = at;
+    while (end < message.size() && message[end] >= u'0' && message[end] <= u'9')
+        ++end;
+    tail = QStringView(message).mid(end);
+    const bool known = at == 4
+                           ? tail == QLatin1String(" has an error") || tail.startsWith(QLatin1String(": "))
+                           : tail == QLatin1String(")");
+    bool ok = false;
+    const int n = QStringView(message).mid(at, end - at).toInt(&ok);
+    if (!known || !ok || n < first || n > last) return std::nullopt;
+    QString out = message.left(at) + QString::number(n + shift);
+    out.append(tail);
+    return out;
+}
+
 bool sameTotalsPart(const Quantity* x, const Quantity* y) {
     if (!x || !y) return x == y;
     // To the bit and in the very same unit: the sums are kept by unit definition.
@@ -350,16 +378,37 @@ public:
             // The old lines the edit replaced leave their writes in the old state first.
             for (int k = m_prefix; k < j; ++k)
                 replayOld(k);
-            if (m_removedCount > 0) m_disturbed = std::max(m_disturbed, index - 1);
+            if (m_removedCount > 0) {
+                m_disturbed = std::max(m_disturbed, index - 1);
+                m_blockChanged = std::max(m_blockChanged, index - 1);
+            }
         }
         m_current = j;
-        if (j < 0 || !m_reuseAllowed || !canReuse(index, j)) return nullptr;
+        if (j < 0 || !m_reuseAllowed) return nullptr;
+        switch (canReuse(index, j)) {
+        case Reuse::No:
+            return nullptr;
+        case Reuse::Renumbered:
+            return &*m_renumbered;
+        case Reuse::Yes:
+            break;
+        }
         return &m_entries[size_t(index)].outcome;
     }
 
     void kept(int index) override {
         const int j = m_current;
         const Entry& e = m_entries[size_t(index)];
+        if (m_renumbered) {
+            // A new message, as if the line had been evaluated, with what it read and wrote before.
+            LineOutcome renumbered = std::move(*m_renumbered);
+            m_renumbered.reset();
+            m_renumbering = true;
+            evaluated(index, std::move(renumbered), e.trace ? LineTrace(*e.trace) : LineTrace());
+            m_renumbering = false;
+            --m_owner.m_evaluated;
+            return;
+        }
         if (e.outcome.kind == LineOutcome::Kind::Blank) m_blockStart = index + 1;
         replayOld(j);
         if (e.trace) setLive(*e.trace, j);
@@ -376,6 +425,7 @@ public:
         // An old line's entry still holds its old outcome.
         if (!(j >= 0 && sameOutcome(outcome, entry.outcome))) {
             m_disturbed = index;
+            if (!m_renumbering) m_blockChanged = index;
             outChanged.append(index);
         }
         const Quantity* oldPart = j >= 0 ? GrandTotals::partOf(entry.outcome) : nullptr;
@@ -555,15 +605,43 @@ private:
 
     // A change in the current block or of the line before it; the lines above the first taken away
     // (-1) disturb the first block.
-    bool blockDisturbed() const { return m_disturbed >= m_blockStart - 1; }
+    bool blockDisturbed() const { return m_blockChanged >= m_blockStart - 1; }
 
     bool lineChanged(int index) const {
         return std::binary_search(outChanged.cbegin(), outChanged.cend(), index);
     }
 
-    bool canReuse(int index, int j) {
-        const LineTrace& t = traceAt(index);
+    // Whether the line at index, j before, reads what it read: then it is kept, or when it is a
+    // summary whose error names a line of its block and only moved with it, kept with the line
+    // renumbered in m_renumbered.
+    enum class Reuse { No, Yes, Renumbered };
+    Reuse canReuse(int index, int j) {
+        if (!reusable(index, j)) return Reuse::No;
+        return reuseOrRenumber(index, j);
+    }
+
+    // For a kept line: Renumbered (with m_renumbered set) for a summary whose error names a line and
+    // that moved with its block; No for one that moved but names none of its lines in a known way.
+    Reuse reuseOrRenumber(int index, int j) {
         const quint8 f = m_flags[size_t(index)];
+        // A summary reads its block, which starts after the last blank line: a change of that line
+        // too. Its value does not depend on where the block is, but an error names lines.
+        if (!(f & kSummary)) return Reuse::Yes;
+        if (blockDisturbed()) return Reuse::No;
+        if (!(f & kError) || index == j) return Reuse::Yes;
+        // The block moved whole with the summary, the blank line before it too.
+        const int shift = index - j;
+        const LineOutcome& old = m_entries[size_t(index)].outcome;
+        if (!old.message || m_blockStart == 0) return Reuse::No;
+        std::optional<QString> message = renumbered(*old.message, m_blockStart - shift + 1, j, shift);
+        if (!message) return Reuse::No;
+        m_renumbered = old;
+        m_renumbered->message = std::move(message);
+        return Reuse::Renumbered;
+    }
+
+    bool reusable(int index, int j) {
+        const LineTrace& t = traceAt(index);
         if (t.outsideRead || (t.ratesRead & m_ratesChanged)) return false;
         // Every zone a kept line read its date in was looked at when the walk began.
         if (m_datesChanged)
@@ -572,9 +650,6 @@ private:
         // A continuation reads the line above: a changed one, or none where there was one.
         const QStringView line = m_now[index];
         if (m_disturbed == index - 1 && t.readsLineAbove) return false;
-        // A summary reads its block, which starts after the last blank line: a change of that line
-        // too. Its value does not depend on where the block is, but an error names lines.
-        if ((f & kSummary) && (((f & kError) && index != j) || blockDisturbed())) return false;
         // A reference reads the outcome its trace names, and where the line stands among the others.
         if (index != j || m_countChanged)
             for (const int n : t.linesRead)
@@ -679,10 +754,14 @@ private:
     std::vector<Entry> m_removed; // the edit's old lines
 
     int m_current = -1;
+    std::optional<LineOutcome> m_renumbered; // the outcome known() gave for the current line, if new
     int m_replayed = 0;
     bool m_writesKept = false;
     // The last line whose outcome is new or changed; -1 once the lines above the first are taken away.
     int m_disturbed = -2;
+    // The same for the outcomes as a summary reads its block: a message renumbered is no change.
+    int m_blockChanged = -2;
+    bool m_renumbering = false;
     int m_blockStart = 0;
     // Changes of the grand totals' parts: old lines' parts that leave, new lines whose part joins.
     std::vector<std::pair<int, Quantity>> m_partsLeft;

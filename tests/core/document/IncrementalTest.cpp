@@ -405,6 +405,62 @@ TEST(Incremental, AKeystrokeInABigSheetEvaluatesAFewLines) {
     EXPECT_LE(incremental.changedLines().size(), incremental.evaluatedCount());
 }
 
+// Summaries whose error names a line of their block, in each way one does, below lines put in and
+// taken away above them: each moved summary shows its line renumbered, as a fresh evaluation does,
+// without being evaluated again, and every one is reported changed.
+TEST(Incremental, MovedSummariesRenameTheLineTheirErrorNames) {
+    QStringList lines;
+    for (int i = 0; i < 300; ++i)
+        lines << "5 km"
+              << "3 kg"
+              << "total"
+              << ""
+              << "4"
+              << "12 +"
+              << "total"
+              << "average"
+              << ""
+              << "today + 3 days"
+              << "4"
+              << "sum"
+              << "";
+    const QString text = lines.join(u'\n');
+    const EvalContext context = Sheets::context();
+    const QList<LineOutcome> first = DocumentEvaluator(context).evaluate(text);
+    // Each form of the message is met.
+    const std::pair<int, QString> forms[] = {{2, "line2: "}, {6, "line6 has an error"}, {11, "(line10)"}};
+    for (const auto& [line, form] : forms)
+        ASSERT_TRUE(first[line].message.value_or(QString()).contains(form))
+            << Sheets::describe(first[line]).toStdString();
+
+    IncrementalEvaluator incremental;
+    incremental.evaluate(context, text);
+    const qsizetype middle = text.indexOf(u'\n', text.size() / 2);
+    const qsizetype lineAfter = text.indexOf(u'\n', middle + 1);
+    struct Edit {
+        qsizetype at, removed;
+        QString added;
+    };
+    // A Return, taken back; three lines put in; two lines and a half taken away; all in the middle.
+    const Edit edits[] = {{middle, 0, "\n"},
+                          {middle, 1, ""},
+                          {middle, 0, "\n7\n\n"},
+                          {middle, 4, ""},
+                          {middle, lineAfter - middle + 3, ""}};
+    QString now = text;
+    for (int step = 0; step < int(std::size(edits)); ++step) {
+        const Edit& e = edits[step];
+        const QList<LineOutcome> before = incremental.outcomes();
+        now.replace(e.at, e.removed, e.added);
+        incremental.evaluate(context, now, EditSpan{e.at, e.removed, e.added.size()});
+        expectSame(incremental.outcomes(), DocumentEvaluator(context).evaluate(now), now, step);
+        expectChangesReported(before, incremental, step);
+        if (HasFatalFailure()) return;
+        EXPECT_LT(incremental.evaluatedCount(), 20) << "edit " << step;
+        EXPECT_GT(incremental.changedLines().size(), 400) << "edit " << step;
+    }
+}
+
 // Evaluates before, then after through one incremental evaluator: every outcome must be a fresh
 // evaluation's, and the given line (0-based) must show fresh when it is given.
 void expectEditMatchesAFreshEvaluation(const char* before, const char* after, int line,
