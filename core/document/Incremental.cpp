@@ -385,29 +385,19 @@ public:
         }
         m_current = j;
         if (j < 0 || !m_reuseAllowed) return nullptr;
-        switch (canReuse(index, j)) {
-        case Reuse::No:
-            return nullptr;
-        case Reuse::Renumbered:
-            return &*m_renumbered;
-        case Reuse::Yes:
-            break;
-        }
+        if (!canReuse(index, j)) return nullptr;
         return &m_entries[size_t(index)].outcome;
     }
 
     void kept(int index) override {
         const int j = m_current;
-        const Entry& e = m_entries[size_t(index)];
+        Entry& e = m_entries[size_t(index)];
         if (m_renumbered) {
-            // A new message, as if the line had been evaluated, with what it read and wrote before.
-            LineOutcome renumbered = std::move(*m_renumbered);
+            // A changed outcome for the lines below that read it, but not for its block's summaries.
+            e.outcome.message = std::move(m_renumbered);
             m_renumbered.reset();
-            m_renumbering = true;
-            evaluated(index, std::move(renumbered), e.trace ? LineTrace(*e.trace) : LineTrace());
-            m_renumbering = false;
-            --m_owner.m_evaluated;
-            return;
+            m_disturbed = index;
+            outChanged.append(index);
         }
         if (e.outcome.kind == LineOutcome::Kind::Blank) m_blockStart = index + 1;
         replayOld(j);
@@ -425,7 +415,7 @@ public:
         // An old line's entry still holds its old outcome.
         if (!(j >= 0 && sameOutcome(outcome, entry.outcome))) {
             m_disturbed = index;
-            if (!m_renumbering) m_blockChanged = index;
+            m_blockChanged = index;
             outChanged.append(index);
         }
         const Quantity* oldPart = j >= 0 ? GrandTotals::partOf(entry.outcome) : nullptr;
@@ -611,33 +601,24 @@ private:
         return std::binary_search(outChanged.cbegin(), outChanged.cend(), index);
     }
 
-    // Whether the line at index, j before, reads what it read: then it is kept, or when it is a
-    // summary whose error names a line of its block and only moved with it, kept with the line
-    // renumbered in m_renumbered.
-    enum class Reuse { No, Yes, Renumbered };
-    Reuse canReuse(int index, int j) {
-        if (!reusable(index, j)) return Reuse::No;
-        return reuseOrRenumber(index, j);
-    }
+    // Whether the line at index, j before, reads what it read: then it is kept, a summary whose
+    // error names a line of its block and that only moved with it with the line renumbered, which
+    // m_renumbered holds until the line is taken.
+    bool canReuse(int index, int j) { return reusable(index, j) && summaryHolds(index, j); }
 
-    // For a kept line: Renumbered (with m_renumbered set) for a summary whose error names a line and
-    // that moved with its block; No for one that moved but names none of its lines in a known way.
-    Reuse reuseOrRenumber(int index, int j) {
+    bool summaryHolds(int index, int j) {
         const quint8 f = m_flags[size_t(index)];
         // A summary reads its block, which starts after the last blank line: a change of that line
         // too. Its value does not depend on where the block is, but an error names lines.
-        if (!(f & kSummary)) return Reuse::Yes;
-        if (blockDisturbed()) return Reuse::No;
-        if (!(f & kError) || index == j) return Reuse::Yes;
+        if (!(f & kSummary)) return true;
+        if (blockDisturbed()) return false;
+        if (!(f & kError) || index == j) return true;
         // The block moved whole with the summary, the blank line before it too.
         const int shift = index - j;
         const LineOutcome& old = m_entries[size_t(index)].outcome;
-        if (!old.message || m_blockStart == 0) return Reuse::No;
-        std::optional<QString> message = renumbered(*old.message, m_blockStart - shift + 1, j, shift);
-        if (!message) return Reuse::No;
-        m_renumbered = old;
-        m_renumbered->message = std::move(message);
-        return Reuse::Renumbered;
+        if (!old.message || m_blockStart == 0) return false;
+        m_renumbered = renumbered(*old.message, m_blockStart - shift + 1, j, shift);
+        return m_renumbered.has_value();
     }
 
     bool reusable(int index, int j) {
@@ -754,14 +735,13 @@ private:
     std::vector<Entry> m_removed; // the edit's old lines
 
     int m_current = -1;
-    std::optional<LineOutcome> m_renumbered; // the outcome known() gave for the current line, if new
+    std::optional<QString> m_renumbered; // the current line's message, when known() renumbered it
     int m_replayed = 0;
     bool m_writesKept = false;
     // The last line whose outcome is new or changed; -1 once the lines above the first are taken away.
     int m_disturbed = -2;
     // The same for the outcomes as a summary reads its block: a message renumbered is no change.
     int m_blockChanged = -2;
-    bool m_renumbering = false;
     int m_blockStart = 0;
     // Changes of the grand totals' parts: old lines' parts that leave, new lines whose part joins.
     std::vector<std::pair<int, Quantity>> m_partsLeft;
