@@ -338,11 +338,17 @@ public:
             }
             ++line;
         }
-        // Past the block, only an error summary that moved names lines that moved.
+        // Past the block, only an error summary that moved names lines that moved: it is renumbered
+        // on the way, and the line below it looked at when it reads the line above.
         const quint8 mask = stop | (moved ? kSummary : 0);
-        for (line = nextFlagged(line, limit, mask, true);
-             line < limit && !(flags[line] & stop) && (flags[line] & kError) == 0;
+        for (line = nextFlagged(line, limit, mask, true); line < limit && !(flags[line] & stop);
              line = nextFlagged(line + 1, limit, mask, true)) {
+            if (!(flags[line] & kError)) continue;
+            if (!renumberInRun(index, line)) break;
+            if (line + 1 < limit && traceAt(line + 1).readsLineAbove) {
+                ++line;
+                break;
+            }
         }
         run.end = line;
         return line == index ? run : passOver(run, index);
@@ -517,11 +523,20 @@ private:
                 line = end;
                 continue;
             }
-            const int found = firstFlagged(flags, line, end, mask);
-            if (found < end) return found;
+            // A line flagged as reading is looked at only when what it read is in question.
+            for (int found = firstFlagged(flags, line, end, mask); found < end;
+                 found = firstFlagged(flags, found + 1, end, mask))
+                if (lineFlags(found, found - *shift, errorSummariesOnly) & mask) return found;
             line = end;
         }
         return to;
+    }
+
+    // blockFlags for the one line at index, j before.
+    quint8 lineFlags(int index, int j, bool errorSummariesOnly) const {
+        const Reads& r = m_owner.m_reads[size_t(index)];
+        return blockFlags(Block{m_flags[size_t(index)], r.tables, r.dates, r.lastLine}, j,
+                          errorSummariesOnly);
     }
 
     // lastFlagged, passing over whole blocks by their sums where they stand for the lines.
@@ -605,6 +620,24 @@ private:
     // error names a line of its block and that only moved with it with the line renumbered, which
     // m_renumbered holds until the line is taken.
     bool canReuse(int index, int j) { return reusable(index, j) && summaryHolds(index, j); }
+
+    // Renumbers the moved error summary at line, in a run of known lines from `from` on, when its
+    // block moved whole with it.
+    bool renumberInRun(int from, int line) {
+        const int j = oldIndex(line);
+        const int blank = previousFlagged(from, line, kBlank);
+        const int blockStart = blank >= 0 ? blank + 1 : m_blockStart;
+        if (j < 0 || blockStart == 0 || m_blockChanged >= blockStart - 1) return false;
+        LineOutcome& outcome = m_entries[size_t(line)].outcome;
+        if (!outcome.message) return false;
+        const int shift = line - j;
+        std::optional<QString> message = renumbered(*outcome.message, blockStart - shift + 1, j, shift);
+        if (!message) return false;
+        outcome.message = std::move(message);
+        m_disturbed = line;
+        outChanged.append(line);
+        return true;
+    }
 
     bool summaryHolds(int index, int j) {
         const quint8 f = m_flags[size_t(index)];

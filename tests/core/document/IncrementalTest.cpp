@@ -407,7 +407,8 @@ TEST(Incremental, AKeystrokeInABigSheetEvaluatesAFewLines) {
 
 // Summaries whose error names a line of their block, in each way one does, below lines put in and
 // taken away above them: each moved summary shows its line renumbered, as a fresh evaluation does,
-// without being evaluated again, and every one is reported changed.
+// without being evaluated again, and every one is reported changed; a line reading one of them
+// from below is evaluated again.
 TEST(Incremental, MovedSummariesRenameTheLineTheirErrorNames) {
     QStringList lines;
     for (int i = 0; i < 300; ++i)
@@ -419,6 +420,7 @@ TEST(Incremental, MovedSummariesRenameTheLineTheirErrorNames) {
               << "12 +"
               << "total"
               << "average"
+              << "* 2"
               << ""
               << "today + 3 days"
               << "4"
@@ -428,7 +430,7 @@ TEST(Incremental, MovedSummariesRenameTheLineTheirErrorNames) {
     const EvalContext context = Sheets::context();
     const QList<LineOutcome> first = DocumentEvaluator(context).evaluate(text);
     // Each form of the message is met.
-    const std::pair<int, QString> forms[] = {{2, "line2: "}, {6, "line6 has an error"}, {11, "(line10)"}};
+    const std::pair<int, QString> forms[] = {{2, "line2: "}, {6, "line6 has an error"}, {12, "(line11)"}};
     for (const auto& [line, form] : forms)
         ASSERT_TRUE(first[line].message.value_or(QString()).contains(form))
             << Sheets::describe(first[line]).toStdString();
@@ -456,7 +458,9 @@ TEST(Incremental, MovedSummariesRenameTheLineTheirErrorNames) {
         expectSame(incremental.outcomes(), DocumentEvaluator(context).evaluate(now), now, step);
         expectChangesReported(before, incremental, step);
         if (HasFatalFailure()) return;
-        EXPECT_LT(incremental.evaluatedCount(), 20) << "edit " << step;
+        // Only the edit's lines, and below it the continuations that read a renumbered summary.
+        const int continuations = int(now.mid(e.at).count(QStringLiteral("\n* 2")));
+        EXPECT_LE(incremental.evaluatedCount(), continuations + 10) << "edit " << step;
         EXPECT_GT(incremental.changedLines().size(), 400) << "edit " << step;
     }
 }
