@@ -516,17 +516,19 @@ private:
         int line = from;
         while (line < to) {
             const int block = (line - *shift) / kBlockLines;
-            const int whole = (block + 1) * kBlockLines + *shift;
-            const int end = std::min(whole, to);
-            if ((line - *shift) % kBlockLines == 0 && end == whole && size_t(block) < blocks.size() &&
-                !(blockFlags(blocks[size_t(block)], block * kBlockLines, errorSummariesOnly) & mask)) {
-                line = end;
-                continue;
-            }
+            const int end = std::min((block + 1) * kBlockLines + *shift, to);
+            // The walk has not reached the block's lines from here on, so they are among those its
+            // sum stands for: what matters to none of its lines matters to none of these.
+            const quint8 matters =
+                size_t(block) < blocks.size()
+                    ? quint8(blockFlags(blocks[size_t(block)], block * kBlockLines, errorSummariesOnly) &
+                             mask)
+                    : mask;
             // A line flagged as reading is looked at only when what it read is in question.
-            for (int found = firstFlagged(flags, line, end, mask); found < end;
-                 found = firstFlagged(flags, found + 1, end, mask))
-                if (lineFlags(found, found - *shift, errorSummariesOnly) & mask) return found;
+            if (matters != 0)
+                for (int found = firstFlagged(flags, line, end, matters); found < end;
+                     found = firstFlagged(flags, found + 1, end, matters))
+                    if (lineFlags(found, found - *shift, errorSummariesOnly) & matters) return found;
             line = end;
         }
         return to;
