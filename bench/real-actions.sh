@@ -24,26 +24,26 @@ for file in "${programs[@]}" "$bench"; do
 done
 source bench/x-session.sh
 "$bench" --write-sheets "$work/sheets"
-tick=$(getconf CLK_TCK)
 
-# User and system time of the process so far, in clock ticks.
-ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
+# Processor time of the process's threads so far, in nanoseconds: clock ticks (10 ms) are too coarse
+# for actions of a few milliseconds.
+ticks() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'; }
 now() { date +%s.%N; }
 
-# Waits (up to two minutes) until the program spends at most a tick a second.
+# Waits (up to two minutes) until the program spends at most 10 ms a second.
 wait_idle() {
   local before after
   before=$(ticks "$1")
   for _ in $(seq 120); do
     sleep 1
     after=$(ticks "$1")
-    [ $((after - before)) -le 1 ] && return 0
+    [ $((after - before)) -le 10000000 ] && return 0
     before=$after
   done
   echo "never idle" >&2
 }
 
-# Ticks per second while nothing happens (the caret blinks).
+# Nanoseconds per second while nothing happens (the caret blinks).
 idle_rate() {
   local t0 w0
   t0=$(ticks "$1")
@@ -53,11 +53,11 @@ idle_rate() {
     'BEGIN { print t / w }'
 }
 
-# Milliseconds of CPU per action: ticks since t0 less the idle cost since w0, over n actions.
+# Milliseconds of CPU per action: the time since t0 less the idle cost since w0, over n actions.
 per_action() {
   local pid=$1 t0=$2 w0=$3 n=$4 rate=$5
-  awk -v t="$(($(ticks "$pid") - t0))" -v w0="$w0" -v w1="$(now)" -v n="$n" -v r="$rate" -v hz="$tick" \
-    'BEGIN { c = (t - r * (w1 - w0)) / n * 1000 / hz; if (c < 0) c = 0; printf "%.1f", c }'
+  awk -v t="$(($(ticks "$pid") - t0))" -v w0="$w0" -v w1="$(now)" -v n="$n" -v r="$rate" \
+    'BEGIN { c = (t - r * (w1 - w0)) / n / 1e6; if (c < 0) c = 0; printf "%.2f", c }'
 }
 
 # Alternate keys: the key given (a digit unless named), then taking it back, so the sheet is the same
