@@ -390,8 +390,7 @@ public:
             }
         }
         m_current = j;
-        if (j < 0 || !m_reuseAllowed) return nullptr;
-        if (!canReuse(index, j)) return nullptr;
+        if (j < 0 || !m_reuseAllowed || !canReuse(index, j)) return nullptr;
         return &m_entries[size_t(index)].outcome;
     }
 
@@ -626,19 +625,24 @@ private:
     // Renumbers the moved error summary at line, in a run of known lines from `from` on, when its
     // block moved whole with it.
     bool renumberInRun(int from, int line) {
-        const int j = oldIndex(line);
         const int blank = previousFlagged(from, line, kBlank);
-        const int blockStart = blank >= 0 ? blank + 1 : m_blockStart;
-        if (j < 0 || blockStart == 0 || m_blockChanged >= blockStart - 1) return false;
-        LineOutcome& outcome = m_entries[size_t(line)].outcome;
-        if (!outcome.message) return false;
-        const int shift = line - j;
-        std::optional<QString> message = renumbered(*outcome.message, blockStart - shift + 1, j, shift);
+        std::optional<QString> message =
+            renumberedMessage(line, oldIndex(line), blank >= 0 ? blank + 1 : m_blockStart);
         if (!message) return false;
-        outcome.message = std::move(message);
+        m_entries[size_t(line)].outcome.message = std::move(message);
         m_disturbed = line;
         outChanged.append(line);
         return true;
+    }
+
+    // The message of the error summary at index, j before, with the line it names renumbered, when
+    // its block, from blockStart on, moved whole with it: the blank line before it too.
+    std::optional<QString> renumberedMessage(int index, int j, int blockStart) const {
+        if (j < 0 || blockStart == 0 || m_blockChanged >= blockStart - 1) return std::nullopt;
+        const LineOutcome& outcome = m_entries[size_t(index)].outcome;
+        if (!outcome.message) return std::nullopt;
+        const int shift = index - j;
+        return renumbered(*outcome.message, blockStart - shift + 1, j, shift);
     }
 
     bool summaryHolds(int index, int j) {
@@ -648,11 +652,7 @@ private:
         if (!(f & kSummary)) return true;
         if (blockDisturbed()) return false;
         if (!(f & kError) || index == j) return true;
-        // The block moved whole with the summary, the blank line before it too.
-        const int shift = index - j;
-        const LineOutcome& old = m_entries[size_t(index)].outcome;
-        if (!old.message || m_blockStart == 0) return false;
-        m_renumbered = renumbered(*old.message, m_blockStart - shift + 1, j, shift);
+        m_renumbered = renumberedMessage(index, j, m_blockStart);
         return m_renumbered.has_value();
     }
 
