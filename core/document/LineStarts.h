@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace VexilCore {
@@ -13,8 +14,8 @@ namespace VexilCore {
 class LineStarts {
 public:
     LineStarts() = default;
-    LineStarts(const std::vector<qsizetype>& starts, qsizetype textSize)
-        : m_items(starts), m_gapStart(starts.size()), m_textSize(textSize) {}
+    LineStarts(std::vector<qsizetype> starts, qsizetype textSize)
+        : m_items(std::move(starts)), m_gapStart(m_items.size()), m_textSize(textSize) {}
 
     size_t size() const { return m_items.size() - m_gap; }
     bool empty() const { return size() == 0; }
