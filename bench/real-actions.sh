@@ -10,6 +10,8 @@
 #   MOVES, KEYS  pointer moves and keys per measure (default 40 and 40)
 #   LINES    the sheets' lengths in lines (default "1000 10000 20000 50000"); BIG the big sheets of short
 #            lines (default "1MB 5MB"); either may be empty
+#   GROSS=1  the processor time per action without the idle cost taken off: the caret does not blink
+#            while keys come, so taking off what it costs at rest can take off more than was spent
 set -euo pipefail
 cd "$(dirname "$0")/.."
 programs=("$@")
@@ -86,6 +88,7 @@ for n in $lines; do
     xdotool windowactivate --sync "$window" 2>/dev/null || true
     wait_idle "$pid"
     rate=$(idle_rate "$pid")
+    [ -z "${GROSS:-}" ] || rate=0
     # Over the results column, halfway down the window, to and fro over three lines in steps that land
     # on rows and on the spacing between them: the tooltip shows after the first rest and then follows
     # every move, as when a user reads the results.
