@@ -31,6 +31,11 @@ public:
     // summarize does.
     Quantity summarize(const QString& kind);
 
+    // A summary's error message that names a line of its block, as it reads once the block and the
+    // summary moved by shift lines: the line named, which lay in [first, last] (1-based), moved too.
+    // None for any other message.
+    static std::optional<QString> renumbered(const QString& message, int first, int last, int shift);
+
 private:
     struct Fault {
         int index = -1;

@@ -1,5 +1,7 @@
 #include "core/document/Incremental.h"
 
+#include "core/document/BlockSummary.h"
+
 #include "core/currency/Currencies.h"
 #include "core/document/CommonText.h"
 
@@ -106,34 +108,6 @@ bool sameValue(const std::optional<Value>& a, const std::optional<Value>& b) {
 // made with another definition of a unit is a changed one.
 bool sameOutcome(const LineOutcome& a, const LineOutcome& b) {
     return sameValue(a.value, b.value) && a == b;
-}
-
-// The message of a summary's error that names a line of its block, as it reads once the block and
-// the summary moved by shift lines: the line named, which lay in [first, last] (1-based), moved too.
-// None for any other message.
-std::optional<QString> renumbered(const QString& message, int first, int last, int shift) {
-    qsizetype at = -1;
-    QStringView tail;
-    if (message.startsWith(QLatin1String("line"))) {
-        at = 4;
-    } else if (message.startsWith(QLatin1String("Can't total ")) && message.endsWith(u')')) {
-        at = message.lastIndexOf(QLatin1String("(line"));
-        if (at >= 0) at += 5;
-    }
-    if (at < 0) return std::nullopt;
-    qsizetype end = at;
-    while (end < message.size() && message[end] >= u'0' && message[end] <= u'9')
-        ++end;
-    tail = QStringView(message).mid(end);
-    const bool known = at == 4
-                           ? tail == QLatin1String(" has an error") || tail.startsWith(QLatin1String(": "))
-                           : tail == QLatin1String(")");
-    bool ok = false;
-    const int n = QStringView(message).mid(at, end - at).toInt(&ok);
-    if (!known || !ok || n < first || n > last) return std::nullopt;
-    QString out = message.left(at) + QString::number(n + shift);
-    out.append(tail);
-    return out;
 }
 
 bool sameTotalsPart(const Quantity* x, const Quantity* y) {
@@ -642,7 +616,7 @@ private:
         const LineOutcome& outcome = m_entries[size_t(index)].outcome;
         if (!outcome.message) return std::nullopt;
         const int shift = index - j;
-        return renumbered(*outcome.message, blockStart - shift + 1, j, shift);
+        return BlockSummary::renumbered(*outcome.message, blockStart - shift + 1, j, shift);
     }
 
     bool summaryHolds(int index, int j) {

@@ -11,8 +11,26 @@ namespace VexilCore {
 
 namespace {
 
+// How a summary's error names a line of its block: renumbered below keeps to these forms.
+const QLatin1String kLineWord("line");
+const QLatin1String kHasAnError(" has an error");
+const QLatin1String kCantTotalText("Can't total true/false or text (");
+const QLatin1String kCantTotalDates("Can't total dates or times (");
+
 QString lineName(int index) {
-    return QStringLiteral("line") + QString::number(index + 1);
+    return kLineWord + QString::number(index + 1);
+}
+
+CalcError errorLineError(int index) {
+    return CalcError(lineName(index) + kHasAnError);
+}
+
+CalcError textLineError(int index) {
+    return CalcError(kCantTotalText + lineName(index) + u')');
+}
+
+CalcError dateLineError(int index) {
+    return CalcError(kCantTotalDates + lineName(index) + u')');
 }
 
 QString lowerFirst(QString s) {
@@ -57,8 +75,7 @@ Quantity DocumentEvaluator::summarize(const QList<int>& block, const QList<LineO
     for (int index : block) {
         if (index < 0 || index >= outcomes.size()) continue;
         const LineOutcome& o = outcomes[index];
-        if (o.kind == LineOutcome::Kind::Error)
-            throw CalcError(lineName(index) + QStringLiteral(" has an error"));
+        if (o.kind == LineOutcome::Kind::Error) throw errorLineError(index);
         if (o.kind != LineOutcome::Kind::Value || !o.value) continue;
         ++valueLines;
         if (count) continue;
@@ -68,12 +85,12 @@ Quantity DocumentEvaluator::summarize(const QList<int>& block, const QList<LineO
             break;
         case ValueKind::Bool:
         case ValueKind::Text:
-            throw CalcError(QStringLiteral("Can't total true/false or text (") + lineName(index) + u')');
+            throw textLineError(index);
         case ValueKind::Date:
         case ValueKind::Clock:
         case ValueKind::DateTime:
         case ValueKind::Zoned:
-            throw CalcError(QStringLiteral("Can't total dates or times (") + lineName(index) + u')');
+            throw dateLineError(index);
         }
     }
 
@@ -132,8 +149,7 @@ void BlockSummary::clear() {
 
 void BlockSummary::add(int index, const LineOutcome& o) {
     if (o.kind == LineOutcome::Kind::Error) {
-        if (!m_errorLine)
-            m_errorLine = Fault{index, CalcError(lineName(index) + QStringLiteral(" has an error"))};
+        if (!m_errorLine) m_errorLine = Fault{index, errorLineError(index)};
         return;
     }
     if (o.kind != LineOutcome::Kind::Value || !o.value) return;
@@ -144,19 +160,36 @@ void BlockSummary::add(int index, const LineOutcome& o) {
         break;
     case ValueKind::Bool:
     case ValueKind::Text:
-        if (!m_badValue)
-            m_badValue = Fault{index, CalcError(QStringLiteral("Can't total true/false or text (") +
-                                                lineName(index) + u')')};
+        if (!m_badValue) m_badValue = Fault{index, textLineError(index)};
         break;
     case ValueKind::Date:
     case ValueKind::Clock:
     case ValueKind::DateTime:
     case ValueKind::Zoned:
-        if (!m_badValue)
-            m_badValue = Fault{
-                index, CalcError(QStringLiteral("Can't total dates or times (") + lineName(index) + u')')};
+        if (!m_badValue) m_badValue = Fault{index, dateLineError(index)};
         break;
     }
+}
+
+std::optional<QString> BlockSummary::renumbered(const QString& message, int first, int last, int shift) {
+    // "lineN has an error", "lineN: …", or "Can't total … (lineN)".
+    const qsizetype prefix = message.startsWith(kCantTotalText)    ? kCantTotalText.size()
+                             : message.startsWith(kCantTotalDates) ? kCantTotalDates.size()
+                                                                   : 0;
+    if (!QStringView(message).mid(prefix).startsWith(kLineWord)) return std::nullopt;
+    const qsizetype at = prefix + kLineWord.size();
+    qsizetype end = at;
+    while (end < message.size() && message[end] >= u'0' && message[end] <= u'9')
+        ++end;
+    const QStringView tail = QStringView(message).mid(end);
+    const bool known =
+        prefix > 0 ? tail == QLatin1String(")") : tail == kHasAnError || tail.startsWith(QLatin1String(": "));
+    bool ok = false;
+    const int n = QStringView(message).mid(at, end - at).toInt(&ok);
+    if (!known || !ok || n < first || n > last) return std::nullopt;
+    QString out = message.left(at) + QString::number(n + shift);
+    out.append(tail);
+    return out;
 }
 
 std::optional<BlockSummary::Fault> BlockSummary::firstFault(bool count) const {
