@@ -766,6 +766,8 @@ private:
 
 IncrementalEvaluator::IncrementalEvaluator() = default;
 IncrementalEvaluator::~IncrementalEvaluator() = default;
+IncrementalEvaluator::IncrementalEvaluator(IncrementalEvaluator&&) noexcept = default;
+IncrementalEvaluator& IncrementalEvaluator::operator=(IncrementalEvaluator&&) noexcept = default;
 
 void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& text,
                                     std::optional<EditSpan> edit) {

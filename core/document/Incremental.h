@@ -35,6 +35,9 @@ public:
     ~IncrementalEvaluator();
     IncrementalEvaluator(const IncrementalEvaluator&) = delete;
     IncrementalEvaluator& operator=(const IncrementalEvaluator&) = delete;
+    // One made apart (on another thread, say) can take another's place.
+    IncrementalEvaluator(IncrementalEvaluator&&) noexcept;
+    IncrementalEvaluator& operator=(IncrementalEvaluator&&) noexcept;
 
     // The edit that made text from the last one evaluated, when the caller knows it, spares
     // comparing the two; without it (or when it does not fit) the texts are compared.

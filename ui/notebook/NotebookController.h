@@ -8,6 +8,7 @@
 #include "core/values/EvalContext.h"
 #include "core/values/TextRange.h"
 #include "ui/notebook/HelpPopover.h"
+#include "ui/notebook/NotebookTextView.h"
 #include "ui/notebook/RootView.h"
 #include "ui/notebook/SaveLabel.h"
 #include "ui/notebook/TextUndoRecorder.h"
@@ -36,7 +37,6 @@ class ElidedLabel;
 class HelpButton;
 class NoteStore;
 class NotebookScrollView;
-class NotebookTextView;
 enum class TextReader : int;
 class Pasteboard;
 class Preferences;
@@ -141,6 +141,11 @@ public:
     int caretLine() const;
     void applyHighlights();
     void refreshResults();
+    // Every line's result item, made with the caret on line caret; reads nothing of the controller,
+    // so it can be made apart from it.
+    static NotebookTextView::Items resultItems(const VexilCore::IncrementalEvaluator& evaluator,
+                                               const VexilCore::ResultFormatter& fmt, int caret);
+    void showItems(NotebookTextView::Items items, int caret, const VexilCore::ResultFormatter& fmt);
     void updateTotal(const QList<VexilCore::Quantity>& totals);
     void updateRatesLabel();
     void textDidChange();

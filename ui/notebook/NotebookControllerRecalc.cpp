@@ -133,14 +133,24 @@ std::optional<NotebookTextView::ResultItem> resultItem(const VexilCore::LineOutc
 
 } // namespace
 
+NotebookTextView::Items NotebookController::resultItems(const VexilCore::IncrementalEvaluator& evaluator,
+                                                        const VexilCore::ResultFormatter& fmt, int caret) {
+    NotebookTextView::Items items;
+    for (int line = 0; line < evaluator.lineCount(); ++line)
+        if (std::optional<NotebookTextView::ResultItem> item =
+                resultItem(evaluator.at(line), line == caret, fmt))
+            items.append(line, std::move(*item));
+    return items;
+}
+
 void NotebookController::refreshResults() {
     const VexilCore::ResultFormatter fmt = formatter();
     const int caret = caretLine();
-    NotebookTextView::Items items;
-    for (int line = 0; line < m_evaluator.lineCount(); ++line)
-        if (std::optional<NotebookTextView::ResultItem> item =
-                resultItem(m_evaluator.at(line), line == caret, fmt))
-            items.append(line, std::move(*item));
+    showItems(resultItems(m_evaluator, fmt, caret), caret, fmt);
+}
+
+void NotebookController::showItems(NotebookTextView::Items items, int caret,
+                                   const VexilCore::ResultFormatter& fmt) {
     m_lastCaretLine = caret;
     m_resultsFormat = fmt;
     m_textView->setItems(std::move(items));

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include <future>
+
 namespace VexilUI {
 
 void NotebookController::replaceSheetText(const QString& text) {
@@ -45,14 +47,34 @@ bool NotebookController::loadSheet(const std::function<bool()>& stopRequested) {
             start = text.indexOf(u'\n', start) + 1;
         text.truncate(start + m_textView->longestLine());
     }
+    // The engine evaluates the new text and formats its results while the view takes it in: on a long
+    // sheet these are the longest steps, and they share nothing. The evaluator made apart takes the
+    // old one's place.
+    struct Made {
+        VexilCore::IncrementalEvaluator evaluator;
+        NotebookTextView::Items items;
+    };
+    const VexilCore::ResultFormatter fmt = formatter();
+    std::future<Made> making = std::async(std::launch::async, [context = context(), fmt, text] {
+        Made made;
+        made.evaluator.evaluate(context, text);
+        // The caret is on the first line of a new text until it is placed.
+        made.items = resultItems(made.evaluator, fmt, 0);
+        return made;
+    });
     replaceSheetText(text);
+    Made made = making.get();
     if (stop()) return false;
     m_textView->layoutContainer();
-    // Every result is new: made in one pass, not patched line by line.
     m_resultsPending = false;
     m_resultsStale = true;
-    m_evaluator.evaluate(context(), m_textView->canonicalText(),
-                         m_textView->takeEditSpan(TextReader::Evaluator));
+    const std::optional<VexilCore::EditSpan> span = m_textView->takeEditSpan(TextReader::Evaluator);
+    // The view may read line breaks otherwise than the file has them ("\r\n", say).
+    const bool sameText = m_textView->canonicalText() == text;
+    if (sameText)
+        m_evaluator = std::move(made.evaluator);
+    else
+        m_evaluator.evaluate(context(), m_textView->canonicalText(), span);
     if (stop()) return false;
     // A new text has no colours yet; each line takes its own when laid out.
     if (m_textView->hasMarkedText()) {
@@ -62,7 +84,13 @@ bool NotebookController::loadSheet(const std::function<bool()>& stopRequested) {
         m_textView->colourNewText(outcomeHighlights());
     }
     if (stop()) return false;
-    showEvaluation();
+    // Every result is new: made in one pass, not patched line by line.
+    m_resultsStale = false;
+    if (sameText && caretLine() == 0)
+        showItems(std::move(made.items), 0, fmt);
+    else
+        refreshResults();
+    updateTotal(m_evaluator.grandTotals());
     // The caret goes to the end of a sheet that can be typed into.
     if (m_tooTall.isEmpty()) m_textView->placeCaretAtEnd();
     return true;

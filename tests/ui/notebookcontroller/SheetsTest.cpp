@@ -212,6 +212,32 @@ TEST_F(ControllerFixture, ABigSheetsLinesEndWithTheColoursOfAWholeColouring) {
     EXPECT_EQ(differing, 0);
 }
 
+// A sheet is evaluated while the view takes its text in. Where the view reads a line break the file
+// does not hold (a paragraph separator starts a line), the results and total are those of the lines
+// shown.
+TEST_F(ControllerFixture, ALoadedSheetShowsTheResultsOfItsLinesAsShown) {
+    const QString shown = QStringLiteral("2 + 3\nx = 4\n 1450\nsum\nx * 4");
+    QString stored = shown;
+    stored[shown.indexOf(QStringLiteral("\n 1450"))] = QChar::ParagraphSeparator;
+    const auto write = [&](const QString& name, const QString& text) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        file.close();
+        return makeStore(name);
+    };
+    controller->switchTo(write(QStringLiteral("plain.txt"), shown));
+    const NotebookTextView::Items expected = view()->items();
+    const QString total = controller->totalText();
+    ASSERT_EQ(expected.size(), 5u);
+    ASSERT_NE(expected.find(4), expected.end());
+
+    controller->switchTo(write(QStringLiteral("separated.txt"), stored));
+    EXPECT_EQ(text(), shown);
+    EXPECT_EQ(view()->items(), expected);
+    EXPECT_EQ(controller->totalText(), total);
+}
+
 TEST_F(ControllerFixture, ALoadStoppedAtAnyStepLeavesTheSheetsFileAlone) {
     const QString sheet = longSheet(700);
     notes->textDidChange(sheet);
