@@ -45,14 +45,19 @@ wait_idle() {
   echo "never idle" >&2
 }
 
-# Nanoseconds per second while nothing happens (the caret blinks).
+# Nanoseconds per second while nothing happens (the caret blinks): the least of three seconds, since a
+# second that caught some late work (a save, a timer) would take off more than rest costs.
 idle_rate() {
-  local t0 w0
-  t0=$(ticks "$1")
-  w0=$(now)
-  sleep 3
-  awk -v t="$(($(ticks "$1") - t0))" -v w="$(awk -v a="$w0" -v b="$(now)" 'BEGIN { print b - a }')" \
-    'BEGIN { print t / w }'
+  local t0 w0 rate least=
+  for _ in 1 2 3; do
+    t0=$(ticks "$1")
+    w0=$(now)
+    sleep 1
+    rate=$(awk -v t="$(($(ticks "$1") - t0))" -v w="$(awk -v a="$w0" -v b="$(now)" 'BEGIN { print b - a }')" \
+      'BEGIN { printf "%.0f", t / w }')
+    if [ -z "$least" ] || [ "$rate" -lt "$least" ]; then least=$rate; fi
+  done
+  echo "$least"
 }
 
 # Milliseconds of CPU per action: the time since t0 less the idle cost since w0, over n actions.

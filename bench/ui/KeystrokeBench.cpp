@@ -145,6 +145,13 @@ void BM_KeystrokeOnMixedSheet(benchmark::State& state) {
     BM_KeystrokeOn(state, mixedSheetOf, Caret::Middle);
 }
 
+// Return at the end of a line in the middle of the sheet and its undoing by Backspace, as a user breaks
+// a long sheet of everyday lines: below it move the lines, their results and the error summaries that
+// name lines.
+void BM_ReturnOnMixedSheet(benchmark::State& state) {
+    typeInTurn(state, mixedSheetOf, Caret::Middle, -1, Qt::Key_Return, Qt::Key_Backspace);
+}
+
 // The end of the last line, where the caret of a sheet just opened is.
 void BM_KeystrokeOnMixedSheetAtEnd(benchmark::State& state) {
     BM_KeystrokeOn(state, mixedSheetOf, Caret::End);
@@ -198,6 +205,7 @@ BENCHMARK(BM_KeystrokeOnSheetViewAtTop)->Arg(1000)->Arg(10000)->Arg(50000)->Unit
 BENCHMARK(BM_KeystrokeOnSheetViewAtEnd)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReturnOnSheet)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeOnMixedSheet)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReturnOnMixedSheet)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeOnMixedSheetAtEnd)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenMixedSheet)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_KeystrokeOnLongLine)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(4);

@@ -6,6 +6,7 @@
 #include "core/values/CalcError.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace VexilCore {
 
@@ -187,7 +188,13 @@ std::optional<QString> BlockSummary::renumbered(const QString& message, int firs
     bool ok = false;
     const int n = QStringView(message).mid(at, end - at).toInt(&ok);
     if (!known || !ok || n < first || n > last) return std::nullopt;
-    QString out = message.left(at) + QString::number(n + shift);
+    // One allocation: a move renumbers every such summary below it.
+    char digits[12];
+    const auto written = std::to_chars(digits, digits + sizeof digits, n + shift).ptr;
+    QString out;
+    out.reserve(at + (written - digits) + tail.size());
+    out.append(QStringView(message).left(at));
+    out.append(QLatin1String(digits, written));
     out.append(tail);
     return out;
 }

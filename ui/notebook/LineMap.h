@@ -41,6 +41,20 @@ public:
     iterator lower_bound(int line) {
         return std::lower_bound(m_entries.begin(), m_entries.end(), line, keyBelow);
     }
+    // lower_bound(line) for a line at or after the one at `from`: it looks near `from` first, so lines
+    // gone through in order cost a few steps each, not a search of the whole map.
+    iterator lower_bound(int line, iterator from) {
+        size_t step = 1;
+        iterator low = from;
+        while (low != end()) {
+            const size_t left = size_t(end() - low);
+            const iterator probe = low + std::ptrdiff_t(std::min(step, left) - 1);
+            if (probe->first >= line) return std::lower_bound(low, probe + 1, line, keyBelow);
+            low = probe + 1;
+            step *= 2;
+        }
+        return low;
+    }
     const_iterator find(int line) const {
         const auto it = lower_bound(line);
         return it != end() && it->first == line ? it : end();
@@ -69,6 +83,10 @@ public:
         m_entries.emplace_back(line, std::move(value));
     }
     iterator erase(const_iterator it) { return m_entries.erase(it); }
+    // A line with no entry, at its lower_bound.
+    iterator insert(const_iterator at, int line, T value) {
+        return m_entries.insert(at, value_type(line, std::move(value)));
+    }
 
     // Follows an edit: the entries of the removed lines from first on go, and those after them move by
     // inserted - removed. Answers whether any entry went or moved.

@@ -184,7 +184,14 @@ void NotebookController::showResults(const QList<int>& changed, std::initializer
     std::vector<int> lines(changed.cbegin(), changed.cend());
     lines.insert(lines.end(), more);
     lines.push_back(caret);
-    std::sort(lines.begin(), lines.end());
+    // The changed lines come in order, often a great many of them: the few others merge in.
+    const auto others = lines.begin() + changed.size();
+    if (std::is_sorted(lines.begin(), others)) {
+        std::sort(others, lines.end());
+        std::inplace_merge(lines.begin(), others, lines.end());
+    } else {
+        std::sort(lines.begin(), lines.end());
+    }
     lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
     std::vector<std::pair<int, std::optional<NotebookTextView::ResultItem>>> patch;
     patch.reserve(lines.size());

@@ -177,7 +177,7 @@ public:
     const Items& items() const { return m_items; }
     void setItems(Items items);
     // Follows an edit that replaced removed lines from first on with inserted ones (later lines move),
-    // then gives each listed line its item or takes it away.
+    // then gives each listed line (in increasing order) its item or takes it away.
     void patchItems(int first, int removed, int inserted,
                     const std::vector<std::pair<int, std::optional<ResultItem>>>& lines);
     const QStringList& hint() const { return m_hint; }

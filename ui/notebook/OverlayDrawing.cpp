@@ -41,15 +41,19 @@ void NotebookTextView::patchItems(int first, int removed, int inserted,
         }
     }
     bool changed = m_items.splice(first + kept, removed - kept, inserted - kept);
+    // The lines come in order: each is looked for from where the one before was.
+    size_t from = 0;
     for (const auto& [line, item] : lines) {
-        const auto found = m_items.find(line);
+        const auto at = m_items.lower_bound(line, m_items.begin() + std::ptrdiff_t(from));
+        from = size_t(at - m_items.begin());
+        const bool found = at != m_items.end() && at->first == line;
         if (!item) {
-            if (found == m_items.end()) continue;
-            m_items.erase(found);
-        } else if (found == m_items.end()) {
-            m_items.emplace(line, *item);
-        } else if (found->second != *item) {
-            found->second = *item;
+            if (!found) continue;
+            m_items.erase(at);
+        } else if (!found) {
+            m_items.insert(at, line, *item);
+        } else if (at->second != *item) {
+            at->second = *item;
         } else {
             continue;
         }

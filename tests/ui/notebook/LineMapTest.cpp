@@ -55,3 +55,22 @@ TEST(LineMap, KeepsOneValueALineInOrder) {
     EXPECT_EQ(map.find(2), map.end());
     EXPECT_EQ(lines(map), "1y 3m 4x 9e ");
 }
+
+// A search from a place earlier in the map finds what a search of the whole map finds, near or far.
+TEST(LineMap, ASearchFromAnEarlierPlaceFindsWhatAWholeSearchFinds) {
+    LineMap<char> map;
+    for (int line = 0; line < 200; line += 3)
+        map.append(line, 'x');
+    for (int from = 0; from <= int(map.size()); from += 7)
+        for (int line = -1; line <= 202; ++line) {
+            const auto start = map.begin() + from;
+            const auto whole = map.lower_bound(line);
+            if (whole < start) continue; // only lines at or after the start are asked for
+            EXPECT_EQ(map.lower_bound(line, start), whole) << from << ' ' << line;
+        }
+    // An entry put in where the search stopped keeps the map in order.
+    map.insert(map.lower_bound(100, map.begin() + 10), 100, 'y');
+    EXPECT_EQ(map.at(100), 'y');
+    EXPECT_TRUE(std::is_sorted(map.begin(), map.end(),
+                               [](const auto& a, const auto& b) { return a.first < b.first; }));
+}
