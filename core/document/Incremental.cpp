@@ -288,10 +288,13 @@ public:
 
     QList<int> outChanged;
     std::vector<int> touched; // lines evaluated, one for each block they are in
+    const std::atomic<bool>* abandon = nullptr;
 
     const LineStarts& lineStarts() const override { return m_now.starts; }
 
     Run knownRun(int index) override {
+        // Asked for every line the pass reaches, so an abandoned pass ends within a line.
+        if (abandon && abandon->load(std::memory_order_relaxed)) throw Abandoned{};
         Run run{index};
         // A new line, or the first after the edit, where the edit's old lines leave their writes.
         if (!m_reuseAllowed || (index >= m_prefix && index <= m_suffixStart)) return run;
@@ -770,7 +773,7 @@ IncrementalEvaluator::IncrementalEvaluator(IncrementalEvaluator&&) noexcept = de
 IncrementalEvaluator& IncrementalEvaluator::operator=(IncrementalEvaluator&&) noexcept = default;
 
 void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& text,
-                                    std::optional<EditSpan> edit) {
+                                    std::optional<EditSpan> edit, const std::atomic<bool>* abandon) {
     // New rates leave the lines that read none as they are; a currency code learned with them may
     // change how any line reads.
     const qsizetype codes = Currencies::dynamicCodes().size();
@@ -802,7 +805,14 @@ void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& t
     const quint8 ratesChanged = reuseAllowed ? context.changedRates(*m_lastContext) : quint8(0);
     const qsizetype oldCount = old.count;
     Walk walk(*this, std::move(now), std::move(old), context, reuseAllowed, ratesChanged);
-    DocumentEvaluator(context).evaluate(text, walk);
+    walk.abandon = abandon;
+    try {
+        DocumentEvaluator(context).evaluate(text, walk);
+    } catch (const Abandoned&) {
+        // Half the lines are the new text's: nothing here is worth keeping.
+        clear();
+        throw;
+    }
     m_moved = qsizetype(walk.lineStarts().size()) != oldCount;
     m_edit = walk.splice();
     m_changed = std::move(walk.outChanged);

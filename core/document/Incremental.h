@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -40,8 +41,11 @@ public:
     IncrementalEvaluator& operator=(IncrementalEvaluator&&) noexcept;
 
     // The edit that made text from the last one evaluated, when the caller knows it, spares
-    // comparing the two; without it (or when it does not fit) the texts are compared.
-    void evaluate(const EvalContext& context, const QString& text, std::optional<EditSpan> edit = {});
+    // comparing the two; without it (or when it does not fit) the texts are compared. When abandon
+    // turns true meanwhile (from another thread), it throws Abandoned and leaves the evaluator empty.
+    struct Abandoned {};
+    void evaluate(const EvalContext& context, const QString& text, std::optional<EditSpan> edit = {},
+                  const std::atomic<bool>* abandon = nullptr);
 
     int lineCount() const { return int(m_entries.size()); }
     // A line's outcome with its ranges counted from the line's start.

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include <atomic>
 #include <future>
 
 namespace VexilUI {
@@ -55,16 +56,26 @@ bool NotebookController::loadSheet(const std::function<bool()>& stopRequested) {
         NotebookTextView::Items items;
     };
     const VexilCore::ResultFormatter fmt = formatter();
-    std::future<Made> making = std::async(std::launch::async, [context = context(), fmt, text] {
+    // A stop asked while the view took the text in abandons the evaluation too (the future waits for
+    // the thread before this goes).
+    std::atomic<bool> abandon = false;
+    std::future<Made> making = std::async(std::launch::async, [context = context(), fmt, text, &abandon] {
         Made made;
-        made.evaluator.evaluate(context, text);
+        try {
+            made.evaluator.evaluate(context, text, std::nullopt, &abandon);
+        } catch (const VexilCore::IncrementalEvaluator::Abandoned&) {
+            return made;
+        }
         // The caret is on the first line of a new text until it is placed.
         made.items = resultItems(made.evaluator, fmt, 0);
         return made;
     });
     replaceSheetText(text);
+    if (stop()) {
+        abandon = true;
+        return false;
+    }
     Made made = making.get();
-    if (stop()) return false;
     m_textView->layoutContainer();
     m_resultsPending = false;
     m_resultsStale = true;

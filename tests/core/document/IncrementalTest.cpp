@@ -405,6 +405,30 @@ TEST(Incremental, AKeystrokeInABigSheetEvaluatesAFewLines) {
     EXPECT_LE(incremental.changedLines().size(), incremental.evaluatedCount());
 }
 
+// An evaluation abandoned, from the start or after earlier ones, ends at once and leaves nothing
+// behind: the next evaluation is a fresh one.
+TEST(Incremental, AnAbandonedEvaluationLeavesTheEvaluatorEmpty) {
+    const EvalContext context = Sheets::context();
+    const QString first = QStringLiteral("a = 2\na * 3\n\ntotal");
+    const QString second = QStringLiteral("a = 5\na * 3\n\ntotal\n4 km");
+    const std::atomic<bool> abandon = true;
+    for (const bool evaluatedBefore : {false, true}) {
+        SCOPED_TRACE(evaluatedBefore);
+        IncrementalEvaluator incremental;
+        if (evaluatedBefore) incremental.evaluate(context, first);
+        EXPECT_THROW(incremental.evaluate(context, second, std::nullopt, &abandon),
+                     IncrementalEvaluator::Abandoned);
+        EXPECT_EQ(incremental.lineCount(), 0);
+        EXPECT_TRUE(incremental.grandTotals().isEmpty());
+        incremental.evaluate(context, second, EditSpan{0, 0, second.size()});
+        DocumentEvaluator fresh(context);
+        const QList<LineOutcome> outcomes = fresh.evaluate(second);
+        expectSame(incremental.outcomes(), outcomes, second, 0);
+        EXPECT_EQ(incremental.evaluatedCount(), 5);
+        EXPECT_TRUE(sameBits(incremental.grandTotals(), fresh.grandTotals(outcomes)));
+    }
+}
+
 // Summaries whose error names a line of their block, in each way one does, below lines put in and
 // taken away above them: each moved summary shows its line renumbered, as a fresh evaluation does,
 // without being evaluated again, and every one is reported changed; a line reading one of them
