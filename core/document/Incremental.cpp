@@ -322,7 +322,9 @@ public:
              line = nextFlagged(line + 1, limit, mask, true)) {
             if (!(flags[line] & kError)) continue;
             if (!renumberInRun(index, line)) break;
-            if (line + 1 < limit && traceAt(line + 1).readsLineAbove) {
+            // A blank line or a summary never reads the line above; their traces stay unread.
+            if (line + 1 < limit && !(flags[line + 1] & (kBlank | kSummary)) &&
+                traceAt(line + 1).readsLineAbove) {
                 ++line;
                 break;
             }
