@@ -1,8 +1,7 @@
 #include "core/document/Incremental.h"
 
-#include "core/document/BlockSummary.h"
-
 #include "core/currency/Currencies.h"
+#include "core/document/BlockSummary.h"
 #include "core/document/CommonText.h"
 
 #include <QHash>

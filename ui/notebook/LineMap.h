@@ -72,7 +72,7 @@ public:
 
     void emplace(int line, T value) {
         const auto it = lower_bound(line);
-        if (it == end() || it->first != line) m_entries.insert(it, value_type(line, std::move(value)));
+        if (it == end() || it->first != line) insert(it, line, std::move(value));
     }
     // A line after every other, as a sheet's lines are gone through from the top.
     void append(int line, T value) {

@@ -141,11 +141,6 @@ public:
     int caretLine() const;
     void applyHighlights();
     void refreshResults();
-    // Every line's result item, made with the caret on line caret; reads nothing of the controller,
-    // so it can be made apart from it.
-    static NotebookTextView::Items resultItems(const VexilCore::IncrementalEvaluator& evaluator,
-                                               const VexilCore::ResultFormatter& fmt, int caret);
-    void showItems(NotebookTextView::Items items, int caret, const VexilCore::ResultFormatter& fmt);
     void updateTotal(const QList<VexilCore::Quantity>& totals);
     void updateRatesLabel();
     void textDidChange();
@@ -207,6 +202,11 @@ protected:
 
 private:
     void buildViews();
+    // Every line's result item, made with the caret on line caret; reads nothing of the controller,
+    // so it can be made apart from it.
+    static NotebookTextView::Items resultItems(const VexilCore::IncrementalEvaluator& evaluator,
+                                               const VexilCore::ResultFormatter& fmt, int caret);
+    void showItems(NotebookTextView::Items items, int caret, const VexilCore::ResultFormatter& fmt);
     void recalc(const QString& text);
     bool loadSheet(const std::function<bool()>& stopRequested);
     // Evaluates the sheet and colours what changed; showEvaluation shows its results and total.

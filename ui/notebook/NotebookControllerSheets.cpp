@@ -80,7 +80,7 @@ bool NotebookController::loadSheet(const std::function<bool()>& stopRequested) {
     m_resultsPending = false;
     m_resultsStale = true;
     const std::optional<VexilCore::EditSpan> span = m_textView->takeEditSpan(TextReader::Evaluator);
-    // The view may read line breaks otherwise than the file has them ("\r\n", say).
+    // The view may read line breaks the file does not have (a paragraph separator starts a line).
     const bool sameText = m_textView->canonicalText() == text;
     if (sameText)
         m_evaluator = std::move(made.evaluator);
