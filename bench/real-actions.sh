@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # What the real program costs on big sheets, under a private Xvfb and openbox, with the view where a user
 # is once a sheet is open (at its end): the CPU time of one pointer move over the results, of one key
-# typed at the end, and of one key and one Return typed in a line in the middle of the sheet, from /proc/PID/stat with
-# the idle cost taken off; then, for the big sheets of short lines, the time until the window shows and
-# the memory once the program is idle. Every program named is measured on each sheet in turn, so that
-# the machine's load falls on all of them alike.
+# typed at the end, and of one key and one Return typed in a line in the middle of the sheet, from each
+# thread's schedstat with the idle cost taken off; then, for the big sheets of short lines, the time
+# until the window shows and the memory once the program is idle. Every program named is measured on
+# each sheet in turn, so that the machine's load falls on all of them alike.
 #   bench/real-actions.sh PROGRAM...   (default build/vexil, the Release build of ./run.sh)
 #   BENCH    the interface benchmarks, which write the sheets (default build/test/bench/vexil_ui_bench)
 #   MOVES, KEYS  pointer moves and keys per measure (default 40 and 40)
@@ -92,8 +92,7 @@ for n in $lines; do
     launch "$sheet" "$program" || continue
     xdotool windowactivate --sync "$window" 2>/dev/null || true
     wait_idle "$pid"
-    rate=$(idle_rate "$pid")
-    [ -z "${GROSS:-}" ] || rate=0
+    if [ -n "${GROSS:-}" ]; then rate=0; else rate=$(idle_rate "$pid"); fi
     # Over the results column, halfway down the window, to and fro over three lines in steps that land
     # on rows and on the spacing between them: the tooltip shows after the first rest and then follows
     # every move, as when a user reads the results.
