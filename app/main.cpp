@@ -2,6 +2,7 @@
 // the preview set, or run the application.
 #include "ui/selfcheck/ShortcutCheck.h"
 #include "ui/selfcheck/Snapshot.h"
+#include "ui/shell/AboutWindow.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/AppEnvironment.h"
 #include "ui/shell/AppStyle.h"
@@ -19,6 +20,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -107,8 +109,14 @@ int runApplication(QApplication& app, const CommandLine::Args& args,
     SingleInstance::Claim claim = instance.claim();
     // The running program may bring its window forward only with the token the desktop gave this launch.
     const QByteArray token = WindowActivation::tokenFor(launchTokens, QGuiApplication::platformName());
+    // The running program shows its window: a launch check says that this start launched nothing.
+    const auto shownByRunning = [&] {
+        if (!switches.quitAfterLaunch) return 0;
+        writeLine(stdout, "LAUNCH_ALREADY_RUNNING");
+        return CommandLine::kAlreadyRunningStatus;
+    };
     if (claim == SingleInstance::Claim::HeldElsewhere) {
-        if (instance.askRunningInstanceToShow(3000, token)) return 0;
+        if (instance.askRunningInstanceToShow(3000, token)) return shownByRunning();
         // Nobody answers: the holder may be on its way out.
         claim = instance.claim(2000);
         if (claim == SingleInstance::Claim::HeldElsewhere) {
@@ -117,7 +125,7 @@ int runApplication(QApplication& app, const CommandLine::Args& args,
         }
     }
     if (claim == SingleInstance::Claim::Unavailable && instance.askRunningInstanceToShow(500, token))
-        return 0;
+        return shownByRunning();
     // Without the channel this run goes on; a later start finds the lock and says it gets no answer.
     if (!instance.listen())
         writeLine(stderr,
@@ -155,6 +163,27 @@ int runApplication(QApplication& app, const CommandLine::Args& args,
 
 int main(int argc, char** argv) {
     const CommandLine::Args args(argv, argv + argc);
+    // Answered before anything else, without a display or a window.
+    if (const auto unknown = CommandLine::unknownArgument(args)) {
+        const QByteArray named = QByteArray::fromStdString(*unknown);
+        writeLine(stderr,
+                  (named.startsWith('-') ? "vexil: unknown option '" : "vexil: unexpected argument '") +
+                      named + "'\nTry 'vexil --help' for the options.");
+        return CommandLine::kUsageStatus;
+    }
+    if (CommandLine::has(args, "--help")) {
+        const std::string help = CommandLine::helpText();
+        std::fwrite(help.data(), 1, help.size(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (CommandLine::has(args, "--version")) {
+        // The About window's words, "Version 1.0", after the program's name.
+        writeLine(
+            stdout,
+            "VEXIL " +
+                AboutWindowController::versionString().mid(qsizetype(std::strlen("Version "))).toUtf8());
+        return 0;
+    }
     const CommandLine::RoadChoice road = CommandLine::chooseRoad(args);
     // The rendering roads never show a window and must run without a display.
     if (road.road != CommandLine::Road::Normal && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

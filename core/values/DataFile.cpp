@@ -5,9 +5,13 @@
 #include <QFileInfo>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -231,6 +235,50 @@ std::optional<QString> moveAside(const QString& path, double secondsSince1970) {
     if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0)
         return std::nullopt;
     return aside;
+}
+
+namespace {
+
+// The process id in a name temporaryName gave, when the name is one: "." + a name + ".tmp-" + digits +
+// "-" + digits.
+std::optional<pid_t> leftoverWriter(const QByteArray& name) {
+    const auto digits = [](const QByteArray& part) {
+        return !part.isEmpty() && part.size() <= 18 &&
+               std::all_of(part.cbegin(), part.cend(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const qsizetype tmp = name.lastIndexOf(".tmp-");
+    if (!name.startsWith('.') || tmp < 2) return std::nullopt;
+    const QList<QByteArray> numbers = name.mid(tmp + 5).split('-');
+    if (numbers.size() != 2 || !digits(numbers[0]) || !digits(numbers[1])) return std::nullopt;
+    const qint64 pid = numbers[0].toLongLong();
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return std::nullopt;
+    return pid_t(pid);
+}
+
+} // namespace
+
+int removeLeftovers(const QString& folder) {
+    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return 0;
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        const std::optional<pid_t> writer = leftoverWriter(name);
+        // A writer that still runs (or a process that took its number since) may be writing it now.
+        if (!writer || *writer == ::getpid() || ::kill(*writer, 0) == 0 || errno != ESRCH) continue;
+        struct stat st {};
+        if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        if (::unlinkat(dirFd, name.constData(), 0) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 void setFaultHook(FaultHook hook) {

@@ -30,18 +30,19 @@ ReadResult read(const QString& path, qint64 maxBytes);
 // Replaces the file at path with bytes in one step: they go to a temporary file beside it, which takes
 // the file's place only once every byte is written and synced. Missing folders are made. On failure the
 // old file is untouched and the result is the reason ("No space left on device"); nothing on success.
-// A new file gets mode (less the umask); a file replaced keeps its own.
-std::optional<QString> write(const QString& path, const QByteArray& bytes, int mode = 0666);
+// A new file gets mode (less the umask): the user's alone unless told; a file replaced keeps its own.
+// Folders it makes are the user's alone.
+std::optional<QString> write(const QString& path, const QByteArray& bytes, int mode = 0600);
 
 // Makes a file that must not exist yet (nor a link in its place) and writes every byte of it, synced.
 // On failure nothing is left at path and the result is the reason; errorCode, when given, gets the errno
 // value (EEXIST: the name is taken).
-std::optional<QString> createNew(const QString& path, const QByteArray& bytes, int mode = 0666,
+std::optional<QString> createNew(const QString& path, const QByteArray& bytes, int mode = 0600,
                                  int* errorCode = nullptr);
 
 // Makes a folder and its missing parents, each new one with mode (less the umask); the reason when that
 // fails. A folder that exists is taken as it is, a link to one included.
-std::optional<QString> makeFolders(const QByteArray& dir, int mode = 0777);
+std::optional<QString> makeFolders(const QByteArray& dir, int mode = 0700);
 
 // Makes a folder of this user's own where it is missing (mode 0700, with its missing parents) and checks
 // that it is one: a real folder, not a link to somewhere else, owned by this user. The reason when not.
@@ -51,6 +52,12 @@ std::optional<QString> privateFolder(const QString& path);
 // name is taken), so a file that could not be used is kept, never overwritten. The new path; nothing when
 // it cannot move.
 std::optional<QString> moveAside(const QString& path, double secondsSince1970);
+
+// Removes what writes of this program left in folder when they ended between writing their temporary
+// file and putting it in place: regular files of this user named "." + name + ".tmp-" + process id + "-"
+// + number whose process no longer runs. Nothing else is touched, and nothing is followed into. The number
+// of files removed.
+int removeLeftovers(const QString& folder);
 
 // Test seam: when set, called before each system call of a write with the call's name ("open", "write",
 // "fsync", "close", "rename"); a non-zero result makes that call fail with that errno value.

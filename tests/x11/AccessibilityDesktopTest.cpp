@@ -8,7 +8,11 @@
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QThread>
+
 #include <algorithm>
+#include <sys/stat.h>
 
 // Named, so that the tests of the other files built in the same unit keep their own names.
 namespace accessibility_desktop {
@@ -270,6 +274,31 @@ TEST_F(AccessibilityDesktop, TheResultOfWhatIsTypedIsInTheTree) {
                      return children.size() == 2 && children[1][QStringLiteral("name")].toString().startsWith(
                                                         QStringLiteral("Line 2: "));
                  });
+}
+
+// A sheet whose file the user made read-only opens read-only and says why in the status row, whose whole
+// text a screen reader reads as its tip shows it; keys and quitting leave the file as it was, byte for byte.
+TEST_F(AccessibilityDesktop, ASheetMadeReadOnlyIsKeptAsItIsAndSaysWhy) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("rent = $900\nfood = $300")}}, {}, sheet1);
+    const QByteArray path = QFile::encodeName(x.sheetPath(sheet1));
+    ASSERT_EQ(::chmod(path.constData(), 0444), 0);
+    QFile before(x.sheetPath(sheet1));
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    ASSERT_NO_FATAL_FAILURE(launch());
+    expectObject(QStringLiteral("status bar"),
+                 QStringLiteral("This sheet's file is read-only, so edits won't be saved"), "the reason");
+    x.type(QStringLiteral("x = 1"));
+    x.keys({QStringLiteral("Return"), QStringLiteral("BackSpace"), QStringLiteral("ctrl+Up")});
+    QThread::msleep(1500); // past the save's delay
+    x.keys({QStringLiteral("ctrl+q")});
+    EXPECT_TRUE(x.waitForExit(15'000)) << x.vexilOutput().toStdString();
+    QFile after(x.sheetPath(sheet1));
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
 }
 
 } // namespace

@@ -188,3 +188,62 @@ TEST_F(ChannelDesktop, ASquattedChannelLeavesTheProgramRunningAndReachable) {
     squatter.release();
     EXPECT_EQ(squatter.finish(10'000), 0) << "the squatter was asked";
 }
+
+// No folder of the user's takes the channel: no runtime folder, a home too long for a socket's path in its
+// state folder, and the name in /tmp taken by another user first. The program listens in a folder of its
+// own, and the user's later start still brings the window back.
+TEST_F(ChannelDesktop, WithEveryUsualPlaceOfTheChannelUnusableALaterStartStillShowsTheWindow) {
+    // The program runs as a user of its own, whose name in /tmp no other test touches.
+    constexpr uid_t user = 65533;
+    const QString taken = QStringLiteral("/tmp/vexil-%1").arg(user);
+    const auto clear = [&] {
+        QDir(taken).removeRecursively();
+        for (const QString& made :
+             QDir(QStringLiteral("/tmp")).entryList({QStringLiteral("vexil-%1-*").arg(user)}, QDir::Dirs))
+            QDir(QStringLiteral("/tmp/") + made).removeRecursively();
+    };
+    clear();
+    x.runVexilAs(user);
+    const QString home = x.scratchPath(QStringLiteral("home/") + QString(64, u'h'));
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_EQ(::chown(QFile::encodeName(home).constData(), user, user), 0);
+    ASSERT_GT(QFile::encodeName(home + QStringLiteral("/.local/state/Vexil/channel/")).size() + 24,
+              qsizetype(sizeof(sockaddr_un::sun_path)));
+    x.setEnvironment(QStringLiteral("HOME"), home);
+    x.setEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), QString());
+    Stranger first(
+        [&](Stranger&) { return ::mkdir(QFile::encodeName(taken).constData(), 0755) == 0 ? 0 : 1; });
+    ASSERT_EQ(first.finish(10'000), 0) << "the other user could not take " << taken.toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(launch());
+    EXPECT_FALSE(x.vexilOutput().contains(QStringLiteral("cannot bring this window")))
+        << x.vexilOutput().toStdString();
+    hideWindow();
+    expectTheUsersStartShowsTheWindow("no usual place");
+    hideWindow();
+    expectTheUsersStartShowsTheWindow("no usual place, again");
+
+    x.sendTerm();
+    EXPECT_TRUE(x.waitForExit(15'000));
+    EXPECT_TRUE(QDir(QStringLiteral("/tmp"))
+                    .entryList({QStringLiteral("vexil-%1-*").arg(user)}, QDir::Dirs)
+                    .isEmpty())
+        << "the program's own folder for the channel is left behind";
+    clear();
+}
+
+// The later start's runtime folder is not the running program's: it finds the channel where the program
+// recorded it beside its lock.
+TEST_F(ChannelDesktop, ALaterStartWithAnotherRuntimeFolderShowsTheWindow) {
+    const QString first = x.scratchPath(QStringLiteral("run-first"));
+    const QString second = x.scratchPath(QStringLiteral("run-second"));
+    for (const QString& runtime : {first, second}) {
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+    }
+    x.setEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), first);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    hideWindow();
+    x.setEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), second);
+    expectTheUsersStartShowsTheWindow("another runtime folder");
+}

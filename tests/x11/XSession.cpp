@@ -10,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <grp.h>
 #include <map>
 #include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -133,6 +136,29 @@ QProcess* XSession::spawn(const QString& program, const QStringList& arguments) 
     return process;
 }
 
+void XSession::runVexilAs(uid_t uid) {
+    m_vexilUid = uid;
+    m_vexilAsOther = true;
+    ::chmod(QFile::encodeName(m_scratch.path()).constData(), 0755);
+    for (const QString& own : {m_dataDir, m_scratch.filePath(QStringLiteral("home"))})
+        ::chown(QFile::encodeName(own).constData(), uid, uid);
+}
+
+QProcess* XSession::spawnVexil(const QStringList& arguments) {
+    QProcess* process = spawn(QStringLiteral(VEXIL_BINARY), arguments);
+    if (!m_vexilAsOther) return process;
+    const uid_t uid = m_vexilUid;
+    process->setChildProcessModifier([uid] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 ||
+            ::setresuid(uid, uid, uid) != 0)
+            ::_exit(126);
+        // The death signal is cleared by the change of user: it is asked for again.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    });
+    return process;
+}
+
 void XSession::stop(QProcess* process, int timeoutMs) {
     if (!process || process->state() == QProcess::NotRunning) return;
     process->terminate();
@@ -204,7 +230,7 @@ QString XSession::start() {
 }
 
 bool XSession::startVexil(const QStringList& arguments) {
-    m_vexil.reset(spawn(QStringLiteral(VEXIL_BINARY), arguments));
+    m_vexil.reset(spawnVexil(arguments));
     // Output goes to a file: a full pipe nobody reads would stall the program.
     m_vexil->setProcessChannelMode(QProcess::MergedChannels);
     m_vexil->setStandardOutputFile(scratchPath(QStringLiteral("vexil.log")), QIODevice::Append);
@@ -248,7 +274,7 @@ QString XSession::launch(const QStringList& arguments) {
 }
 
 std::optional<QString> XSession::runToEnd(const QStringList& arguments, int timeoutMs, int* exitCode) {
-    std::unique_ptr<QProcess> process(spawn(QStringLiteral(VEXIL_BINARY), arguments));
+    std::unique_ptr<QProcess> process(spawnVexil(arguments));
     process->start();
     if (!process->waitForFinished(timeoutMs)) {
         stop(process.get(), 5'000);

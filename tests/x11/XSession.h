@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sys/types.h>
 
 // A private X display (Xvfb on a free display number) with openbox in its default configuration, and the
 // real vexil binary on it, driven by xdotool: key and mouse events go through the X server as a person's
@@ -56,6 +57,10 @@ public:
     // The environment every program of the session gets: the display, the data folder, offline,
     // a fixed zone and locale, and a scratch home so nothing of the user's is read or written.
     QProcessEnvironment environment() const;
+
+    // Runs vexil from now on as another user of the computer (only root can): its data folder and the
+    // scratch home become that user's, and the scratch folder lets it in.
+    void runVexilAs(uid_t uid);
 
     // Starts vexil with the arguments; then launch() waits for its main window to be shown and active.
     QString launch(const QStringList& arguments = {});
@@ -143,6 +148,7 @@ private:
     // Runs a tool of the session to its end (bounded) and returns its standard output.
     QByteArray output(const QString& program, const QStringList& arguments) const;
     QProcess* spawn(const QString& program, const QStringList& arguments);
+    QProcess* spawnVexil(const QStringList& arguments);
 
     QSize m_screen;
     QString m_windowManagerName = windowManager();
@@ -155,4 +161,6 @@ private:
     std::unique_ptr<QProcess> m_windowManager;
     std::unique_ptr<QProcess> m_vexil;
     QString m_window;
+    uid_t m_vexilUid = 0;
+    bool m_vexilAsOther = false;
 };

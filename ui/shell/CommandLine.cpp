@@ -53,6 +53,30 @@ std::optional<quint32> parseHex(std::string_view text) {
 
 namespace {
 
+struct Switch {
+    std::string_view name;
+    std::string_view value; // what follows it, or empty for a switch without one
+    std::string_view what;
+};
+
+// Every switch, in the order "--help" lists them.
+constexpr Switch kSwitches[] = {
+    {"--help", {}, "print these options and exit"},
+    {"--version", {}, "print the version and exit"},
+    {"--launch-check", {}, "start, print LAUNCH_OK (or LAUNCH_FAILED) after 2 s and quit"},
+    {"--shortcut-check", {}, "run the self-test (with VEXIL_DATA_DIR only)"},
+    {"--about-check", {}, "run the About window's part of the self-test (with VEXIL_DATA_DIR only)"},
+    {"--snapshot", "FILE", "render the sample window to a PNG file and exit"},
+    {"--font", "N", "snapshot: text size"},
+    {"--decimals", "N", "snapshot: decimal places"},
+    {"--width", "N", "snapshot: window width (with --height)"},
+    {"--height", "N", "snapshot: window height (with --width)"},
+    {"--pages", {}, "snapshot: show the drawer of sheets"},
+    {"--reduce-transparency", {}, "snapshot: draw without transparency"},
+    {"--wordmark-color", "RRGGBB", "snapshot: colour of the wordmark"},
+    {"--previews", "DIR", "write the preview images into a folder and exit"},
+};
+
 std::optional<size_t> indexOf(const Args& args, std::string_view name) {
     const auto it = std::find(args.begin(), args.end(), name);
     if (it == args.end()) return std::nullopt;
@@ -111,6 +135,35 @@ NormalSwitches normalSwitches(const Args& args) {
         s.aboutCheckOnly = true;
     }
     return s;
+}
+
+std::optional<std::string> unknownArgument(const Args& args) {
+    for (size_t i = 1; i < args.size(); ++i) {
+        const auto known = std::find_if(std::begin(kSwitches), std::end(kSwitches),
+                                        [&](const Switch& s) { return s.name == args[i]; });
+        if (known == std::end(kSwitches)) return args[i];
+        if (!known->value.empty()) ++i; // its value, whatever it looks like
+    }
+    return std::nullopt;
+}
+
+std::string helpText() {
+    std::string text =
+        "Usage: vexil [OPTION]...\n"
+        "A notebook calculator: every line of a sheet is read as an expression and its result\n"
+        "shown beside it. Starting it again brings the running window to the front.\n\n";
+    for (const Switch& s : kSwitches) {
+        std::string left = "  " + std::string(s.name);
+        if (!s.value.empty()) left += " " + std::string(s.value);
+        left.resize(std::max<size_t>(left.size() + 2, 30), ' ');
+        text += left + std::string(s.what) + "\n";
+    }
+    text += "\nEnvironment:\n"
+            "  VEXIL_DATA_DIR=DIR          keep the sheets in DIR; settings stay in memory\n"
+            "  VEXIL_OFFLINE=1             with VEXIL_DATA_DIR: no exchange-rate requests\n\n"
+            "Exit status: 0 when all went well, 1 on a failure, 2 for a wrong option, and 3 when\n"
+            "--launch-check finds VEXIL already running on the data folder.\n";
+    return text;
 }
 
 } // namespace VexilUI::CommandLine

@@ -49,4 +49,16 @@ struct NormalSwitches {
 };
 NormalSwitches normalSwitches(const Args& args);
 
+// The first argument after the program's name that is neither a switch of the program nor the value of
+// the one before it; none when every argument is known.
+std::optional<std::string> unknownArgument(const Args& args);
+
+// What "--help" prints: the switches, one a line, and the variables the program reads.
+std::string helpText();
+
+// The exit status of a start that finds its options wrong, and of a launch check that finds another
+// program already running on the data folder (which it asks to show its window).
+inline constexpr int kUsageStatus = 2;
+inline constexpr int kAlreadyRunningStatus = 3;
+
 } // namespace VexilUI::CommandLine

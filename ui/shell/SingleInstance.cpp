@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
@@ -149,7 +150,7 @@ Taking take(const QString& lockFile) {
         struct stat st {};
         if (::lstat(path.constData(), &st) != 0) {
             if (errno != ENOENT) return {};
-            const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd < 0) {
                 if (errno == EEXIST) continue;
                 return {};
@@ -242,6 +243,37 @@ bool privateChannelFolder(const QString& folder) {
     return closed;
 }
 
+// Whether a folder is this user's and closed to everyone else, as it stands: nothing is made or changed.
+bool closedFolderOfThisUser(const QString& folder) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool closed = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+    ::close(fd);
+    return closed;
+}
+
+// The socket the holder of a lock of this computer listens on, as the lock records it after its three
+// lines; empty when it records none.
+QString recordedChannel(const QString& lockFile) {
+    const int fd = ::open(QFile::encodeName(lockFile).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char buffer[1024];
+    ssize_t got = 0;
+    do {
+        got = ::pread(fd, buffer, sizeof buffer, 0);
+    } while (got < 0 && errno == EINTR);
+    ::close(fd);
+    if (got <= 0) return {};
+    const QList<QByteArray> lines = QByteArray(buffer, got).split('\n');
+    if (lines.size() < 5 || QString::fromUtf8(lines[2]) != QSysInfo::machineHostName()) return {};
+    const QByteArray& path = lines[3];
+    if (!path.startsWith('/') || path.size() >= qsizetype(sizeof(sockaddr_un::sun_path))) return {};
+    return QFile::decodeName(path);
+}
+
 // The socket's path in a folder, when it fits in a socket address.
 QString channelPath(const QString& folder, const QString& name) {
     const QString path = QDir(folder).filePath(name);
@@ -269,6 +301,9 @@ SingleInstance::SingleInstance(const QString& dataDirectory, const QStringList& 
 
 SingleInstance::~SingleInstance() {
     release();
+    if (m_server) m_server->close();
+    // The folder made for this run alone goes with its socket.
+    if (!m_madeFolder.isEmpty()) ::rmdir(QFile::encodeName(m_madeFolder).constData());
 }
 
 QString SingleInstance::serverName(const QString& dataDirectory) {
@@ -291,7 +326,7 @@ QString SingleInstance::spareLockName(const QString& dataDirectory) {
 
 SingleInstance::Claim SingleInstance::claim(int waitMs) {
     if (m_lockFd >= 0) return Claim::Claimed;
-    QDir().mkpath(m_directory);
+    DataFile::makeFolders(QFile::encodeName(m_directory));
     m_name = serverName(m_directory);
     const QString primary = QDir(realPath(m_directory)).filePath(kLockName);
     const QString spareName = spareLockName(m_directory);
@@ -378,11 +413,20 @@ bool SingleInstance::askRunningInstanceToShow(int waitMs, const QByteArray& acti
         carriableToken(activationToken) ? "show " + activationToken + '\n' : QByteArray("show\n");
     const QDeadlineTimer deadline(waitMs);
     do {
-        for (const QString& folder : std::as_const(m_channelFolders)) {
-            const QString path = channelPath(folder, m_name);
+        // Where the holder says it listens first, read afresh: it may not listen yet.
+        QStringList paths;
+        if (!m_holder.lockFile.isEmpty())
+            if (const QString recorded = recordedChannel(m_holder.lockFile); !recorded.isEmpty())
+                paths << recorded;
+        for (const QString& folder : std::as_const(m_channelFolders))
+            if (const QString path = channelPath(folder, m_name); !path.isEmpty() && !paths.contains(path))
+                paths << path;
+        for (const QString& path : std::as_const(paths)) {
+            const QString folder = QFileInfo(path).path();
             struct stat st {};
-            if (path.isEmpty() || !privateChannelFolder(folder) ||
-                ::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISSOCK(st.st_mode))
+            const bool known = m_channelFolders.contains(folder) ? privateChannelFolder(folder)
+                                                                 : closedFolderOfThisUser(folder);
+            if (!known || ::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISSOCK(st.st_mode))
                 continue;
             QLocalSocket socket;
             socket.connectToServer(path);
@@ -422,10 +466,37 @@ bool SingleInstance::listen() {
             continue;
         }
         QLocalServer::removeServer(path);
-        if (m_server->listen(path)) return true;
+        if (m_server->listen(path)) {
+            record(path);
+            return true;
+        }
         m_listenError = m_server->errorString();
     }
+    // No folder of the user's takes the socket (taken by someone else, or too long a path for a socket):
+    // a folder of this run's own, under a name nobody can foresee, made closed to everyone else.
+    QByteArray made = QFile::encodeName(QStringLiteral("/tmp/vexil-%1-XXXXXX").arg(::geteuid()));
+    if (!::mkdtemp(made.data())) {
+        m_listenError += QStringLiteral("; no folder of its own could be made in /tmp: ") +
+                         QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    m_madeFolder = QFile::decodeName(made);
+    const QString path = channelPath(m_madeFolder, m_name);
+    if (closedFolderOfThisUser(m_madeFolder) && !path.isEmpty() && m_server->listen(path)) {
+        record(path);
+        return true;
+    }
+    m_listenError = m_server->errorString();
+    ::rmdir(made.constData());
+    m_madeFolder.clear();
     return false;
+}
+
+void SingleInstance::record(const QString& socket) {
+    // After the lock's own lines, which stay as they are: a reader sees them whole at every moment.
+    if (m_lockFd < 0 || socket.contains(u'\n')) return;
+    const QByteArray bytes = ownLock() + QFile::encodeName(socket) + '\n';
+    [[maybe_unused]] const ssize_t written = ::pwrite(m_lockFd, bytes.constData(), size_t(bytes.size()), 0);
 }
 
 QString SingleInstance::socketPath() const {

@@ -65,8 +65,10 @@ public:
     // The token the desktop gave this launch goes along, so the running program may activate its window
     // with it; one the channel cannot carry is left out.
     bool askRunningInstanceToShow(int waitMs = 500, const QByteArray& activationToken = {});
-    // Starts answering this user's later starts; false, with the reason in listenError(), when no
-    // channel folder takes the socket (the program runs on, and later starts go by the lock).
+    // Starts answering this user's later starts, and records the socket in the lock, where a later start
+    // looks first. Where no channel folder takes the socket it goes to a folder made for this run alone
+    // in /tmp, removed at the end. False, with the reason in listenError(), when even that fails (the
+    // program runs on, and later starts go by the lock).
     bool listen();
     const QString& listenError() const { return m_listenError; }
     // The socket listened on; empty when none.
@@ -95,6 +97,7 @@ signals:
 private:
     void release();
     void accept();
+    void record(const QString& socket);
 
     QString m_directory;
     QStringList m_spareFolders;
@@ -106,6 +109,7 @@ private:
     QStringList m_channelFolders;
     QString m_listenError;
     QLocalServer* m_server = nullptr;
+    QString m_madeFolder; // the folder listen() made for its socket; empty when none
     int m_openConnections = 0;
 };
 

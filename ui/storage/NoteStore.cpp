@@ -2,10 +2,15 @@
 
 #include "core/values/DataFile.h"
 
+#include <QFile>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace VexilUI {
@@ -13,6 +18,16 @@ namespace VexilUI {
 namespace {
 
 const QByteArray kByteOrderMark = "\xEF\xBB\xBF";
+
+// Whether the user took the right to write the file away: the system refuses this user, or no one at all
+// may write it (which root's rights would pass over). A missing file may be made.
+bool writeProtected(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) return false;
+    return (st.st_mode & 0222) == 0 || (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0 &&
+                                        (errno == EACCES || errno == EPERM || errno == EROFS));
+}
 
 } // namespace
 
@@ -124,6 +139,10 @@ QString NoteStore::load() {
                 Status::readOnly(QStringLiteral("This sheet holds the character %1, which the editor keeps "
                                                 "for its own use, so edits won't be saved")
                                      .arg(code)));
+        } else if (writeProtected(m_filePath)) {
+            // A save would put a new file in its place, whatever its mode says.
+            setStatus(
+                Status::readOnly(QStringLiteral("This sheet's file is read-only, so edits won't be saved")));
         }
         return editorLines(*text);
     }

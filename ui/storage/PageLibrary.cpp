@@ -91,6 +91,11 @@ PageLibrary::PageLibrary(const QString& directory, std::optional<double> now,
         if (m_indexError) save();
     });
 
+    // Temporary files of writes that a kill or a crash cut short, before anything here is read or written.
+    DataFile::removeLeftovers(m_dir);
+    DataFile::removeLeftovers(QDir(m_dir).filePath(QStringLiteral("pages")));
+    if (spareUsable(false)) DataFile::removeLeftovers(m_spareFolder);
+
     const double stamp = now.value_or(currentTime());
     const QString path = indexPath();
     const DataFile::ReadResult file = DataFile::read(path, DataFile::kMaxIndexBytes);
@@ -200,7 +205,7 @@ void PageLibrary::startAfresh(double now, const std::optional<QByteArray>& damag
         p.name = QStringLiteral("Sheet 1");
         p.created = now;
         m_pageList.append(p);
-        QDir().mkpath(QDir(m_dir).filePath(QStringLiteral("pages")));
+        DataFile::makeFolders(QFile::encodeName(QDir(m_dir).filePath(QStringLiteral("pages"))));
         // Text that cannot be written yet waits in the sheet's store, shown and saved like any edit:
         // the old note is never read again once the index exists.
         if (!legacy.isEmpty() && DataFile::write(sheetPath(p.id), legacy.toUtf8()))
@@ -308,7 +313,7 @@ QList<PageLibrary::RecoveryWrite> PageLibrary::writeRecoveryFiles() {
             const QString note = kRecoveryPrefix + u.id + kNameSuffix;
             const auto refused = DataFile::write(QDir(m_dir).filePath(note), u.name.toUtf8());
             if (refused && spareUsable(true))
-                DataFile::write(QDir(m_spareFolder).filePath(note), u.name.toUtf8(), 0600);
+                DataFile::write(QDir(m_spareFolder).filePath(note), u.name.toUtf8());
             continue;
         }
         const QByteArray bytes = u.store->pending()->toUtf8();
@@ -321,7 +326,7 @@ QList<PageLibrary::RecoveryWrite> PageLibrary::writeRecoveryFiles() {
                 spareError = DataFile::privateFolder(m_spareFolder);
                 if (!spareError) {
                     const QString path = freePath(m_spareFolder, u.id);
-                    spareError = DataFile::write(path, bytes, 0600);
+                    spareError = DataFile::write(path, bytes);
                     if (!spareError) {
                         written.path = path;
                         written.spare = true;
@@ -335,8 +340,7 @@ QList<PageLibrary::RecoveryWrite> PageLibrary::writeRecoveryFiles() {
             // The index may not know the sheet, or not by this name: the name goes beside the text.
             const qsizetype i = pageIndex(u.id);
             if (i >= 0 && entryUnsaved(m_pageList[i]))
-                DataFile::write(written.path.chopped(4) + kNameSuffix, u.name.toUtf8(),
-                                written.spare ? 0600 : 0666);
+                DataFile::write(written.path.chopped(4) + kNameSuffix, u.name.toUtf8());
         }
         out.append(written);
     }
@@ -458,7 +462,7 @@ bool PageLibrary::save() {
         setIndexError(QStringLiteral("The unreadable sheet list could not be moved aside"));
         return false;
     }
-    QDir().mkpath(QDir(m_dir).filePath(QStringLiteral("pages")));
+    DataFile::makeFolders(QFile::encodeName(QDir(m_dir).filePath(QStringLiteral("pages"))));
     const Index index{m_pageList, m_selectedId, m_groupList};
     const auto error = DataFile::write(indexPath(), PageIndex::encode(index));
     if (error) {

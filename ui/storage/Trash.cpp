@@ -68,7 +68,8 @@ std::optional<QString> findTrash(const QString& folder, dev_t device, Place& pla
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     struct stat st {};
     if (!dataHome.isEmpty() && statPath(nearestExisting(dataHome), st) && st.st_dev == device) {
-        if (!QDir().mkpath(dataHome)) return QStringLiteral("The Trash folder could not be made");
+        if (VexilCore::DataFile::makeFolders(QFile::encodeName(dataHome)))
+            return QStringLiteral("The Trash folder could not be made");
         place.trash = QDir(dataHome).filePath(QStringLiteral("Trash"));
         return privateFolder(place.trash);
     }

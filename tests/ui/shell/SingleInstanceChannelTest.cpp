@@ -247,9 +247,10 @@ TEST_F(Channel, AnotherUserIsNeitherAnsweredNorBelieved) {
     EXPECT_EQ(squatter.finish(10'000), 0) << "the later start did not even ask the squatter";
 }
 
-// Where no folder takes the socket (a file in the way, a folder of another user's), the program is told
-// why it cannot listen, and a later start hears from nobody rather than from something in its place.
-TEST(ChannelUnavailable, NoFolderForTheSocketIsSaidAndALaterStartHearsNobody) {
+// Where no folder of the user's takes the socket (a file in the way, a folder of another user's), the
+// program listens in a folder of its own in /tmp, closed to everyone else, and records it beside its lock:
+// a later start that looks in the same folders finds it there. The folder goes when the program does.
+TEST(ChannelUnavailable, WithNoUsualFolderTheSocketGoesToAFolderOfItsOwnThatALaterStartFinds) {
     QTemporaryDir scratch;
     const QString data = scratch.filePath(QStringLiteral("data"));
     const QString file = scratch.filePath(QStringLiteral("a-file"));
@@ -266,17 +267,29 @@ TEST(ChannelUnavailable, NoFolderForTheSocketIsSaidAndALaterStartHearsNobody) {
             0);
         folders << theirs;
     }
-    SingleInstance first(data);
-    first.setChannelFolders(folders);
-    ASSERT_EQ(first.claim(), SingleInstance::Claim::Claimed);
-    EXPECT_FALSE(first.listen());
-    EXPECT_FALSE(first.listenError().isEmpty());
-    EXPECT_TRUE(first.socketPath().isEmpty());
+    QString own;
+    {
+        SingleInstance first(data);
+        first.setChannelFolders(folders);
+        ASSERT_EQ(first.claim(), SingleInstance::Claim::Claimed);
+        ASSERT_TRUE(first.listen()) << first.listenError().toStdString();
+        own = QFileInfo(first.socketPath()).absolutePath();
+        EXPECT_TRUE(own.startsWith(QStringLiteral("/tmp/vexil-%1-").arg(::geteuid()))) << own.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(own).constData(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        int shows = 0;
+        QObject::connect(&first, &SingleInstance::showRequested, [&] { ++shows; });
 
-    SingleInstance second(data);
-    second.setChannelFolders(folders);
-    EXPECT_EQ(second.claim(), SingleInstance::Claim::HeldElsewhere);
-    EXPECT_FALSE(second.askRunningInstanceToShow(300));
+        SingleInstance second(data);
+        second.setChannelFolders(folders);
+        EXPECT_EQ(second.claim(), SingleInstance::Claim::HeldElsewhere);
+        EXPECT_TRUE(whileAnswering([&] { return second.askRunningInstanceToShow(3000); }));
+        EXPECT_EQ(shows, 1);
+    }
+    EXPECT_FALSE(QFileInfo::exists(own)) << "the program's own folder is left behind";
 }
 
 // A folder of this user's own that others may enter is closed to them before the socket goes in; a link to
