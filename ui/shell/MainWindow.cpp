@@ -5,6 +5,7 @@
 #include "ui/notebook/RootView.h"
 #include "ui/shell/DarkTitleBar.h"
 #include "ui/shell/WindowPlacement.h"
+#include "ui/storage/IntStore.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -55,6 +56,7 @@ void NotebookWindow::saveGeometryNow() {
     m_saveTimer.stop();
     if (!m_autosave) return;
     QSettings settings = userSettings();
+    SettingsIntStore::makePrivate(settings);
     settings.setValue(autosaveName(), saveGeometry());
     settings.sync();
 }

@@ -1,5 +1,9 @@
 #include "ui/storage/IntStore.h"
 
+#include "core/values/DataFile.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace VexilUI {
@@ -32,7 +36,15 @@ std::optional<qint64> SettingsIntStore::intForKey(const QString& key) const {
     return ok ? v : 0;
 }
 
+void SettingsIntStore::makePrivate(const QSettings& settings) {
+    const QFileInfo file(settings.fileName());
+    if (file.exists() || file.isSymLink()) return;
+    if (VexilCore::DataFile::makeFolders(QFile::encodeName(file.absolutePath()))) return;
+    VexilCore::DataFile::createNew(file.absoluteFilePath(), {});
+}
+
 void SettingsIntStore::set(qint64 value, const QString& key) {
+    makePrivate(*m_settings);
     m_settings->setValue(key, value);
     // QSettings writes lazily; writes are rare, so make each one durable at once.
     m_settings->sync();

@@ -43,6 +43,10 @@ public:
     void set(qint64 value, const QString& key) override;
     void sync() override;
 
+    // Makes the settings file, and its folder, the user's alone where they are still missing: QSettings
+    // writes a file anew keeping the mode of the one it replaces. Called before a write.
+    static void makePrivate(const QSettings& settings);
+
 private:
     std::unique_ptr<QSettings> m_settings;
 };

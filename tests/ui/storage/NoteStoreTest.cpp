@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace VexilUI;
@@ -203,6 +204,36 @@ TEST_F(NoteStoreTest, AFileWithTheEditorsOwnSeparatorOpensReadOnlyAndUntouched) 
         store.flush();
         EXPECT_EQ(readBytes(file), c.bytes);
         EXPECT_EQ(reported.size(), 1);
+    }
+}
+
+// A file the user took the right to write away opens read-only, shown whole, and no edit replaces it; one
+// the user may write is saved as usual, keeping its mode.
+TEST_F(NoteStoreTest, AFileTheUserMayNotWriteOpensReadOnlyAndStaysAsItIs) {
+    const struct {
+        mode_t mode;
+        bool readOnly;
+    } cases[] = {{0444, true}, {0400, true}, {0555, true}, {0640, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const QString file = path(QStringLiteral("pages/mode%1.txt").arg(c.mode, 0, 8));
+        writeBytes(file, "rent = $900\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.mode), 0);
+        NoteStore store(file);
+        EXPECT_EQ(store.load(), QStringLiteral("rent = $900\n"));
+        store.textDidChange(QStringLiteral("rent = $950\n"));
+        store.flush();
+        if (c.readOnly) {
+            EXPECT_EQ(store.status(), Status::readOnly(QStringLiteral(
+                                          "This sheet's file is read-only, so edits won't be saved")));
+            EXPECT_EQ(readBytes(file), QByteArray("rent = $900\n"));
+        } else {
+            EXPECT_EQ(store.status(), Status::saved());
+            EXPECT_EQ(readBytes(file), QByteArray("rent = $950\n"));
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
     }
 }
 

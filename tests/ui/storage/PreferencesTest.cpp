@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 
 using namespace VexilUI;
@@ -259,6 +261,32 @@ TEST(SettingsIntStore, ReadsTextFromAnIniFile) {
     EXPECT_EQ(reopened.intForKey(QStringLiteral("fontSize")), 21);
     Preferences prefs(std::make_shared<SettingsIntStore>(path));
     EXPECT_EQ(prefs.fontSize(), 21);
+}
+
+// A settings file the store makes, and its folder, are the user's alone; one it writes again keeps its mode.
+TEST(SettingsIntStore, AFileItMakesIsPrivateAndOneItRewritesKeepsItsMode) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const mode_t before = ::umask(022);
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    const QString made = tmp.filePath(QStringLiteral("config/Vexil/Vexil.conf"));
+    SettingsIntStore(made).set(16, QStringLiteral("fontSize"));
+    const QString shared = tmp.filePath(QStringLiteral("shared.conf"));
+    {
+        QFile f(shared);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0640), 0);
+    SettingsIntStore(shared).set(16, QStringLiteral("fontSize"));
+    ::umask(before);
+    EXPECT_EQ(modeOf(made), 0600);
+    EXPECT_EQ(modeOf(tmp.filePath(QStringLiteral("config/Vexil"))), 0700);
+    EXPECT_EQ(modeOf(tmp.filePath(QStringLiteral("config"))), 0700);
+    EXPECT_EQ(modeOf(shared), 0640);
+    EXPECT_EQ(SettingsIntStore(made).intForKey(QStringLiteral("fontSize")), 16);
 }
 
 TEST(SettingsIntStore, UserStoreIsVexilConfUnderTheConfigHome) {
