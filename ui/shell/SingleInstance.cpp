@@ -18,7 +18,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
@@ -476,8 +475,8 @@ bool SingleInstance::listen() {
     // a folder of this run's own, under a name nobody can foresee, made closed to everyone else.
     QByteArray made = QFile::encodeName(QStringLiteral("/tmp/vexil-%1-XXXXXX").arg(::geteuid()));
     if (!::mkdtemp(made.data())) {
-        m_listenError += QStringLiteral("; no folder of its own could be made in /tmp: ") +
-                         QString::fromLocal8Bit(std::strerror(errno));
+        m_listenError +=
+            QStringLiteral("; no folder of its own could be made in /tmp: ") + qt_error_string(errno);
         return false;
     }
     m_madeFolder = QFile::decodeName(made);
@@ -486,7 +485,7 @@ bool SingleInstance::listen() {
         record(path);
         return true;
     }
-    m_listenError = m_server->errorString();
+    m_listenError += QStringLiteral("; nor in a folder of its own: ") + m_server->errorString();
     ::rmdir(made.constData());
     m_madeFolder.clear();
     return false;
