@@ -141,6 +141,21 @@ void BM_IncrementalKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_IncrementalKeystroke)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
+// The everyday sheet with a variable defined in its middle and read twice just below: a digit
+// typed into the definition's value evaluates those three lines, however long the sheet below.
+void BM_DefinitionKeystroke(benchmark::State& state) {
+    QString text = sheet(int(state.range(0)));
+    const qsizetype middle = text.indexOf(u'\n', text.size() / 2) + 1;
+    text.insert(middle, QStringLiteral("fare = 42\nfare * 2\nfare in EUR\n"));
+    typeAndDelete(state, text, middle + 9);
+}
+BENCHMARK(BM_DefinitionKeystroke)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
+
 // Money in several currencies and coins among lines that read no rate, as a budget in euros kept
 // for a trip abroad is.
 QString currencySheet(int lines) {

@@ -20,6 +20,10 @@ namespace {
 
 constexpr int kAbsent = -2;
 constexpr int kFresh = -1; // written by a line evaluated in this pass
+// The names whose readers are kept at most, and the new lines times names looked at in one edit
+// at most before the index is dropped and built again as names change.
+constexpr qsizetype kIndexedNames = 64;
+constexpr qint64 kIndexLooks = 1 << 20;
 
 // What a line's outcome and trace say, one byte a line, so that a run of lines is passed over by
 // reading its bytes alone.
@@ -69,10 +73,28 @@ bool mentions(QStringView line, QStringView word) {
 }
 
 // Every word of a (multi-word) variable name appears somewhere in the line.
-bool mayRead(QStringView line, const QString& name) {
-    for (QStringView word : qTokenize(QStringView(name), u' ', Qt::SkipEmptyParts))
+bool mayRead(QStringView line, QStringView name) {
+    for (QStringView word : qTokenize(name, u' ', Qt::SkipEmptyParts))
         if (!mentions(line, word)) return false;
     return true;
+}
+
+// The readers index keys a variable by its name and a custom unit by its key, apart.
+QString variableKey(const QString& name) {
+    return u'v' + name;
+}
+
+QString unitKey(const QString& key) {
+    return u'u' + key;
+}
+
+// Whether the line may read what the index key names. A unit's key is looked for without its last
+// two letters: a line defining a unit writes its plural key without spelling it, and the walk must
+// stop at every line writing a changed name as well as at every one reading it.
+bool mayReadKey(QStringView line, const QString& indexKey) {
+    const QStringView name = QStringView(indexKey).mid(1);
+    if (indexKey.front() == u'v') return mayRead(line, name);
+    return mentions(line, name.left(std::max<qsizetype>(1, name.size() - 2)));
 }
 
 // Custom units compare by key, which two definitions of one word share: equal values made with
@@ -253,6 +275,7 @@ public:
         m_removedCount = int(oldCount) - m_suffix - m_prefix;
         m_countChanged = oldCount != newCount;
         spliceEntries(m_suffixStart - m_prefix);
+        spliceReaders();
         if (m_reuseAllowed)
             for (const QTimeZone& zone : m_owner.m_zonesRead)
                 if (!sameDate(zone)) m_datesChanged = true;
@@ -297,9 +320,15 @@ public:
         Run run{index};
         // A new line, or the first after the edit, where the edit's old lines leave their writes.
         if (!m_reuseAllowed || (index >= m_prefix && index <= m_suffixStart)) return run;
-        if (m_disturbed == index - 1 || !m_changedVars.isEmpty() || !m_changedUnits.isEmpty() || ansDiffers())
-            return run;
-        const int limit = index < m_prefix ? m_prefix : int(m_entries.size());
+        if (m_disturbed == index - 1 || ansDiffers()) return run;
+        int limit = index < m_prefix ? m_prefix : int(m_entries.size());
+        // A changed name's readers are looked at, and its writers, which spell it too; the lines
+        // between write nothing it holds and read nothing that changed.
+        const bool namesChanged = !m_changedVars.isEmpty() || !m_changedUnits.isEmpty();
+        if (namesChanged) {
+            limit = nextReader(index, limit);
+            if (limit == index) return run;
+        }
         const bool moved = index >= m_suffixStart && m_shift != 0;
         const quint8 stop = kOutside | (moved || m_countChanged ? kMentionsLine : 0) |
                             (m_datesChanged || m_ratesChanged || !outChanged.isEmpty() ? kRereads : 0);
@@ -332,6 +361,29 @@ public:
         return line == index ? run : passOver(run, index);
     }
 
+    // The first line from index on and before limit that may read or write a changed name, or limit.
+    int nextReader(int index, int limit) {
+        for (const QString& name : std::as_const(m_changedVars))
+            limit = readerFrom(variableKey(name), index, limit);
+        for (const QString& key : std::as_const(m_changedUnits))
+            limit = readerFrom(unitKey(key), index, limit);
+        return limit;
+    }
+
+    int readerFrom(const QString& key, int index, int limit) {
+        QHash<QString, std::vector<int>>& readers = m_owner.m_readers;
+        auto it = readers.find(key);
+        if (it == readers.end()) {
+            if (readers.size() >= kIndexedNames) readers.clear();
+            std::vector<int> lines;
+            for (int line = 0; line < int(m_now.size()); ++line)
+                if (mayReadKey(m_now[line], key)) lines.push_back(line);
+            it = readers.insert(key, std::move(lines));
+        }
+        const auto found = std::lower_bound(it->cbegin(), it->cend(), index);
+        return found == it->cend() ? limit : std::min(limit, *found);
+    }
+
     // The bookkeeping of a run of lines passed over, found by its flags.
     Run passOver(Run run, int index) {
         const int line = run.end;
@@ -340,13 +392,14 @@ public:
             run.lastBlank = blank;
         }
         run.lastQuantity = previousFlagged(index, line, kQuantity);
-        // Both states agree on every name here, and the lines passed over write the same on both
-        // sides: forgetting both leaves them agreeing, and a later write compares with nothing
-        // (a change) unless both sides make it.
-        m_liveVars = {};
-        m_oldVars = {};
-        m_liveUnits = {};
-        m_oldUnits = {};
+        // Both states agree on every name here but the changed ones, which no line passed over
+        // writes, and the lines passed over write the same on both sides: forgetting the others
+        // on both leaves them agreeing, and a later write compares with nothing (a change) unless
+        // both sides make it.
+        forgetAllBut(m_liveVars, m_changedVars);
+        forgetAllBut(m_oldVars, m_changedVars);
+        forgetAllBut(m_liveUnits, m_changedUnits);
+        forgetAllBut(m_oldUnits, m_changedUnits);
         m_replayed = std::max(m_replayed, oldIndex(line - 1) + 1);
         if (run.lastQuantity >= 0) {
             // Kept on both sides: the same object.
@@ -357,6 +410,7 @@ public:
     }
 
     const LineOutcome* known(int index) override {
+        ++m_owner.m_lookedAt;
         const int j = oldIndex(index);
         if (j >= 0 && index == m_suffixStart) {
             // The old lines the edit replaced leave their writes in the old state first.
@@ -435,12 +489,9 @@ public:
     const LineOutcome& outcome(int index) const override { return m_entries[size_t(index)].outcome; }
 
     int nextWriter(int from, int to, const LineTrace** trace) const override {
-        for (int line = from; line < to; ++line)
-            if (m_flags[size_t(line)] & kWrites) {
-                *trace = m_entries[size_t(line)].trace.get();
-                return line;
-            }
-        return to;
+        const int line = firstFlagged(m_flags.data(), from, to, kWrites);
+        if (line < to) *trace = m_entries[size_t(line)].trace.get();
+        return line;
     }
 
     const Writes* writesBefore(int index) const override {
@@ -546,6 +597,45 @@ private:
         m_entries.replace(size_t(m_prefix), size_t(m_removedCount), size_t(inserted), m_removed);
         spliceRows(m_flags, inserted);
         spliceRows(m_owner.m_reads, inserted);
+    }
+
+    // Moves the readers of each name indexed with their lines and looks for them among the new
+    // lines; too many new lines for the names drop the index.
+    void spliceReaders() {
+        QHash<QString, std::vector<int>>& readers = m_owner.m_readers;
+        const int inserted = m_suffixStart - m_prefix;
+        if (readers.isEmpty() || (m_removedCount == 0 && inserted == 0)) return;
+        if (qint64(inserted) * readers.size() > kIndexLooks) {
+            readers.clear();
+            return;
+        }
+        std::vector<int> found;
+        for (auto it = readers.begin(); it != readers.end(); ++it) {
+            std::vector<int>& lines = *it;
+            const auto first = std::lower_bound(lines.begin(), lines.end(), m_prefix);
+            const auto last = std::lower_bound(first, lines.end(), m_prefix + m_removedCount);
+            for (auto below = last; below != lines.end(); ++below)
+                *below += m_shift;
+            found.clear();
+            for (int line = m_prefix; line < m_suffixStart; ++line)
+                if (mayReadKey(m_now[line], it.key())) found.push_back(line);
+            const auto at = lines.erase(first, last);
+            lines.insert(at, found.cbegin(), found.cend());
+        }
+    }
+
+    template <class Sourced, class Names> static void forgetAllBut(Sourced& state, const Names& kept) {
+        if (kept.isEmpty()) {
+            state = {};
+            return;
+        }
+        for (auto it = state.from.begin(); it != state.from.end();)
+            if (kept.contains(it.key())) {
+                ++it;
+            } else {
+                state.values.remove(it.key());
+                it = state.from.erase(it);
+            }
     }
 
     // The same for a row of what the lines say, whose new lines say nothing.
@@ -803,6 +893,7 @@ void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& t
         now.starts = std::move(m_starts);
     }
     m_evaluated = 0;
+    m_lookedAt = 0;
     const quint8 ratesChanged = reuseAllowed ? context.changedRates(*m_lastContext) : quint8(0);
     const qsizetype oldCount = old.count;
     Walk walk(*this, std::move(now), std::move(old), context, reuseAllowed, ratesChanged);
@@ -945,10 +1036,12 @@ void IncrementalEvaluator::clear() {
     m_flags.clear();
     m_reads.clear();
     m_blocks.clear();
+    m_readers.clear();
     m_changed.clear();
     m_moved = false;
     m_edit = {};
     m_evaluated = 0;
+    m_lookedAt = 0;
     m_totals.clear();
     m_grandTotals.clear();
     m_writes.reset();

@@ -6,6 +6,7 @@
 #include "core/document/Totals.h"
 #include "core/values/TextRange.h"
 
+#include <QHash>
 #include <QString>
 
 #include <array>
@@ -71,6 +72,9 @@ public:
     const Splice& splice() const { return m_edit; }
     // Lines the last call evaluated rather than took as known.
     int evaluatedCount() const { return m_evaluated; }
+    // Lines the last call looked at one by one, evaluated or checked against what they read,
+    // rather than passed over in a run.
+    int lookedAtCount() const { return m_lookedAt; }
     void clear();
 
 private:
@@ -119,6 +123,10 @@ private:
     };
     static constexpr int kBlockLines = 128;
     std::vector<Block> m_blocks;
+    // By a name some line defined (a variable, or a custom unit's key), the lines of the last text
+    // that may read it, in order: a change of its definition looks at these alone. Built when a
+    // change first asks for a name, kept up to date with each edit, dropped when it grows unwieldy.
+    QHash<QString, std::vector<int>> m_readers;
     // Sums up the blocks again from the lines' flags and traces: those from line `from` on, and
     // those holding a line in touched.
     void updateBlocks(int from, const std::vector<int>& touched);
@@ -126,6 +134,7 @@ private:
     bool m_moved = false;
     Splice m_edit;
     int m_evaluated = 0;
+    int m_lookedAt = 0;
     GrandTotals m_grandTotals;
     QList<Quantity> m_totals;
     // What the sheet had written before the first line the last passes evaluated.
