@@ -127,10 +127,10 @@ void editInTurn(benchmark::State& state, const QString& text, const QString& edi
     state.counters["evaluated"] = incremental.evaluatedCount();
 }
 
-// A digit typed at position at, then deleted.
-void typeAndDelete(benchmark::State& state, const QString& text, qsizetype at) {
+// A key (a digit unless told) typed at position at, then deleted.
+void typeAndDelete(benchmark::State& state, const QString& text, qsizetype at, QChar key = u'5') {
     QString typed = text;
-    typed.insert(at, u'5');
+    typed.insert(at, key);
     editInTurn(state, text, typed, at);
 }
 
@@ -155,6 +155,16 @@ BENCHMARK(BM_DefinitionKeystroke)
     ->Arg(50000)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond);
+
+// One block of figures with a summary row at its end, typed into a total and back: the row adds up
+// the block's lines again each time, or goes on from what it kept of them.
+void BM_TotalAtEndOfLongBlock(benchmark::State& state) {
+    static const QStringList figures = {"12.5", "$7.25", "3", "0.1", "48.75", "2 * 3.5"};
+    QString text = repeated(figures, int(state.range(0)));
+    text += QStringLiteral("\ntota");
+    typeAndDelete(state, text, text.size(), u'l');
+}
+BENCHMARK(BM_TotalAtEndOfLongBlock)->Arg(100000)->Arg(975000)->Unit(benchmark::kMillisecond);
 
 // Money in several currencies and coins among lines that read no rate, as a budget in euros kept
 // for a trip abroad is.

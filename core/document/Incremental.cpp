@@ -276,6 +276,7 @@ public:
         m_countChanged = oldCount != newCount;
         spliceEntries(m_suffixStart - m_prefix);
         spliceReaders();
+        spliceBlockStates();
         if (m_reuseAllowed)
             for (const QTimeZone& zone : m_owner.m_zonesRead)
                 if (!sameDate(zone)) m_datesChanged = true;
@@ -448,6 +449,7 @@ public:
     void evaluated(int index, LineOutcome&& outcome, LineTrace&& trace) override {
         const int j = m_current;
         ++m_owner.m_evaluated;
+        dropBlockStates(index);
         Entry& entry = m_entries[size_t(index)];
         // An old line's entry still holds its old outcome.
         if (!(j >= 0 && sameOutcome(outcome, entry.outcome))) {
@@ -498,6 +500,24 @@ public:
         const std::optional<Writes>& kept = m_owner.m_writes;
         // Its lines above are the same and were taken as known now.
         return kept && m_reuseAllowed && kept->line <= index && kept->line <= m_prefix ? &*kept : nullptr;
+    }
+
+    const BlockSummary::State* blockState(int start, int index) const override {
+        const std::vector<BlockSummary::State>& states = m_owner.m_blockStates;
+        const auto after = std::upper_bound(states.cbegin(), states.cend(), index,
+                                            [](int line, const BlockSummary::State& s) { return line < s.end; });
+        if (after == states.cbegin() || std::prev(after)->start != start) return nullptr;
+        return &*std::prev(after);
+    }
+
+    void keepBlockState(BlockSummary::State&& state) override {
+        std::vector<BlockSummary::State>& states = m_owner.m_blockStates;
+        const auto at = std::lower_bound(states.begin(), states.end(), state.end,
+                                         [](const BlockSummary::State& s, int line) { return s.end < line; });
+        if (at != states.end() && at->end == state.end)
+            *at = std::move(state);
+        else
+            states.insert(at, std::move(state));
     }
 
     void keepWrites(Writes writes) override {
@@ -622,6 +642,40 @@ private:
             const auto at = lines.erase(first, last);
             lines.insert(at, found.cbegin(), found.cend());
         }
+    }
+
+    // The block states kept stand for lines now moved: those that stood for a line the edit took
+    // away, or for the line before their block, go; the others move with their lines. New rates
+    // or another context may change any sum.
+    void spliceBlockStates() {
+        std::vector<BlockSummary::State>& states = m_owner.m_blockStates;
+        if (!m_reuseAllowed || m_ratesChanged) {
+            states.clear();
+            return;
+        }
+        const int removedEnd = m_prefix + m_removedCount;
+        const auto first = std::lower_bound(states.begin(), states.end(), m_prefix + 1,
+                                            [](const BlockSummary::State& s, int line) { return s.end < line; });
+        auto last = first;
+        while (last != states.end() && last->start - 1 < removedEnd)
+            ++last;
+        for (auto below = last; below != states.end(); ++below) {
+            below->start += m_shift;
+            below->end += m_shift;
+        }
+        states.erase(first, last);
+    }
+
+    // A line evaluated again: the states that stand for it, or for the line before their block, go.
+    void dropBlockStates(int index) {
+        std::vector<BlockSummary::State>& states = m_owner.m_blockStates;
+        if (states.empty()) return;
+        const auto first = std::upper_bound(states.begin(), states.end(), index,
+                                            [](int line, const BlockSummary::State& s) { return line < s.end; });
+        auto last = first;
+        while (last != states.end() && last->start - 1 <= index)
+            ++last;
+        states.erase(first, last);
     }
 
     template <class Sourced, class Names> static void forgetAllBut(Sourced& state, const Names& kept) {
@@ -1037,6 +1091,7 @@ void IncrementalEvaluator::clear() {
     m_reads.clear();
     m_blocks.clear();
     m_readers.clear();
+    m_blockStates.clear();
     m_changed.clear();
     m_moved = false;
     m_edit = {};

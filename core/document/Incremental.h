@@ -127,6 +127,9 @@ private:
     // that may read it, in order: a change of its definition looks at these alone. Built when a
     // change first asks for a name, kept up to date with each edit, dropped when it grows unwieldy.
     QHash<QString, std::vector<int>> m_readers;
+    // States of long blocks every so many lines, by where they end: a summary row at the end of
+    // a long block goes on from the last one. Each holds while no line it stands for changes.
+    std::vector<BlockSummary::State> m_blockStates;
     // Sums up the blocks again from the lines' flags and traces: those from line `from` on, and
     // those holding a line in touched.
     void updateBlocks(int from, const std::vector<int>& touched);

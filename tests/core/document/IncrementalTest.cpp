@@ -459,6 +459,67 @@ TEST(Incremental, ADefinitionChangedLooksAtItsReadersAlone) {
     }
 }
 
+// A summary row at the end of a long block goes on from states of the block kept on the way: through
+// edits inside the block, blocks split and joined, lines pasted and taken away above, errors, new
+// rates and a median after a sum, every outcome is a fresh evaluation's, the sums to the bit.
+TEST(Incremental, SummariesOfLongBlocksFollowEveryEdit) {
+    QStringList lines;
+    for (int i = 0; i < 5000; ++i)
+        lines << (i % 7 == 3 ? QStringLiteral("%1 EUR").arg(i * 0.37) : QStringLiteral("$%1").arg(i * 0.1 + 0.01));
+    lines.insert(2600, QStringLiteral("average"));
+    lines << QStringLiteral("total");
+    EvalContext context = Sheets::context();
+    IncrementalEvaluator incremental;
+    QString text = lines.join(u'\n');
+    const auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        text = lines.join(u'\n');
+        incremental.evaluate(context, text);
+        const QList<LineOutcome> fresh = DocumentEvaluator(context).evaluate(text);
+        const QList<LineOutcome> kept = incremental.outcomes();
+        expectSame(kept, fresh, text.left(200), 0);
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            if (!kept[i].isSummary || !kept[i].quantity()) continue;
+            ASSERT_EQ(std::bit_cast<quint64>(kept[i].quantity()->value),
+                      std::bit_cast<quint64>(fresh[i].quantity()->value))
+                << "line " << i + 1;
+        }
+    };
+    check("opened");
+    const auto retype = [&](qsizetype line, const QString& with, const char* step) {
+        const QString was = lines[line];
+        lines[line] = with;
+        check(step);
+        lines[line] = was;
+        check(step);
+    };
+    retype(lines.size() - 1, QStringLiteral("tota"), "the total typed again");
+    retype(lines.size() - 1, QStringLiteral("count"), "a count");
+    retype(lines.size() - 1, QStringLiteral("median"), "a median");
+    retype(2000, QStringLiteral("$1234.567"), "a line of the block changed");
+    retype(4000, QString(), "the block split");
+    retype(10, QStringLiteral("12 +"), "an error in the block");
+    retype(11, QStringLiteral("true"), "a value that is no quantity");
+    retype(2600, QStringLiteral("median"), "a median inside the block");
+    lines.insert(0, QString());
+    check("a blank line above");
+    for (int i = 0; i < 300; ++i)
+        lines.insert(1, QStringLiteral("%1 m").arg(i));
+    check("lines pasted at the top");
+    lines.remove(0, 1);
+    check("the block joined with the lines above");
+    lines.remove(3000, 200);
+    check("lines taken away in the middle");
+    lines.insert(2500, QStringLiteral("3 km"));
+    check("a line that cannot be added");
+    lines.remove(2500);
+    check("taken away again");
+    context.rates->rates.insert(QStringLiteral("EUR"), 0.81);
+    check("new rates");
+    lines.last() = QStringLiteral("sum in EUR");
+    check("a sum converted");
+}
+
 // An evaluation abandoned, from the start or after earlier ones, ends at once and leaves nothing
 // behind: the next evaluation is a fresh one.
 TEST(Incremental, AnAbandonedEvaluationLeavesTheEvaluatorEmpty) {
