@@ -139,7 +139,54 @@ void BM_IncrementalKeystroke(benchmark::State& state) {
     const QString text = sheet(int(state.range(0)));
     typeAndDelete(state, text, text.indexOf(u'\n', text.size() / 2));
 }
-BENCHMARK(BM_IncrementalKeystroke)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IncrementalKeystroke)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
+
+// The engine's part of the first keystroke after a sheet opens, the same digit in the middle: what
+// the evaluator copied or arranged while opening it need not be done on that key.
+void BM_FirstKeystrokeAfterOpening(benchmark::State& state) {
+    const QString text = sheet(int(state.range(0)));
+    const qsizetype at = text.indexOf(u'\n', text.size() / 2);
+    QString typed = text;
+    typed.insert(at, u'5');
+    const EvalContext ctx = context();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto incremental = std::make_unique<IncrementalEvaluator>();
+        incremental->evaluate(ctx, text);
+        state.ResumeTiming();
+        incremental->evaluate(ctx, typed, EditSpan{at, 0, 1});
+        state.PauseTiming();
+        incremental.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstKeystrokeAfterOpening)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// 500 lines pasted at 1% of a very tall sheet and taken away again, and a Return there and its
+// Backspace: each costs its own lines, not the lines below.
+void BM_PasteNearTheTop(benchmark::State& state) {
+    const QString text = sheet(int(state.range(0)));
+    const qsizetype at = text.indexOf(u'\n', text.size() / 100) + 1;
+    const QString pasted = sheet(500) + u'\n';
+    QString edited = text;
+    edited.insert(at, pasted);
+    editInTurn(state, text, edited, at);
+}
+BENCHMARK(BM_PasteNearTheTop)->Arg(1600000)->Unit(benchmark::kMillisecond);
+
+void BM_ReturnNearTheTop(benchmark::State& state) {
+    const QString text = sheet(int(state.range(0)));
+    const qsizetype at = text.indexOf(u' ', text.indexOf(u'\n', text.size() / 100) + 1);
+    QString broken = text;
+    broken.insert(at, u'\n');
+    editInTurn(state, text, broken, at);
+}
+BENCHMARK(BM_ReturnNearTheTop)->Arg(1600000)->Unit(benchmark::kMillisecond);
 
 // The everyday sheet with a variable defined in its middle and read twice just below: a digit
 // typed into the definition's value evaluates those three lines, however long the sheet below.
@@ -255,7 +302,12 @@ BENCHMARK(BM_IncrementalMemory)->Arg(10000)->Unit(benchmark::kMillisecond)->Iter
 void BM_IncrementalMemoryShortLines(benchmark::State& state) {
     incrementalMemory(state, shortLines(int(state.range(0))));
 }
-BENCHMARK(BM_IncrementalMemoryShortLines)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+// 700,000 lines: about 5 MB of them.
+BENCHMARK(BM_IncrementalMemoryShortLines)
+    ->Arg(100000)
+    ->Arg(700000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // A sheet whose first line defines a variable that every other line below reads.
 QString readBelowSheet(int lines) {

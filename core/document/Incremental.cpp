@@ -291,13 +291,13 @@ public:
         for (const auto& [line, part] : m_partsLeft)
             totals.remove(part, line);
         for (size_t k = 0; k < m_removed.size(); ++k)
-            if (const Quantity* q = GrandTotals::partOf(m_removed[k].outcome)) {
+            if (const Quantity* q = GrandTotals::partOf(m_removed[k]->outcome)) {
                 totals.remove(*q, m_prefix + int(k));
                 changed = true;
             }
         totals.moveLines(m_prefix, m_removedCount, m_suffixStart - m_prefix);
         for (const int line : m_partsJoined)
-            totals.add(*GrandTotals::partOf(m_entries[size_t(line)].outcome), line);
+            totals.add(*GrandTotals::partOf(m_entries[size_t(line)]->outcome), line);
         const int count = int(m_entries.size());
         totals.findFirsts(
             [&](int from, int to) {
@@ -305,7 +305,7 @@ public:
                 const int line = firstFlagged(m_flags.data(), from, end, kQuantity);
                 return line == end ? to : line;
             },
-            [&](int line) { return GrandTotals::partOf(m_entries[size_t(line)].outcome); });
+            [&](int line) { return GrandTotals::partOf(m_entries[size_t(line)]->outcome); });
         return changed;
     }
 
@@ -405,7 +405,7 @@ public:
         if (run.lastQuantity >= 0) {
             // Kept on both sides: the same object.
             m_liveAnsFrom = m_oldAnsFrom = oldIndex(run.lastQuantity);
-            m_liveAns = m_oldAns = m_entries[size_t(run.lastQuantity)].outcome.quantity();
+            m_liveAns = m_oldAns = m_entries[size_t(run.lastQuantity)]->outcome.quantity();
         }
         return run;
     }
@@ -424,12 +424,12 @@ public:
         }
         m_current = j;
         if (j < 0 || !m_reuseAllowed || !canReuse(index, j)) return nullptr;
-        return &m_entries[size_t(index)].outcome;
+        return &m_entries[size_t(index)]->outcome;
     }
 
     void kept(int index) override {
         const int j = m_current;
-        Entry& e = m_entries[size_t(index)];
+        Entry& e = *m_entries[size_t(index)];
         if (m_renumbered) {
             // A changed outcome for the lines below that read it, but not for its block's summaries.
             e.outcome.message = std::move(m_renumbered);
@@ -450,7 +450,7 @@ public:
         const int j = m_current;
         ++m_owner.m_evaluated;
         dropBlockStates(index);
-        Entry& entry = m_entries[size_t(index)];
+        Entry& entry = *m_entries[size_t(index)];
         // An old line's entry still holds its old outcome.
         if (!(j >= 0 && sameOutcome(outcome, entry.outcome))) {
             m_disturbed = index;
@@ -488,11 +488,11 @@ public:
         }
     }
 
-    const LineOutcome& outcome(int index) const override { return m_entries[size_t(index)].outcome; }
+    const LineOutcome& outcome(int index) const override { return m_entries[size_t(index)]->outcome; }
 
     int nextWriter(int from, int to, const LineTrace** trace) const override {
         const int line = firstFlagged(m_flags.data(), from, to, kWrites);
-        if (line < to) *trace = m_entries[size_t(line)].trace.get();
+        if (line < to) *trace = m_entries[size_t(line)]->trace.get();
         return line;
     }
 
@@ -615,6 +615,8 @@ private:
     // Takes the edit's old entries out and gives its new lines empty ones.
     void spliceEntries(int inserted) {
         m_entries.replace(size_t(m_prefix), size_t(m_removedCount), size_t(inserted), m_removed);
+        for (int line = m_prefix; line < m_prefix + inserted; ++line)
+            m_entries[size_t(line)] = std::make_unique<Entry>();
         spliceRows(m_flags, inserted);
         spliceRows(m_owner.m_reads, inserted);
     }
@@ -710,13 +712,13 @@ private:
 
     // An old line's entry, while the pass has not replaced it.
     const Entry& oldEntry(int j) const {
-        if (j < m_prefix) return m_entries[size_t(j)];
-        if (j < m_prefix + m_removedCount) return m_removed[size_t(j - m_prefix)];
-        return m_entries[size_t(j + m_shift)];
+        if (j < m_prefix) return *m_entries[size_t(j)];
+        if (j < m_prefix + m_removedCount) return *m_removed[size_t(j - m_prefix)];
+        return *m_entries[size_t(j + m_shift)];
     }
 
     const LineTrace& traceAt(int index) const {
-        const LineTrace* t = m_entries[size_t(index)].trace.get();
+        const LineTrace* t = m_entries[size_t(index)]->trace.get();
         return t ? *t : noTrace();
     }
 
@@ -751,7 +753,7 @@ private:
         std::optional<QString> message =
             renumberedMessage(line, oldIndex(line), blank >= 0 ? blank + 1 : m_blockStart);
         if (!message) return false;
-        m_entries[size_t(line)].outcome.message = std::move(message);
+        m_entries[size_t(line)]->outcome.message = std::move(message);
         m_disturbed = line;
         outChanged.append(line);
         return true;
@@ -761,7 +763,7 @@ private:
     // its block, from blockStart on, moved whole with it: the blank line before it too.
     std::optional<QString> renumberedMessage(int index, int j, int blockStart) const {
         if (j < 0 || blockStart == 0 || m_blockChanged >= blockStart - 1) return std::nullopt;
-        const LineOutcome& outcome = m_entries[size_t(index)].outcome;
+        const LineOutcome& outcome = m_entries[size_t(index)]->outcome;
         if (!outcome.message) return std::nullopt;
         const int shift = index - j;
         return BlockSummary::renumbered(*outcome.message, blockStart - shift + 1, j, shift);
@@ -874,7 +876,7 @@ private:
     }
 
     IncrementalEvaluator& m_owner;
-    GapVector<Entry>& m_entries;
+    GapVector<std::unique_ptr<Entry>>& m_entries;
     std::vector<quint8>& m_flags;
     OldLines m_lines;
     Lines m_now;
@@ -889,7 +891,7 @@ private:
     int m_removedCount = 0;
     bool m_countChanged = false;
     bool m_datesChanged = false;  // in a zone some line read the date in
-    std::vector<Entry> m_removed; // the edit's old lines
+    std::vector<std::unique_ptr<Entry>> m_removed; // the edit's old lines
 
     int m_current = -1;
     std::optional<QString> m_renumbered; // the current line's message, when known() renumbered it

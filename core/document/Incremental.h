@@ -50,7 +50,7 @@ public:
 
     int lineCount() const { return int(m_entries.size()); }
     // A line's outcome with its ranges counted from the line's start.
-    const LineOutcome& at(int line) const { return m_entries[size_t(line)].outcome; }
+    const LineOutcome& at(int line) const { return m_entries[size_t(line)]->outcome; }
     qsizetype lineStart(int line) const { return m_starts[size_t(line)]; }
     // A line's outcome as DocumentEvaluator gives it, ranges in the whole text.
     LineOutcome outcome(int line) const;
@@ -103,7 +103,8 @@ private:
     // The last text evaluated, kept apart from the caller's, and where each of its lines starts.
     GapText m_text;
     LineStarts m_starts; // none before the first evaluation
-    GapVector<Entry> m_entries;
+    // Each apart on the heap: an edit far from the last moves a pointer a line, not its outcome.
+    GapVector<std::unique_ptr<Entry>> m_entries;
     std::vector<quint8> m_flags; // by line: what its outcome and trace say, as the walk reads it
     // By line, what a line flagged as rereading read: the greatest line number whose outcome it read
     // (0 for none), the tables it read rates in and whether it read the date. Kept apart from the
