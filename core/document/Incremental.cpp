@@ -504,8 +504,9 @@ public:
 
     const BlockSummary::State* blockState(int start, int index) const override {
         const std::vector<BlockSummary::State>& states = m_owner.m_blockStates;
-        const auto after = std::upper_bound(states.cbegin(), states.cend(), index,
-                                            [](int line, const BlockSummary::State& s) { return line < s.end; });
+        const auto after =
+            std::upper_bound(states.cbegin(), states.cend(), index,
+                             [](int line, const BlockSummary::State& s) { return line < s.end; });
         if (after == states.cbegin() || std::prev(after)->start != start) return nullptr;
         return &*std::prev(after);
     }
@@ -656,8 +657,9 @@ private:
             return;
         }
         const int removedEnd = m_prefix + m_removedCount;
-        const auto first = std::lower_bound(states.begin(), states.end(), m_prefix + 1,
-                                            [](const BlockSummary::State& s, int line) { return s.end < line; });
+        const auto first =
+            std::lower_bound(states.begin(), states.end(), m_prefix + 1,
+                             [](const BlockSummary::State& s, int line) { return s.end < line; });
         auto last = first;
         while (last != states.end() && last->start - 1 < removedEnd)
             ++last;
@@ -672,8 +674,9 @@ private:
     void dropBlockStates(int index) {
         std::vector<BlockSummary::State>& states = m_owner.m_blockStates;
         if (states.empty()) return;
-        const auto first = std::upper_bound(states.begin(), states.end(), index,
-                                            [](int line, const BlockSummary::State& s) { return line < s.end; });
+        const auto first =
+            std::upper_bound(states.begin(), states.end(), index,
+                             [](int line, const BlockSummary::State& s) { return line < s.end; });
         auto last = first;
         while (last != states.end() && last->start - 1 <= index)
             ++last;
@@ -890,7 +893,7 @@ private:
     int m_shift = 0;
     int m_removedCount = 0;
     bool m_countChanged = false;
-    bool m_datesChanged = false;  // in a zone some line read the date in
+    bool m_datesChanged = false;                   // in a zone some line read the date in
     std::vector<std::unique_ptr<Entry>> m_removed; // the edit's old lines
 
     int m_current = -1;

@@ -244,7 +244,8 @@ TEST(Incremental, RandomEditsMatchAFreshEvaluationAfterEveryEdit) {
         int sheets, firstLines, moreLines, steps;
         double quiet;
         bool bigPastes;
-    } kinds[] = {{6, 10, 15, 600, 0, false}, {3, 300, 200, 300, 0.9, false}, {2, 1000, 1500, 100, 0.97, true}};
+    } kinds[] = {
+        {6, 10, 15, 600, 0, false}, {3, 300, 200, 300, 0.9, false}, {2, 1000, 1500, 100, 0.97, true}};
     for (const auto& kind : kinds) {
         Editor editor(20240604, kind.quiet, kind.bigPastes);
         EvalContext context = Sheets::context();
@@ -465,7 +466,8 @@ TEST(Incremental, ADefinitionChangedLooksAtItsReadersAlone) {
 TEST(Incremental, SummariesOfLongBlocksFollowEveryEdit) {
     QStringList lines;
     for (int i = 0; i < 5000; ++i)
-        lines << (i % 7 == 3 ? QStringLiteral("%1 EUR").arg(i * 0.37) : QStringLiteral("$%1").arg(i * 0.1 + 0.01));
+        lines << (i % 7 == 3 ? QStringLiteral("%1 EUR").arg(i * 0.37)
+                             : QStringLiteral("$%1").arg(i * 0.1 + 0.01));
     lines.insert(2600, QStringLiteral("average"));
     lines << QStringLiteral("total");
     EvalContext context = Sheets::context();
