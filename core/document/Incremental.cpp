@@ -488,7 +488,10 @@ public:
         }
     }
 
-    const LineOutcome& outcome(int index) const override { return m_entries[size_t(index)]->outcome; }
+    const LineOutcome& outcome(int index) const override {
+        ++m_owner.m_outcomesRead;
+        return m_entries[size_t(index)]->outcome;
+    }
 
     int nextWriter(int from, int to, const LineTrace** trace) const override {
         const int line = firstFlagged(m_flags.data(), from, to, kWrites);
@@ -953,6 +956,7 @@ void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& t
     }
     m_evaluated = 0;
     m_lookedAt = 0;
+    m_outcomesRead = 0;
     const quint8 ratesChanged = reuseAllowed ? context.changedRates(*m_lastContext) : quint8(0);
     const qsizetype oldCount = old.count;
     Walk walk(*this, std::move(now), std::move(old), context, reuseAllowed, ratesChanged);
@@ -1102,6 +1106,7 @@ void IncrementalEvaluator::clear() {
     m_edit = {};
     m_evaluated = 0;
     m_lookedAt = 0;
+    m_outcomesRead = 0;
     m_totals.clear();
     m_grandTotals.clear();
     m_writes.reset();

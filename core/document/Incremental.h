@@ -75,6 +75,9 @@ public:
     // Lines the last call looked at one by one, evaluated or checked against what they read,
     // rather than passed over in a run.
     int lookedAtCount() const { return m_lookedAt; }
+    // Outcomes of lines above the one evaluated that the last call read one by one: a summary
+    // row's block, a continuation's line, a reference.
+    int outcomesReadCount() const { return m_outcomesRead; }
     void clear();
 
 private:
@@ -139,6 +142,7 @@ private:
     Splice m_edit;
     int m_evaluated = 0;
     int m_lookedAt = 0;
+    mutable int m_outcomesRead = 0;
     GrandTotals m_grandTotals;
     QList<Quantity> m_totals;
     // What the sheet had written before the first line the last passes evaluated.

@@ -522,6 +522,35 @@ TEST(Incremental, SummariesOfLongBlocksFollowEveryEdit) {
     check("a sum converted");
 }
 
+// A line that becomes a summary row again at the end of a long block reads the lines since the last
+// state of the block kept, not the whole block; a median still ranks them all.
+TEST(Incremental, ASummaryRowTypedAgainReadsTheLinesSinceAKeptState) {
+    QStringList lines{QStringLiteral("# Figures")};
+    for (int i = 0; i < 20000; ++i)
+        lines << QStringLiteral("%1.25").arg(i % 97);
+    lines << QStringLiteral("total");
+    QString text = lines.join(u'\n');
+    const EvalContext context = Sheets::context();
+    IncrementalEvaluator incremental;
+    incremental.evaluate(context, text);
+    const struct {
+        const char* row;
+        int mostRead;
+    } rows[] = {{"tota", 1}, {"total", 1100}, {"avg", 1100}, {"count", 1100}, {"median", 20002}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.row);
+        text = text.left(text.lastIndexOf(u'\n') + 1) + QString::fromLatin1(row.row);
+        incremental.evaluate(context, text);
+        const QList<LineOutcome> fresh = DocumentEvaluator(context).evaluate(text);
+        expectSame(incremental.outcomes(), fresh, row.row, 0);
+        if (const Quantity* q = fresh.last().quantity()) {
+            EXPECT_EQ(std::bit_cast<quint64>(incremental.at(20001).quantity()->value),
+                      std::bit_cast<quint64>(q->value));
+        }
+        EXPECT_LE(incremental.outcomesReadCount(), row.mostRead);
+    }
+}
+
 // An evaluation abandoned, from the start or after earlier ones, ends at once and leaves nothing
 // behind: the next evaluation is a fresh one.
 TEST(Incremental, AnAbandonedEvaluationLeavesTheEvaluatorEmpty) {
