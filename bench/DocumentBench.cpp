@@ -146,11 +146,12 @@ BENCHMARK(BM_IncrementalKeystroke)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond);
 
-// The engine's part of the first keystroke after a sheet opens, the same digit in the middle: what
-// the evaluator copied or arranged while opening it need not be done on that key.
+// The engine's part of the first keystroke after a sheet opens, the same digit in the middle (or, with
+// a second argument of 1, at the end, where a sheet opens): what the evaluator copied or arranged
+// while opening it need not be done on that key.
 void BM_FirstKeystrokeAfterOpening(benchmark::State& state) {
     const QString text = sheet(int(state.range(0)));
-    const qsizetype at = text.indexOf(u'\n', text.size() / 2);
+    const qsizetype at = state.range(1) ? text.size() : text.indexOf(u'\n', text.size() / 2);
     QString typed = text;
     typed.insert(at, u'5');
     const EvalContext ctx = context();
@@ -165,7 +166,11 @@ void BM_FirstKeystrokeAfterOpening(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FirstKeystrokeAfterOpening)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstKeystrokeAfterOpening)
+    ->Args({200000, 0})
+    ->Args({200000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // 500 lines pasted at 1% of a very tall sheet and taken away again, and a Return there and its
 // Backspace: each costs its own lines, not the lines below.
