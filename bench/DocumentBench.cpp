@@ -299,6 +299,19 @@ void incrementalMemory(benchmark::State& state, const QString& text) {
     state.counters["typed_bytes_per_line"] = typedInto / lines;
 }
 
+// The engine's part of opening a sheet of short lines and of closing it: every line evaluated and
+// kept, then let go.
+void BM_IncrementalOpenAndClose(benchmark::State& state) {
+    const QString text = shortLines(int(state.range(0)));
+    const EvalContext ctx = context();
+    for (auto _ : state) {
+        IncrementalEvaluator incremental;
+        incremental.evaluate(ctx, text);
+        benchmark::DoNotOptimize(incremental.lineCount());
+    }
+}
+BENCHMARK(BM_IncrementalOpenAndClose)->Arg(700000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_IncrementalMemory(benchmark::State& state) {
     incrementalMemory(state, sheet(int(state.range(0))));
 }

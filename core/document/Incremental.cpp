@@ -22,7 +22,7 @@ constexpr int kAbsent = -2;
 constexpr int kFresh = -1; // written by a line evaluated in this pass
 // The names whose readers are kept at most, and the new lines times names looked at in one edit
 // at most before the index is dropped and built again as names change.
-constexpr qsizetype kIndexedNames = 64;
+constexpr qsizetype kIndexedNames = 256;
 constexpr qint64 kIndexLooks = 1 << 20;
 
 // What a line's outcome and trace say, one byte a line, so that a run of lines is passed over by
@@ -372,17 +372,22 @@ public:
     }
 
     int readerFrom(const QString& key, int index, int limit) {
-        QHash<QString, std::vector<int>>& readers = m_owner.m_readers;
+        QHash<QString, Readers>& readers = m_owner.m_readers;
         auto it = readers.find(key);
         if (it == readers.end()) {
             if (readers.size() >= kIndexedNames) readers.clear();
-            std::vector<int> lines;
-            for (int line = 0; line < int(m_now.size()); ++line)
-                if (mayReadKey(m_now[line], key)) lines.push_back(line);
-            it = readers.insert(key, std::move(lines));
+            it = readers.insert(key, Readers{int(m_now.size()), {}});
         }
-        const auto found = std::lower_bound(it->cbegin(), it->cend(), index);
-        return found == it->cend() ? limit : std::min(limit, *found);
+        // The lines above those known are looked for once a change asks for them.
+        if (index < it->known) {
+            std::vector<int> found;
+            for (int line = index; line < it->known; ++line)
+                if (mayReadKey(m_now[line], key)) found.push_back(line);
+            it->lines.insert(it->lines.begin(), found.cbegin(), found.cend());
+            it->known = index;
+        }
+        const auto found = std::lower_bound(it->lines.cbegin(), it->lines.cend(), index);
+        return found == it->lines.cend() ? limit : std::min(limit, *found);
     }
 
     // The bookkeeping of a run of lines passed over, found by its flags.
@@ -628,8 +633,9 @@ private:
     // Moves the readers of each name indexed with their lines and looks for them among the new
     // lines; too many new lines for the names drop the index.
     void spliceReaders() {
-        QHash<QString, std::vector<int>>& readers = m_owner.m_readers;
+        QHash<QString, Readers>& readers = m_owner.m_readers;
         const int inserted = m_suffixStart - m_prefix;
+        const int removedEnd = m_prefix + m_removedCount;
         if (readers.isEmpty() || (m_removedCount == 0 && inserted == 0)) return;
         if (qint64(inserted) * readers.size() > kIndexLooks) {
             readers.clear();
@@ -637,14 +643,21 @@ private:
         }
         std::vector<int> found;
         for (auto it = readers.begin(); it != readers.end(); ++it) {
-            std::vector<int>& lines = *it;
+            Readers& r = *it;
+            std::vector<int>& lines = r.lines;
             const auto first = std::lower_bound(lines.begin(), lines.end(), m_prefix);
-            const auto last = std::lower_bound(first, lines.end(), m_prefix + m_removedCount);
+            const auto last = std::lower_bound(first, lines.end(), removedEnd);
             for (auto below = last; below != lines.end(); ++below)
                 *below += m_shift;
             found.clear();
-            for (int line = m_prefix; line < m_suffixStart; ++line)
-                if (mayReadKey(m_now[line], it.key())) found.push_back(line);
+            // New lines above those known stay unknown.
+            if (r.known >= removedEnd)
+                r.known += m_shift;
+            else if (r.known > m_prefix)
+                r.known = m_suffixStart;
+            else
+                for (int line = m_prefix; line < m_suffixStart; ++line)
+                    if (mayReadKey(m_now[line], it.key())) found.push_back(line);
             const auto at = lines.erase(first, last);
             lines.insert(at, found.cbegin(), found.cend());
         }

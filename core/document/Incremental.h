@@ -128,9 +128,14 @@ private:
     static constexpr int kBlockLines = 128;
     std::vector<Block> m_blocks;
     // By a name some line defined (a variable, or a custom unit's key), the lines of the last text
-    // that may read it, in order: a change of its definition looks at these alone. Built when a
-    // change first asks for a name, kept up to date with each edit, dropped when it grows unwieldy.
-    QHash<QString, std::vector<int>> m_readers;
+    // from `known` on that may read it, in order: a change of its definition looks at these alone.
+    // Found from the line a change first asks from, kept up to date with each edit, dropped when
+    // it grows unwieldy.
+    struct Readers {
+        int known = 0;
+        std::vector<int> lines;
+    };
+    QHash<QString, Readers> m_readers;
     // States of long blocks every so many lines, by where they end: a summary row at the end of
     // a long block goes on from the last one. Each holds while no line it stands for changes.
     std::vector<BlockSummary::State> m_blockStates;
