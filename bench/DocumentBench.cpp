@@ -127,10 +127,10 @@ void editInTurn(benchmark::State& state, const QString& text, const QString& edi
     state.counters["evaluated"] = incremental.evaluatedCount();
 }
 
-// A digit typed at position at, then deleted.
-void typeAndDelete(benchmark::State& state, const QString& text, qsizetype at) {
+// A key (a digit unless told) typed at position at, then deleted.
+void typeAndDelete(benchmark::State& state, const QString& text, qsizetype at, QChar key = u'5') {
     QString typed = text;
-    typed.insert(at, u'5');
+    typed.insert(at, key);
     editInTurn(state, text, typed, at);
 }
 
@@ -139,7 +139,84 @@ void BM_IncrementalKeystroke(benchmark::State& state) {
     const QString text = sheet(int(state.range(0)));
     typeAndDelete(state, text, text.indexOf(u'\n', text.size() / 2));
 }
-BENCHMARK(BM_IncrementalKeystroke)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IncrementalKeystroke)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
+
+// The engine's part of the first keystroke after a sheet opens, the same digit in the middle (or, with
+// a second argument of 1, at the end, where a sheet opens): what the evaluator copied or arranged
+// while opening it need not be done on that key.
+void BM_FirstKeystrokeAfterOpening(benchmark::State& state) {
+    const QString text = sheet(int(state.range(0)));
+    const qsizetype at = state.range(1) ? text.size() : text.indexOf(u'\n', text.size() / 2);
+    QString typed = text;
+    typed.insert(at, u'5');
+    const EvalContext ctx = context();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto incremental = std::make_unique<IncrementalEvaluator>();
+        incremental->evaluate(ctx, text);
+        state.ResumeTiming();
+        incremental->evaluate(ctx, typed, EditSpan{at, 0, 1});
+        state.PauseTiming();
+        incremental.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstKeystrokeAfterOpening)
+    ->Args({200000, 0})
+    ->Args({200000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// 500 lines pasted at 1% of a very tall sheet and taken away again, and a Return there and its
+// Backspace: each costs its own lines, not the lines below.
+void BM_PasteNearTheTop(benchmark::State& state) {
+    const QString text = sheet(int(state.range(0)));
+    const qsizetype at = text.indexOf(u'\n', text.size() / 100) + 1;
+    const QString pasted = sheet(500) + u'\n';
+    QString edited = text;
+    edited.insert(at, pasted);
+    editInTurn(state, text, edited, at);
+}
+BENCHMARK(BM_PasteNearTheTop)->Arg(1600000)->Unit(benchmark::kMillisecond);
+
+void BM_ReturnNearTheTop(benchmark::State& state) {
+    const QString text = sheet(int(state.range(0)));
+    const qsizetype at = text.indexOf(u' ', text.indexOf(u'\n', text.size() / 100) + 1);
+    QString broken = text;
+    broken.insert(at, u'\n');
+    editInTurn(state, text, broken, at);
+}
+BENCHMARK(BM_ReturnNearTheTop)->Arg(1600000)->Unit(benchmark::kMillisecond);
+
+// The everyday sheet with a variable defined in its middle and read twice just below: a digit
+// typed into the definition's value evaluates those three lines, however long the sheet below.
+void BM_DefinitionKeystroke(benchmark::State& state) {
+    QString text = sheet(int(state.range(0)));
+    const qsizetype middle = text.indexOf(u'\n', text.size() / 2) + 1;
+    text.insert(middle, QStringLiteral("fare = 42\nfare * 2\nfare in EUR\n"));
+    typeAndDelete(state, text, middle + 9);
+}
+BENCHMARK(BM_DefinitionKeystroke)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
+
+// One block of figures with a summary row at its end, typed into a total and back: the row adds up
+// the block's lines again each time, or goes on from what it kept of them.
+void BM_TotalAtEndOfLongBlock(benchmark::State& state) {
+    static const QStringList figures = {"12.5", "$7.25", "3", "0.1", "48.75", "2 * 3.5"};
+    QString text = repeated(figures, int(state.range(0)));
+    text += QStringLiteral("\ntota");
+    typeAndDelete(state, text, text.size(), u'l');
+}
+BENCHMARK(BM_TotalAtEndOfLongBlock)->Arg(100000)->Arg(975000)->Unit(benchmark::kMillisecond);
 
 // Money in several currencies and coins among lines that read no rate, as a budget in euros kept
 // for a trip abroad is.
@@ -222,6 +299,19 @@ void incrementalMemory(benchmark::State& state, const QString& text) {
     state.counters["typed_bytes_per_line"] = typedInto / lines;
 }
 
+// The engine's part of opening a sheet of short lines and of closing it: every line evaluated and
+// kept, then let go.
+void BM_IncrementalOpenAndClose(benchmark::State& state) {
+    const QString text = shortLines(int(state.range(0)));
+    const EvalContext ctx = context();
+    for (auto _ : state) {
+        IncrementalEvaluator incremental;
+        incremental.evaluate(ctx, text);
+        benchmark::DoNotOptimize(incremental.lineCount());
+    }
+}
+BENCHMARK(BM_IncrementalOpenAndClose)->Arg(700000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_IncrementalMemory(benchmark::State& state) {
     incrementalMemory(state, sheet(int(state.range(0))));
 }
@@ -230,7 +320,12 @@ BENCHMARK(BM_IncrementalMemory)->Arg(10000)->Unit(benchmark::kMillisecond)->Iter
 void BM_IncrementalMemoryShortLines(benchmark::State& state) {
     incrementalMemory(state, shortLines(int(state.range(0))));
 }
-BENCHMARK(BM_IncrementalMemoryShortLines)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+// 700,000 lines: about 5 MB of them.
+BENCHMARK(BM_IncrementalMemoryShortLines)
+    ->Arg(100000)
+    ->Arg(700000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // A sheet whose first line defines a variable that every other line below reads.
 QString readBelowSheet(int lines) {

@@ -22,6 +22,22 @@ class BlockSummary {
 public:
     explicit BlockSummary(const EvalContext& context) : m_context(context) {}
 
+    // What a summary other than a median needs of the block's lines from start on and before end,
+    // when none of them failed the summaries: later lines go on from it as from those lines.
+    struct State {
+        int start = 0;
+        int end = 0;
+        int valueLines = 0;
+        qsizetype quantities = 0;
+        std::optional<Quantity> sum;
+    };
+    // The state of the block so far, fed from start on; none when a line failed.
+    std::optional<State> state(int start, int end);
+    // Goes on from a state: the quantities before it are summed and counted, not listed, so a
+    // median asks for the block fed from its start again (complete()).
+    void restore(const State& state);
+    bool complete() const { return m_unlisted == 0; }
+
     // A blank line: the next block starts empty.
     void clear();
     // A line joins the block: its 0-based index and outcome, which must stay where it is while the
@@ -56,7 +72,9 @@ private:
         int index = 0;
         const Quantity* quantity = nullptr;
     };
-    std::vector<QuantityLine> m_quantityLines; // in order
+    std::vector<QuantityLine> m_quantityLines; // in order, after the first m_unlisted
+    qsizetype m_unlisted = 0;
+    qsizetype quantityCount() const { return m_unlisted + qsizetype(m_quantityLines.size()); }
 
     // The sum of the first m_summed quantities, or the failure that stopped it.
     std::optional<Quantity> m_sum;

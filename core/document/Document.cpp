@@ -72,8 +72,8 @@ private:
     void skip(const LineSource::Run& run);
     // Puts the writes of the lines before index into the environment.
     void catchUpWrites(int index);
-    // Feeds the lines before index to the block.
-    void catchUpBlock(int index);
+    // Feeds the lines before index to the block; every one of them for a median (ranked).
+    void catchUpBlock(int index, bool ranked);
     void lineDone(int index, LineOutcome&& outcome);
     void evaluateLine(int index, TextRange range);
     void takeKnown(int index, const LineOutcome& known);
@@ -106,6 +106,7 @@ private:
     int m_index = 0;      // the line being read
     int m_writesFrom = 0; // the first line whose writes are not in the environment yet
     int m_blockFrom = 0;  // the first line not fed to the block yet
+    int m_blockStart = 0; // the first line of the current block
     int m_ansLine = -1;   // the line whose quantity is ans
     int m_ansInEnv = -1;  // the line whose quantity m_env.ans holds
     bool m_writesKept = false;
@@ -166,6 +167,7 @@ void Pass::skip(const LineSource::Run& run) {
     if (run.lastBlank >= 0) {
         m_block.clear();
         m_blockFrom = run.lastBlank + 1;
+        m_blockStart = m_blockFrom;
     }
     if (run.lastQuantity >= 0) m_ansLine = run.lastQuantity;
 }
@@ -191,14 +193,31 @@ void Pass::catchUpWrites(int index) {
 }
 
 // Value and error lines join the block (a summary over an error line names it); summary rows
-// never join, and a blank line starts a new block.
-void Pass::catchUpBlock(int index) {
+// never join, and a blank line starts a new block. With a source, a state of the block it kept
+// stands for the lines before it, and one is kept every kStateLines lines.
+void Pass::catchUpBlock(int index, bool ranked) {
+    constexpr int kStateLines = 1024;
+    if (ranked && !m_block.complete()) {
+        m_block.clear();
+        m_blockFrom = m_blockStart;
+    }
+    if (m_source && !ranked && index - m_blockFrom > kStateLines)
+        if (const BlockSummary::State* kept = m_source->blockState(m_blockStart, index);
+            kept && kept->end > m_blockFrom) {
+            m_block.restore(*kept);
+            m_blockFrom = kept->end;
+        }
     for (; m_blockFrom < index; ++m_blockFrom) {
         const LineOutcome& o = outcomeAt(m_blockFrom);
-        if (o.kind == Kind::Blank)
+        if (o.kind == Kind::Blank) {
             m_block.clear();
-        else if (!o.isSummary && (o.kind == Kind::Value || o.kind == Kind::Error))
-            m_block.add(m_blockFrom, o);
+            m_blockStart = m_blockFrom + 1;
+            continue;
+        }
+        if (!o.isSummary && (o.kind == Kind::Value || o.kind == Kind::Error)) m_block.add(m_blockFrom, o);
+        if (m_source && (m_blockFrom + 1 - m_blockStart) % kStateLines == 0)
+            if (std::optional<BlockSummary::State> state = m_block.state(m_blockStart, m_blockFrom + 1))
+                m_source->keepBlockState(std::move(*state));
     }
 }
 
@@ -433,7 +452,7 @@ bool Pass::summaryRow(int index, LineOutcome& o, const QList<Token>& t, qsizetyp
 
     o.isSummary = true;
     try {
-        catchUpBlock(index);
+        catchUpBlock(index, kind.value() == u"median");
         Quantity q = m_block.summarize(kind.value());
         if (target) q = Arith::convert(q, target->first, m_env.ctx);
         o.kind = Kind::Value;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/document/BlockSummary.h"
 #include "core/document/LineOutcome.h"
 #include "core/document/LineStarts.h"
 #include "core/parser/Token.h"
@@ -80,6 +81,11 @@ public:
     virtual const Writes* writesBefore(int index) const = 0;
     // The writes before the first line the pass evaluates, for later passes.
     virtual void keepWrites(Writes writes) = 0;
+    // The latest state kept of the block from start on that ends at index or before, whose lines
+    // still stand as they were when it was kept; null for none. Kept states spare a summary row
+    // at the end of a long block adding up all its lines again.
+    virtual const BlockSummary::State* blockState(int /*start*/, int /*index*/) const { return nullptr; }
+    virtual void keepBlockState(BlockSummary::State&& /*state*/) {}
 };
 
 // Turns a whole sheet into one outcome per line. Made afresh for every evaluation; it keeps

@@ -18,10 +18,15 @@ class GapText {
 public:
     qsizetype size() const { return qsizetype(m_chars.size()) - m_gap; }
 
+    // With a gap at its end already, so that the first edit after it need not copy the text whole.
     void assign(QStringView text) {
+        const qsizetype gap = text.size() / 8 + 64;
+        m_chars.clear();
+        m_chars.reserve(size_t(text.size() + gap));
         m_chars.assign(text.utf16(), text.utf16() + text.size());
-        m_gap = 0;
-        m_gapStart = size();
+        m_chars.resize(size_t(text.size() + gap));
+        m_gapStart = text.size();
+        m_gap = gap;
     }
     void clear() { assign({}); }
 

@@ -43,15 +43,20 @@ private:
         if (at < m_gapStart) {
             std::move_backward(m_items.begin() + ptrdiff_t(at), m_items.begin() + ptrdiff_t(m_gapStart),
                                m_items.begin() + ptrdiff_t(m_gapStart + m_gap));
-            std::fill(m_items.begin() + ptrdiff_t(at),
-                      m_items.begin() + ptrdiff_t(std::min(m_gapStart, at + m_gap)), T());
+            empty(at, std::min(m_gapStart, at + m_gap));
         } else if (at > m_gapStart) {
             const size_t from = m_gapStart + m_gap, to = at + m_gap;
             std::move(m_items.begin() + ptrdiff_t(from), m_items.begin() + ptrdiff_t(to),
                       m_items.begin() + ptrdiff_t(m_gapStart));
-            std::fill(m_items.begin() + ptrdiff_t(std::max(from, at)), m_items.begin() + ptrdiff_t(to), T());
+            empty(std::max(from, at), to);
         }
         m_gapStart = at;
+    }
+
+    // Items that may only be moved are emptied one by one.
+    void empty(size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            m_items[i] = T();
     }
 
     // Makes the gap hold at least `needed` items, with room for as many again as the sequence has

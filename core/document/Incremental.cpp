@@ -20,6 +20,10 @@ namespace {
 
 constexpr int kAbsent = -2;
 constexpr int kFresh = -1; // written by a line evaluated in this pass
+// The names whose readers are kept at most, and the new lines times names looked at in one edit
+// at most before the index is dropped and built again as names change.
+constexpr qsizetype kIndexedNames = 256;
+constexpr qint64 kIndexLooks = 1 << 20;
 
 // What a line's outcome and trace say, one byte a line, so that a run of lines is passed over by
 // reading its bytes alone.
@@ -69,10 +73,28 @@ bool mentions(QStringView line, QStringView word) {
 }
 
 // Every word of a (multi-word) variable name appears somewhere in the line.
-bool mayRead(QStringView line, const QString& name) {
-    for (QStringView word : qTokenize(QStringView(name), u' ', Qt::SkipEmptyParts))
+bool mayRead(QStringView line, QStringView name) {
+    for (QStringView word : qTokenize(name, u' ', Qt::SkipEmptyParts))
         if (!mentions(line, word)) return false;
     return true;
+}
+
+// The readers index keys a variable by its name and a custom unit by its key, apart.
+QString variableKey(const QString& name) {
+    return u'v' + name;
+}
+
+QString unitKey(const QString& key) {
+    return u'u' + key;
+}
+
+// Whether the line may read what the index key names. A unit's key is looked for without its last
+// two letters: a line defining a unit writes its plural key without spelling it, and the walk must
+// stop at every line writing a changed name as well as at every one reading it.
+bool mayReadKey(QStringView line, const QString& indexKey) {
+    const QStringView name = QStringView(indexKey).mid(1);
+    if (indexKey.front() == u'v') return mayRead(line, name);
+    return mentions(line, name.left(std::max<qsizetype>(1, name.size() - 2)));
 }
 
 // Custom units compare by key, which two definitions of one word share: equal values made with
@@ -253,6 +275,8 @@ public:
         m_removedCount = int(oldCount) - m_suffix - m_prefix;
         m_countChanged = oldCount != newCount;
         spliceEntries(m_suffixStart - m_prefix);
+        spliceReaders();
+        spliceBlockStates();
         if (m_reuseAllowed)
             for (const QTimeZone& zone : m_owner.m_zonesRead)
                 if (!sameDate(zone)) m_datesChanged = true;
@@ -267,13 +291,13 @@ public:
         for (const auto& [line, part] : m_partsLeft)
             totals.remove(part, line);
         for (size_t k = 0; k < m_removed.size(); ++k)
-            if (const Quantity* q = GrandTotals::partOf(m_removed[k].outcome)) {
+            if (const Quantity* q = GrandTotals::partOf(m_removed[k]->outcome)) {
                 totals.remove(*q, m_prefix + int(k));
                 changed = true;
             }
         totals.moveLines(m_prefix, m_removedCount, m_suffixStart - m_prefix);
         for (const int line : m_partsJoined)
-            totals.add(*GrandTotals::partOf(m_entries[size_t(line)].outcome), line);
+            totals.add(*GrandTotals::partOf(m_entries[size_t(line)]->outcome), line);
         const int count = int(m_entries.size());
         totals.findFirsts(
             [&](int from, int to) {
@@ -281,7 +305,7 @@ public:
                 const int line = firstFlagged(m_flags.data(), from, end, kQuantity);
                 return line == end ? to : line;
             },
-            [&](int line) { return GrandTotals::partOf(m_entries[size_t(line)].outcome); });
+            [&](int line) { return GrandTotals::partOf(m_entries[size_t(line)]->outcome); });
         return changed;
     }
 
@@ -297,9 +321,15 @@ public:
         Run run{index};
         // A new line, or the first after the edit, where the edit's old lines leave their writes.
         if (!m_reuseAllowed || (index >= m_prefix && index <= m_suffixStart)) return run;
-        if (m_disturbed == index - 1 || !m_changedVars.isEmpty() || !m_changedUnits.isEmpty() || ansDiffers())
-            return run;
-        const int limit = index < m_prefix ? m_prefix : int(m_entries.size());
+        if (m_disturbed == index - 1 || ansDiffers()) return run;
+        int limit = index < m_prefix ? m_prefix : int(m_entries.size());
+        // A changed name's readers are looked at, and its writers, which spell it too; the lines
+        // between write nothing it holds and read nothing that changed.
+        const bool namesChanged = !m_changedVars.isEmpty() || !m_changedUnits.isEmpty();
+        if (namesChanged) {
+            limit = nextReader(index, limit);
+            if (limit == index) return run;
+        }
         const bool moved = index >= m_suffixStart && m_shift != 0;
         const quint8 stop = kOutside | (moved || m_countChanged ? kMentionsLine : 0) |
                             (m_datesChanged || m_ratesChanged || !outChanged.isEmpty() ? kRereads : 0);
@@ -332,6 +362,34 @@ public:
         return line == index ? run : passOver(run, index);
     }
 
+    // The first line from index on and before limit that may read or write a changed name, or limit.
+    int nextReader(int index, int limit) {
+        for (const QString& name : std::as_const(m_changedVars))
+            limit = readerFrom(variableKey(name), index, limit);
+        for (const QString& key : std::as_const(m_changedUnits))
+            limit = readerFrom(unitKey(key), index, limit);
+        return limit;
+    }
+
+    int readerFrom(const QString& key, int index, int limit) {
+        QHash<QString, Readers>& readers = m_owner.m_readers;
+        auto it = readers.find(key);
+        if (it == readers.end()) {
+            if (readers.size() >= kIndexedNames) readers.clear();
+            it = readers.insert(key, Readers{int(m_now.size()), {}});
+        }
+        // The lines above those known are looked for once a change asks for them.
+        if (index < it->known) {
+            std::vector<int> found;
+            for (int line = index; line < it->known; ++line)
+                if (mayReadKey(m_now[line], key)) found.push_back(line);
+            it->lines.insert(it->lines.begin(), found.cbegin(), found.cend());
+            it->known = index;
+        }
+        const auto found = std::lower_bound(it->lines.cbegin(), it->lines.cend(), index);
+        return found == it->lines.cend() ? limit : std::min(limit, *found);
+    }
+
     // The bookkeeping of a run of lines passed over, found by its flags.
     Run passOver(Run run, int index) {
         const int line = run.end;
@@ -340,23 +398,25 @@ public:
             run.lastBlank = blank;
         }
         run.lastQuantity = previousFlagged(index, line, kQuantity);
-        // Both states agree on every name here, and the lines passed over write the same on both
-        // sides: forgetting both leaves them agreeing, and a later write compares with nothing
-        // (a change) unless both sides make it.
-        m_liveVars = {};
-        m_oldVars = {};
-        m_liveUnits = {};
-        m_oldUnits = {};
+        // Both states agree on every name here but the changed ones, which no line passed over
+        // writes, and the lines passed over write the same on both sides: forgetting the others
+        // on both leaves them agreeing, and a later write compares with nothing (a change) unless
+        // both sides make it.
+        forgetAllBut(m_liveVars, m_changedVars);
+        forgetAllBut(m_oldVars, m_changedVars);
+        forgetAllBut(m_liveUnits, m_changedUnits);
+        forgetAllBut(m_oldUnits, m_changedUnits);
         m_replayed = std::max(m_replayed, oldIndex(line - 1) + 1);
         if (run.lastQuantity >= 0) {
             // Kept on both sides: the same object.
             m_liveAnsFrom = m_oldAnsFrom = oldIndex(run.lastQuantity);
-            m_liveAns = m_oldAns = m_entries[size_t(run.lastQuantity)].outcome.quantity();
+            m_liveAns = m_oldAns = m_entries[size_t(run.lastQuantity)]->outcome.quantity();
         }
         return run;
     }
 
     const LineOutcome* known(int index) override {
+        ++m_owner.m_lookedAt;
         const int j = oldIndex(index);
         if (j >= 0 && index == m_suffixStart) {
             // The old lines the edit replaced leave their writes in the old state first.
@@ -369,12 +429,12 @@ public:
         }
         m_current = j;
         if (j < 0 || !m_reuseAllowed || !canReuse(index, j)) return nullptr;
-        return &m_entries[size_t(index)].outcome;
+        return &m_entries[size_t(index)]->outcome;
     }
 
     void kept(int index) override {
         const int j = m_current;
-        Entry& e = m_entries[size_t(index)];
+        Entry& e = *m_entries[size_t(index)];
         if (m_renumbered) {
             // A changed outcome for the lines below that read it, but not for its block's summaries.
             e.outcome.message = std::move(m_renumbered);
@@ -394,7 +454,8 @@ public:
     void evaluated(int index, LineOutcome&& outcome, LineTrace&& trace) override {
         const int j = m_current;
         ++m_owner.m_evaluated;
-        Entry& entry = m_entries[size_t(index)];
+        dropBlockStates(index);
+        Entry& entry = *m_entries[size_t(index)];
         // An old line's entry still holds its old outcome.
         if (!(j >= 0 && sameOutcome(outcome, entry.outcome))) {
             m_disturbed = index;
@@ -432,21 +493,40 @@ public:
         }
     }
 
-    const LineOutcome& outcome(int index) const override { return m_entries[size_t(index)].outcome; }
+    const LineOutcome& outcome(int index) const override {
+        ++m_owner.m_outcomesRead;
+        return m_entries[size_t(index)]->outcome;
+    }
 
     int nextWriter(int from, int to, const LineTrace** trace) const override {
-        for (int line = from; line < to; ++line)
-            if (m_flags[size_t(line)] & kWrites) {
-                *trace = m_entries[size_t(line)].trace.get();
-                return line;
-            }
-        return to;
+        const int line = firstFlagged(m_flags.data(), from, to, kWrites);
+        if (line < to) *trace = m_entries[size_t(line)]->trace.get();
+        return line;
     }
 
     const Writes* writesBefore(int index) const override {
         const std::optional<Writes>& kept = m_owner.m_writes;
         // Its lines above are the same and were taken as known now.
         return kept && m_reuseAllowed && kept->line <= index && kept->line <= m_prefix ? &*kept : nullptr;
+    }
+
+    const BlockSummary::State* blockState(int start, int index) const override {
+        const std::vector<BlockSummary::State>& states = m_owner.m_blockStates;
+        const auto after =
+            std::upper_bound(states.cbegin(), states.cend(), index,
+                             [](int line, const BlockSummary::State& s) { return line < s.end; });
+        if (after == states.cbegin() || std::prev(after)->start != start) return nullptr;
+        return &*std::prev(after);
+    }
+
+    void keepBlockState(BlockSummary::State&& state) override {
+        std::vector<BlockSummary::State>& states = m_owner.m_blockStates;
+        const auto at = std::lower_bound(states.begin(), states.end(), state.end,
+                                         [](const BlockSummary::State& s, int line) { return s.end < line; });
+        if (at != states.end() && at->end == state.end)
+            *at = std::move(state);
+        else
+            states.insert(at, std::move(state));
     }
 
     void keepWrites(Writes writes) override {
@@ -544,8 +624,93 @@ private:
     // Takes the edit's old entries out and gives its new lines empty ones.
     void spliceEntries(int inserted) {
         m_entries.replace(size_t(m_prefix), size_t(m_removedCount), size_t(inserted), m_removed);
+        for (int line = m_prefix; line < m_prefix + inserted; ++line)
+            m_entries[size_t(line)] = std::make_unique<Entry>();
         spliceRows(m_flags, inserted);
         spliceRows(m_owner.m_reads, inserted);
+    }
+
+    // Moves the readers of each name indexed with their lines and looks for them among the new
+    // lines; too many new lines for the names drop the index.
+    void spliceReaders() {
+        QHash<QString, Readers>& readers = m_owner.m_readers;
+        const int inserted = m_suffixStart - m_prefix;
+        const int removedEnd = m_prefix + m_removedCount;
+        if (readers.isEmpty() || (m_removedCount == 0 && inserted == 0)) return;
+        if (qint64(inserted) * readers.size() > kIndexLooks) {
+            readers.clear();
+            return;
+        }
+        std::vector<int> found;
+        for (auto it = readers.begin(); it != readers.end(); ++it) {
+            Readers& r = *it;
+            std::vector<int>& lines = r.lines;
+            const auto first = std::lower_bound(lines.begin(), lines.end(), m_prefix);
+            const auto last = std::lower_bound(first, lines.end(), removedEnd);
+            for (auto below = last; below != lines.end(); ++below)
+                *below += m_shift;
+            found.clear();
+            // New lines above those known stay unknown.
+            if (r.known >= removedEnd)
+                r.known += m_shift;
+            else if (r.known > m_prefix)
+                r.known = m_suffixStart;
+            else
+                for (int line = m_prefix; line < m_suffixStart; ++line)
+                    if (mayReadKey(m_now[line], it.key())) found.push_back(line);
+            const auto at = lines.erase(first, last);
+            lines.insert(at, found.cbegin(), found.cend());
+        }
+    }
+
+    // The block states kept stand for lines now moved: those that stood for a line the edit took
+    // away, or for the line before their block, go; the others move with their lines. New rates
+    // or another context may change any sum.
+    void spliceBlockStates() {
+        std::vector<BlockSummary::State>& states = m_owner.m_blockStates;
+        if (!m_reuseAllowed || m_ratesChanged) {
+            states.clear();
+            return;
+        }
+        const int removedEnd = m_prefix + m_removedCount;
+        const auto first =
+            std::lower_bound(states.begin(), states.end(), m_prefix + 1,
+                             [](const BlockSummary::State& s, int line) { return s.end < line; });
+        auto last = first;
+        while (last != states.end() && last->start - 1 < removedEnd)
+            ++last;
+        for (auto below = last; below != states.end(); ++below) {
+            below->start += m_shift;
+            below->end += m_shift;
+        }
+        states.erase(first, last);
+    }
+
+    // A line evaluated again: the states that stand for it, or for the line before their block, go.
+    void dropBlockStates(int index) {
+        std::vector<BlockSummary::State>& states = m_owner.m_blockStates;
+        if (states.empty()) return;
+        const auto first =
+            std::upper_bound(states.begin(), states.end(), index,
+                             [](int line, const BlockSummary::State& s) { return line < s.end; });
+        auto last = first;
+        while (last != states.end() && last->start - 1 <= index)
+            ++last;
+        states.erase(first, last);
+    }
+
+    template <class Sourced, class Names> static void forgetAllBut(Sourced& state, const Names& kept) {
+        if (kept.isEmpty()) {
+            state = {};
+            return;
+        }
+        for (auto it = state.from.begin(); it != state.from.end();)
+            if (kept.contains(it.key())) {
+                ++it;
+            } else {
+                state.values.remove(it.key());
+                it = state.from.erase(it);
+            }
     }
 
     // The same for a row of what the lines say, whose new lines say nothing.
@@ -566,13 +731,13 @@ private:
 
     // An old line's entry, while the pass has not replaced it.
     const Entry& oldEntry(int j) const {
-        if (j < m_prefix) return m_entries[size_t(j)];
-        if (j < m_prefix + m_removedCount) return m_removed[size_t(j - m_prefix)];
-        return m_entries[size_t(j + m_shift)];
+        if (j < m_prefix) return *m_entries[size_t(j)];
+        if (j < m_prefix + m_removedCount) return *m_removed[size_t(j - m_prefix)];
+        return *m_entries[size_t(j + m_shift)];
     }
 
     const LineTrace& traceAt(int index) const {
-        const LineTrace* t = m_entries[size_t(index)].trace.get();
+        const LineTrace* t = m_entries[size_t(index)]->trace.get();
         return t ? *t : noTrace();
     }
 
@@ -607,7 +772,7 @@ private:
         std::optional<QString> message =
             renumberedMessage(line, oldIndex(line), blank >= 0 ? blank + 1 : m_blockStart);
         if (!message) return false;
-        m_entries[size_t(line)].outcome.message = std::move(message);
+        m_entries[size_t(line)]->outcome.message = std::move(message);
         m_disturbed = line;
         outChanged.append(line);
         return true;
@@ -617,7 +782,7 @@ private:
     // its block, from blockStart on, moved whole with it: the blank line before it too.
     std::optional<QString> renumberedMessage(int index, int j, int blockStart) const {
         if (j < 0 || blockStart == 0 || m_blockChanged >= blockStart - 1) return std::nullopt;
-        const LineOutcome& outcome = m_entries[size_t(index)].outcome;
+        const LineOutcome& outcome = m_entries[size_t(index)]->outcome;
         if (!outcome.message) return std::nullopt;
         const int shift = index - j;
         return BlockSummary::renumbered(*outcome.message, blockStart - shift + 1, j, shift);
@@ -730,7 +895,7 @@ private:
     }
 
     IncrementalEvaluator& m_owner;
-    GapVector<Entry>& m_entries;
+    GapVector<std::unique_ptr<Entry>>& m_entries;
     std::vector<quint8>& m_flags;
     OldLines m_lines;
     Lines m_now;
@@ -744,8 +909,8 @@ private:
     int m_shift = 0;
     int m_removedCount = 0;
     bool m_countChanged = false;
-    bool m_datesChanged = false;  // in a zone some line read the date in
-    std::vector<Entry> m_removed; // the edit's old lines
+    bool m_datesChanged = false;                   // in a zone some line read the date in
+    std::vector<std::unique_ptr<Entry>> m_removed; // the edit's old lines
 
     int m_current = -1;
     std::optional<QString> m_renumbered; // the current line's message, when known() renumbered it
@@ -803,6 +968,8 @@ void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& t
         now.starts = std::move(m_starts);
     }
     m_evaluated = 0;
+    m_lookedAt = 0;
+    m_outcomesRead = 0;
     const quint8 ratesChanged = reuseAllowed ? context.changedRates(*m_lastContext) : quint8(0);
     const qsizetype oldCount = old.count;
     Walk walk(*this, std::move(now), std::move(old), context, reuseAllowed, ratesChanged);
@@ -945,10 +1112,14 @@ void IncrementalEvaluator::clear() {
     m_flags.clear();
     m_reads.clear();
     m_blocks.clear();
+    m_readers.clear();
+    m_blockStates.clear();
     m_changed.clear();
     m_moved = false;
     m_edit = {};
     m_evaluated = 0;
+    m_lookedAt = 0;
+    m_outcomesRead = 0;
     m_totals.clear();
     m_grandTotals.clear();
     m_writes.reset();

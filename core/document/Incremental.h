@@ -6,6 +6,7 @@
 #include "core/document/Totals.h"
 #include "core/values/TextRange.h"
 
+#include <QHash>
 #include <QString>
 
 #include <array>
@@ -49,7 +50,7 @@ public:
 
     int lineCount() const { return int(m_entries.size()); }
     // A line's outcome with its ranges counted from the line's start.
-    const LineOutcome& at(int line) const { return m_entries[size_t(line)].outcome; }
+    const LineOutcome& at(int line) const { return m_entries[size_t(line)]->outcome; }
     qsizetype lineStart(int line) const { return m_starts[size_t(line)]; }
     // A line's outcome as DocumentEvaluator gives it, ranges in the whole text.
     LineOutcome outcome(int line) const;
@@ -71,6 +72,12 @@ public:
     const Splice& splice() const { return m_edit; }
     // Lines the last call evaluated rather than took as known.
     int evaluatedCount() const { return m_evaluated; }
+    // Lines the last call looked at one by one, evaluated or checked against what they read,
+    // rather than passed over in a run.
+    int lookedAtCount() const { return m_lookedAt; }
+    // Outcomes of lines above the one evaluated that the last call read one by one: a summary
+    // row's block, a continuation's line, a reference.
+    int outcomesReadCount() const { return m_outcomesRead; }
     void clear();
 
 private:
@@ -99,7 +106,8 @@ private:
     // The last text evaluated, kept apart from the caller's, and where each of its lines starts.
     GapText m_text;
     LineStarts m_starts; // none before the first evaluation
-    GapVector<Entry> m_entries;
+    // Each apart on the heap: an edit far from the last moves a pointer a line, not its outcome.
+    GapVector<std::unique_ptr<Entry>> m_entries;
     std::vector<quint8> m_flags; // by line: what its outcome and trace say, as the walk reads it
     // By line, what a line flagged as rereading read: the greatest line number whose outcome it read
     // (0 for none), the tables it read rates in and whether it read the date. Kept apart from the
@@ -119,6 +127,18 @@ private:
     };
     static constexpr int kBlockLines = 128;
     std::vector<Block> m_blocks;
+    // By a name some line defined (a variable, or a custom unit's key), the lines of the last text
+    // from `known` on that may read it, in order: a change of its definition looks at these alone.
+    // Found from the line a change first asks from, kept up to date with each edit, dropped when
+    // it grows unwieldy.
+    struct Readers {
+        int known = 0;
+        std::vector<int> lines;
+    };
+    QHash<QString, Readers> m_readers;
+    // States of long blocks every so many lines, by where they end: a summary row at the end of
+    // a long block goes on from the last one. Each holds while no line it stands for changes.
+    std::vector<BlockSummary::State> m_blockStates;
     // Sums up the blocks again from the lines' flags and traces: those from line `from` on, and
     // those holding a line in touched.
     void updateBlocks(int from, const std::vector<int>& touched);
@@ -126,6 +146,8 @@ private:
     bool m_moved = false;
     Splice m_edit;
     int m_evaluated = 0;
+    int m_lookedAt = 0;
+    mutable int m_outcomesRead = 0;
     GrandTotals m_grandTotals;
     QList<Quantity> m_totals;
     // What the sheet had written before the first line the last passes evaluated.

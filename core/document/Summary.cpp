@@ -138,6 +138,7 @@ void BlockSummary::clear() {
     m_badValue.reset();
     m_valueLines = 0;
     m_quantityLines.clear();
+    m_unlisted = 0;
     m_sum.reset();
     m_sumFault.reset();
     m_summed = 0;
@@ -206,20 +207,36 @@ std::optional<BlockSummary::Fault> BlockSummary::firstFault(bool count) const {
 }
 
 void BlockSummary::foldSum() {
-    const auto total = qsizetype(m_quantityLines.size());
+    const qsizetype total = quantityCount();
     if (m_sumFault || m_summed == total) return;
     if (!m_sum) {
         m_sum = sumStart(*m_quantityLines.front().quantity);
         m_summed = 1;
     }
     for (; m_summed < total; ++m_summed) {
+        const QuantityLine& line = m_quantityLines[size_t(m_summed - m_unlisted)];
         try {
-            m_sum = Arith::add(*m_sum, *m_quantityLines[size_t(m_summed)].quantity, m_context);
+            m_sum = Arith::add(*m_sum, *line.quantity, m_context);
         } catch (const CalcError& e) {
-            m_sumFault = lineError(m_quantityLines[size_t(m_summed)].index, e);
+            m_sumFault = lineError(line.index, e);
             return;
         }
     }
+}
+
+std::optional<BlockSummary::State> BlockSummary::state(int start, int end) {
+    if (m_errorLine || m_badValue) return std::nullopt;
+    foldSum();
+    if (m_sumFault) return std::nullopt;
+    return State{start, end, m_valueLines, quantityCount(), m_sum};
+}
+
+void BlockSummary::restore(const State& state) {
+    clear();
+    m_valueLines = state.valueLines;
+    m_unlisted = state.quantities;
+    m_summed = state.quantities;
+    m_sum = state.sum;
 }
 
 double BlockSummary::median() {
@@ -231,6 +248,7 @@ double BlockSummary::median() {
         m_rankFault.reset();
         m_ranked = 0;
     }
+    // Only a complete block is ranked.
     const auto total = qsizetype(m_quantityLines.size());
     for (; !m_rankFault && m_ranked < total; ++m_ranked) {
         const Quantity& q = *m_quantityLines[size_t(m_ranked)].quantity;
@@ -263,12 +281,12 @@ Quantity BlockSummary::summarize(const QString& kind) {
     const bool count = kind == u"count";
     if (const std::optional<Fault> fault = firstFault(count)) throw fault->error;
     if (count) return Quantity(m_valueLines, CompoundUnit::none());
-    if (m_quantityLines.empty()) throw CalcError(QStringLiteral("Nothing to calculate"));
+    if (quantityCount() == 0) throw CalcError(QStringLiteral("Nothing to calculate"));
     foldSum();
     if (m_sumFault) throw *m_sumFault;
     const Quantity& sum = *m_sum;
     if (kind == u"sum") return sum;
-    if (kind == u"mean") return Quantity(sum.value / double(m_quantityLines.size()), sum.unit, sum.style);
+    if (kind == u"mean") return Quantity(sum.value / double(quantityCount()), sum.unit, sum.style);
     return Quantity(median(), sum.unit);
 }
 

@@ -95,8 +95,10 @@ const QStringList& quietLines() {
 
 class Editor {
 public:
-    // quiet: the share of the lines picked that are quiet ones.
-    explicit Editor(quint32 seed, double quiet = 0) : m_rng(seed), m_quiet(quiet) {}
+    // quiet: the share of the lines picked that are quiet ones; bigPastes: blocks of tens or
+    // hundreds of lines pasted too, at the top of the sheet or anywhere.
+    explicit Editor(quint32 seed, double quiet = 0, bool bigPastes = false)
+        : m_rng(seed), m_quiet(quiet), m_bigPastes(bigPastes) {}
 
     QString sheet(int lines) {
         QStringList out;
@@ -109,7 +111,7 @@ public:
     void edit(QString& text) {
         QStringList lines = text.split(u'\n');
         const int line = below(int(lines.size()));
-        switch (below(8)) {
+        switch (below(m_bigPastes ? 10 : 8)) {
         case 0: { // type a character
             static const QString keys = QStringLiteral("0123456789+-*/ =xyzans\n#:eglt");
             // One draw a statement: the order of a call's arguments differs between compilers.
@@ -149,6 +151,14 @@ public:
                 lines.insert(line, QStringLiteral("total"));
             break;
         }
+        case 8:   // paste a long block at the top
+        case 9: { // or anywhere
+            QStringList block;
+            for (int k = 20 + below(300); k > 0; --k)
+                block.append(pick());
+            lines.insert(below(8) == 0 || below(2) ? below(3) : line, block.join(u'\n'));
+            break;
+        }
         default: // retype a whole line
             lines[line] = pick();
             break;
@@ -167,6 +177,7 @@ private:
 
     std::mt19937 m_rng;
     double m_quiet;
+    bool m_bigPastes;
 };
 
 // Any difference between the kept and the fresh outcomes, named by line.
@@ -225,15 +236,18 @@ bool sameBits(const QList<Quantity>& a, const QList<Quantity>& b) {
     return true;
 }
 
-// Small sheets dense with lines that read and write, and long ones of mostly quiet lines between
-// them, whose runs the evaluation passes over.
+// Small sheets dense with lines that read and write, long ones of mostly quiet lines between
+// them, whose runs the evaluation passes over, and longer ones where definitions lie far from their
+// readers and blocks of hundreds of lines are pasted, often at the top.
 TEST(Incremental, RandomEditsMatchAFreshEvaluationAfterEveryEdit) {
     const struct {
         int sheets, firstLines, moreLines, steps;
         double quiet;
-    } kinds[] = {{6, 10, 15, 600, 0}, {3, 300, 200, 300, 0.9}};
+        bool bigPastes;
+    } kinds[] = {
+        {6, 10, 15, 600, 0, false}, {3, 300, 200, 300, 0.9, false}, {2, 1000, 1500, 100, 0.97, true}};
     for (const auto& kind : kinds) {
-        Editor editor(20240604, kind.quiet);
+        Editor editor(20240604, kind.quiet, kind.bigPastes);
         EvalContext context = Sheets::context();
         int evaluatedLines = 0, sheetLines = 0;
         for (int sheet = 0; sheet < kind.sheets; ++sheet) {
@@ -403,6 +417,138 @@ TEST(Incremental, AKeystrokeInABigSheetEvaluatesAFewLines) {
     expectSame(incremental.outcomes(), DocumentEvaluator(context).evaluate(text), text, 0);
     EXPECT_LT(incremental.evaluatedCount(), 60);
     EXPECT_LE(incremental.changedLines().size(), incremental.evaluatedCount());
+}
+
+// A definition's new value reaches its readers however far below, past thousands of lines that
+// neither read nor write it and that are not looked at, and stops at the next definition of the name.
+TEST(Incremental, ADefinitionChangedLooksAtItsReadersAlone) {
+    const struct {
+        const char* definition;
+        const char* reader;
+        const char* edited;
+    } cases[] = {
+        {"fare = 42", "fare * 2", "fare = 43"},
+        {"monthly fare = 42", "monthly fare * 2", "monthly fare = 41"},
+        {"1 crate = 12 kg", "3 crates in kg", "1 crate = 13 kg"},
+        {"1 crate = 12 kg", "3 crate in kg", "1 crate = 12 lb"},
+        {"fare = 42", "fare * 2", "fares = 42"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edited);
+        QStringList lines;
+        for (int i = 0; i < 6000; ++i) {
+            lines << (i % 3 ? QStringLiteral("%1 km + 2 m").arg(i) : QStringLiteral("rate%1 = %1").arg(i));
+            if (i % 500 == 0) lines << QString() << QStringLiteral("total");
+        }
+        // Read just below, far below, after a redefinition, then read afresh again.
+        lines.insert(2000, QString::fromLatin1(c.definition));
+        lines.insert(2001, QString::fromLatin1(c.reader));
+        lines.insert(5000, QString::fromLatin1(c.reader));
+        lines.insert(5500, QString::fromLatin1(c.definition));
+        lines.insert(6000, QString::fromLatin1(c.reader));
+        QString text = lines.join(u'\n');
+        const EvalContext context = Sheets::context();
+        IncrementalEvaluator incremental;
+        incremental.evaluate(context, text);
+        const qsizetype at = text.indexOf(QString::fromLatin1(c.definition));
+        text.replace(at, qstrlen(c.definition), QString::fromLatin1(c.edited));
+        incremental.evaluate(context, text);
+        expectSame(incremental.outcomes(), DocumentEvaluator(context).evaluate(text), text, 0);
+        EXPECT_TRUE(incremental.changedLines().contains(5000));
+        EXPECT_FALSE(incremental.changedLines().contains(6000));
+        EXPECT_LT(incremental.lookedAtCount(), 60);
+    }
+}
+
+// A summary row at the end of a long block goes on from states of the block kept on the way: through
+// edits inside the block, blocks split and joined, lines pasted and taken away above, errors, new
+// rates and a median after a sum, every outcome is a fresh evaluation's, the sums to the bit.
+TEST(Incremental, SummariesOfLongBlocksFollowEveryEdit) {
+    QStringList lines;
+    for (int i = 0; i < 5000; ++i)
+        lines << (i % 7 == 3 ? QStringLiteral("%1 EUR").arg(i * 0.37)
+                             : QStringLiteral("$%1").arg(i * 0.1 + 0.01));
+    lines.insert(2600, QStringLiteral("average"));
+    lines << QStringLiteral("total");
+    EvalContext context = Sheets::context();
+    IncrementalEvaluator incremental;
+    QString text = lines.join(u'\n');
+    const auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        text = lines.join(u'\n');
+        incremental.evaluate(context, text);
+        const QList<LineOutcome> fresh = DocumentEvaluator(context).evaluate(text);
+        const QList<LineOutcome> kept = incremental.outcomes();
+        expectSame(kept, fresh, text.left(200), 0);
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            if (!kept[i].isSummary || !kept[i].quantity()) continue;
+            ASSERT_EQ(std::bit_cast<quint64>(kept[i].quantity()->value),
+                      std::bit_cast<quint64>(fresh[i].quantity()->value))
+                << "line " << i + 1;
+        }
+    };
+    check("opened");
+    const auto retype = [&](qsizetype line, const QString& with, const char* step) {
+        const QString was = lines[line];
+        lines[line] = with;
+        check(step);
+        lines[line] = was;
+        check(step);
+    };
+    retype(lines.size() - 1, QStringLiteral("tota"), "the total typed again");
+    retype(lines.size() - 1, QStringLiteral("count"), "a count");
+    retype(lines.size() - 1, QStringLiteral("median"), "a median");
+    retype(2000, QStringLiteral("$1234.567"), "a line of the block changed");
+    retype(4000, QString(), "the block split");
+    retype(10, QStringLiteral("12 +"), "an error in the block");
+    retype(11, QStringLiteral("true"), "a value that is no quantity");
+    retype(2600, QStringLiteral("median"), "a median inside the block");
+    lines.insert(0, QString());
+    check("a blank line above");
+    for (int i = 0; i < 300; ++i)
+        lines.insert(1, QStringLiteral("%1 m").arg(i));
+    check("lines pasted at the top");
+    lines.remove(0, 1);
+    check("the block joined with the lines above");
+    lines.remove(3000, 200);
+    check("lines taken away in the middle");
+    lines.insert(2500, QStringLiteral("3 km"));
+    check("a line that cannot be added");
+    lines.remove(2500);
+    check("taken away again");
+    context.rates->rates.insert(QStringLiteral("EUR"), 0.81);
+    check("new rates");
+    lines.last() = QStringLiteral("sum in EUR");
+    check("a sum converted");
+}
+
+// A line that becomes a summary row again at the end of a long block reads the lines since the last
+// state of the block kept, not the whole block; a median still ranks them all.
+TEST(Incremental, ASummaryRowTypedAgainReadsTheLinesSinceAKeptState) {
+    QStringList lines{QStringLiteral("# Figures")};
+    for (int i = 0; i < 20000; ++i)
+        lines << QStringLiteral("%1.25").arg(i % 97);
+    lines << QStringLiteral("total");
+    QString text = lines.join(u'\n');
+    const EvalContext context = Sheets::context();
+    IncrementalEvaluator incremental;
+    incremental.evaluate(context, text);
+    const struct {
+        const char* row;
+        int mostRead;
+    } rows[] = {{"tota", 1}, {"total", 1100}, {"avg", 1100}, {"count", 1100}, {"median", 20002}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.row);
+        text = text.left(text.lastIndexOf(u'\n') + 1) + QString::fromLatin1(row.row);
+        incremental.evaluate(context, text);
+        const QList<LineOutcome> fresh = DocumentEvaluator(context).evaluate(text);
+        expectSame(incremental.outcomes(), fresh, row.row, 0);
+        if (const Quantity* q = fresh.last().quantity()) {
+            EXPECT_EQ(std::bit_cast<quint64>(incremental.at(20001).quantity()->value),
+                      std::bit_cast<quint64>(q->value));
+        }
+        EXPECT_LE(incremental.outcomesReadCount(), row.mostRead);
+    }
 }
 
 // An evaluation abandoned, from the start or after earlier ones, ends at once and leaves nothing
