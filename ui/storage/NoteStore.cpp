@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace VexilUI {
@@ -13,6 +17,89 @@ namespace VexilUI {
 namespace {
 
 const QByteArray kByteOrderMark = "\xEF\xBB\xBF";
+
+} // namespace
+
+// One save handed to the save thread: what to write, and, once done, whether it was written.
+struct NoteStore::SaveJob {
+    QString path;
+    LineStyle style;
+    QString text; // shares the editor's text until it is encoded
+    quint64 edits = 0;
+    quint64 serial = 0;
+    std::function<void()> tell; // called on the save thread once written, before done is set
+
+    std::mutex mutex;
+    std::condition_variable doneChanged;
+    bool done = false;
+    std::optional<QString> error;
+
+    void run() {
+        QByteArray bytes = style.encode(text);
+        // Let go of the editor's text at once, so an edit made while the bytes are written copies nothing.
+        text = QString();
+        std::optional<QString> result = VexilCore::DataFile::write(path, bytes);
+        bytes = QByteArray();
+        tell();
+        const std::lock_guard lock(mutex);
+        error = std::move(result);
+        done = true;
+        doneChanged.notify_all();
+    }
+
+    void wait() {
+        std::unique_lock lock(mutex);
+        doneChanged.wait(lock, [this] { return done; });
+    }
+};
+
+namespace {
+
+// The one thread that writes the sheets' saves, in the order they were asked for. It lives until the
+// program ends, which waits for the saves still queued.
+class SaveThread {
+public:
+    static void post(std::shared_ptr<NoteStore::SaveJob> job);
+
+private:
+    SaveThread() : m_thread([this] { serve(); }) {}
+    ~SaveThread() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    void serve() {
+        for (;;) {
+            std::shared_ptr<NoteStore::SaveJob> job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+                if (m_jobs.empty()) return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job->run();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::shared_ptr<NoteStore::SaveJob>> m_jobs;
+    bool m_stopping = false;
+    std::thread m_thread; // last, so it starts once the rest is made
+};
+
+void SaveThread::post(std::shared_ptr<NoteStore::SaveJob> job) {
+    static SaveThread thread;
+    {
+        const std::lock_guard lock(thread.m_mutex);
+        thread.m_jobs.push_back(std::move(job));
+    }
+    thread.m_wake.notify_one();
+}
 
 } // namespace
 
@@ -81,7 +168,12 @@ NoteStore::NoteStore(const QString& path) : m_filePath(path) {
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setInterval(kRetryMs);
     for (QTimer* t : {&m_timer, &m_maxWaitTimer, &m_retryTimer})
-        QObject::connect(t, &QTimer::timeout, t, [this] { flush(); });
+        QObject::connect(t, &QTimer::timeout, t, [this] { saveInBackground(); });
+}
+
+NoteStore::~NoteStore() {
+    // The save thread tells the store through m_context: it must not outlive the store.
+    if (m_saving) m_saving->wait();
 }
 
 void NoteStore::setSaveDelay(double seconds) {
@@ -140,6 +232,7 @@ void NoteStore::textDidChange(const QString& text) {
 
 void NoteStore::textDidChange(std::function<QString()> source) {
     if (m_currentStatus.kind == Status::ReadOnly) return;
+    ++m_edits;
     m_pendingText.reset();
     m_pendingSource = std::move(source);
     setStatus(Status::edited());
@@ -151,6 +244,8 @@ void NoteStore::flush() {
     m_timer.stop();
     m_maxWaitTimer.stop();
     m_retryTimer.stop();
+    waitForSave();
+    m_saveAgain = false;
     const std::optional<QString> text = pending();
     if (!text || m_currentStatus.kind == Status::ReadOnly) return;
     if (const auto error = VexilCore::DataFile::write(m_filePath, m_style.encode(*text))) {
@@ -161,6 +256,60 @@ void NoteStore::flush() {
     m_pendingText.reset();
     m_pendingSource = nullptr;
     setStatus(Status::saved());
+}
+
+void NoteStore::saveInBackground() {
+    m_timer.stop();
+    m_maxWaitTimer.stop();
+    m_retryTimer.stop();
+    if (m_saving) {
+        m_saveAgain = true;
+        return;
+    }
+    std::optional<QString> text = pending();
+    if (!text || m_currentStatus.kind == Status::ReadOnly) return;
+    auto job = std::make_shared<SaveJob>();
+    job->path = m_filePath;
+    job->style = m_style;
+    job->text = std::move(*text);
+    job->edits = m_edits;
+    job->serial = ++m_saves;
+    // The word comes just before the job says it is done: waiting for that takes no time.
+    job->tell = [this, serial = job->serial] {
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this, serial] {
+                if (m_saving && m_saving->serial == serial) waitForSave();
+            },
+            Qt::QueuedConnection);
+    };
+    m_saving = job;
+    SaveThread::post(std::move(job));
+}
+
+void NoteStore::waitForSave() {
+    if (!m_saving) return;
+    m_saving->wait();
+    finishSave();
+}
+
+void NoteStore::finishSave() {
+    const std::shared_ptr<SaveJob> job = std::exchange(m_saving, nullptr);
+    {
+        const std::lock_guard lock(job->mutex); // done: only read here
+        if (job->error && !m_pendingText && !m_pendingSource) {
+            // The text was given up while it was written: there is nothing left to save.
+        } else if (job->error) {
+            setStatus(Status::failed(QStringLiteral("Not saved: ") + *job->error));
+            if (!m_saveAgain) m_retryTimer.start();
+        } else if (job->edits == m_edits && m_currentStatus.kind != Status::ReadOnly) {
+            // Nothing was typed since the text was taken: it is what is on disk.
+            m_pendingText.reset();
+            m_pendingSource = nullptr;
+            setStatus(Status::saved());
+        }
+    }
+    if (std::exchange(m_saveAgain, false)) saveInBackground();
 }
 
 void NoteStore::dropPending() {
