@@ -13,7 +13,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,6 +71,25 @@ protected:
     }
     bool waitForUnsavedMarks(bool shown) {
         return XSession::waitFor([&] { return (unsavedMarks() > 20) == shown; }, saveTimeoutMs);
+    }
+
+    // A short sheet open, its saves made to fail by block, a key typed: the failure is shown and the old
+    // file stays whole; once unblock removes the cause the text is saved and the marks go.
+    void expectFailureShownThenSaved(const std::function<void()>& block, const std::function<void()>& unblock,
+                                     const char* step) {
+        const QString text = sheetOfBytes(8'000);
+        x.seed({{kSheet, QStringLiteral("Sheet 1"), text}}, {}, kSheet);
+        ASSERT_NO_FATAL_FAILURE(launch());
+        ASSERT_TRUE(waitForUnsavedMarks(false)) << shot("marks before");
+        block();
+        x.type(QStringLiteral("+5"));
+        EXPECT_TRUE(waitForUnsavedMarks(true))
+            << step << ": no failure shown (screenshot " << shot(step) << ")";
+        EXPECT_EQ(x.sheetText(kSheet), text) << step << ": the old file stays whole";
+        unblock();
+        expectSheet(kSheet, text + QStringLiteral("+5"), step);
+        EXPECT_TRUE(waitForUnsavedMarks(false))
+            << step << ": the failure is still shown (screenshot " << shot("saved") << ")";
     }
 };
 
@@ -241,33 +262,16 @@ TEST_F(DataSafetyDesktop, FullDiskWhileTypingIsShownAndTheOldFileKept) {
     if (::geteuid() != 0) GTEST_SKIP() << "a full disk needs a tmpfs, which only root can mount";
     SmallDisk disk(x.dataDir());
     ASSERT_TRUE(disk.mounted()) << "mounting a tmpfs as root failed: " << disk.error();
-    const QString text = sheetOfBytes(8'000);
-    x.seed({{kSheet, QStringLiteral("Sheet 1"), text}}, {}, kSheet);
-    ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_TRUE(waitForUnsavedMarks(false)) << shot("marks before");
-    disk.fill();
-    x.type(QStringLiteral("+5"));
-    EXPECT_TRUE(waitForUnsavedMarks(true)) << "no failure shown (screenshot " << shot("full disk") << ")";
-    EXPECT_EQ(x.sheetText(kSheet), text) << "the old file stays whole";
-    disk.free();
-    expectSheet(kSheet, text + QStringLiteral("+5"), "room again");
-    EXPECT_TRUE(waitForUnsavedMarks(false))
-        << "the failure is still shown (screenshot " << shot("saved") << ")";
+    expectFailureShownThenSaved([&] { disk.fill(); }, [&] { disk.free(); }, "full disk");
 }
 
 // A folder that cannot be written is the same: the failure shown, the file whole, saved once it can be.
 TEST_F(DataSafetyDesktop, ReadOnlyFolderIsShownAndTheOldFileKept) {
-    const QString text = sheetOfBytes(8'000);
-    x.seed({{kSheet, QStringLiteral("Sheet 1"), text}}, {}, kSheet);
-    ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_TRUE(waitForUnsavedMarks(false)) << shot("marks before");
-    ReadOnlyFolder readOnly(pagesDir());
-    ASSERT_TRUE(readOnly.ok());
-    x.type(QStringLiteral("+5"));
-    EXPECT_TRUE(waitForUnsavedMarks(true)) << "no failure shown (screenshot " << shot("read-only") << ")";
-    EXPECT_EQ(x.sheetText(kSheet), text) << "the old file stays whole";
-    readOnly.undo();
-    expectSheet(kSheet, text + QStringLiteral("+5"), "writable again");
-    EXPECT_TRUE(waitForUnsavedMarks(false))
-        << "the failure is still shown (screenshot " << shot("saved") << ")";
+    std::optional<ReadOnlyFolder> readOnly;
+    expectFailureShownThenSaved(
+        [&] {
+            readOnly.emplace(pagesDir());
+            EXPECT_TRUE(readOnly->ok()) << "the folder could not be made read-only";
+        },
+        [&] { readOnly.reset(); }, "read-only folder");
 }

@@ -64,6 +64,22 @@ protected:
             << step << ": the pasted sheet did not come to " << lines << " lines";
         return text.value_or(QString()).split(u'\n');
     }
+
+    // Each line of the form "a+b" or "a*b" shows its own value in the results copied ("line = value").
+    static void expectEachResultOfItsLine(const QStringList& lines, const QStringList& results) {
+        int wrong = 0;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const std::optional<qint64> value = valueOf(lines[i]);
+            const QString expected = lines[i] + QStringLiteral(" = ");
+            if (value && results[i].startsWith(expected) &&
+                digitsOf(results[i].mid(expected.size())) == *value)
+                continue;
+            if (++wrong <= 5)
+                ADD_FAILURE() << "line " << (i + 1) << " \"" << lines[i].toStdString() << "\" shows \""
+                              << results[i].toStdString() << "\"";
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 };
 
 // Ten thousand lines and a short sheet that is open. Switched to from the drawer, the long sheet shows
@@ -177,17 +193,7 @@ TEST_F(LongSheetDesktop, EditsInTheMiddleOfALongSheetKeepEveryResultWithItsLine)
 
     const QStringList results = pasted(*resultsSheet, saved.size(), "copied results");
     ASSERT_EQ(results.size(), saved.size()) << "screenshot " << shot("results");
-    int wrong = 0;
-    for (qsizetype i = 0; i < saved.size(); ++i) {
-        const std::optional<qint64> value = valueOf(saved[i]);
-        const QString expected = saved[i] + QStringLiteral(" = ");
-        if (value && results[i].startsWith(expected) && digitsOf(results[i].mid(expected.size())) == *value)
-            continue;
-        if (++wrong <= 5)
-            ADD_FAILURE() << "line " << (i + 1) << " \"" << saved[i].toStdString() << "\" shows \""
-                          << results[i].toStdString() << "\"";
-    }
-    EXPECT_EQ(wrong, 0);
+    expectEachResultOfItsLine(saved, results);
 }
 
 // Lines that wrap in a window made narrower and then wider: every result stays level with its line's
@@ -296,15 +302,5 @@ TEST_F(LongSheetDesktop, APasteOfManyLinesInTheMiddleOfATallSheetKeepsEveryResul
     ASSERT_TRUE(resultsSheet);
     const QStringList results = pasted(*resultsSheet, savedLines.size(), "copied results");
     ASSERT_EQ(results.size(), savedLines.size()) << "screenshot " << shot("results");
-    int wrong = 0;
-    for (qsizetype i = 0; i < savedLines.size(); ++i) {
-        const std::optional<qint64> value = valueOf(savedLines[i]);
-        const QString prefix = savedLines[i] + QStringLiteral(" = ");
-        if (value && results[i].startsWith(prefix) && digitsOf(results[i].mid(prefix.size())) == *value)
-            continue;
-        if (++wrong <= 5)
-            ADD_FAILURE() << "line " << (i + 1) << " \"" << savedLines[i].toStdString() << "\" shows \""
-                          << results[i].toStdString() << "\"";
-    }
-    EXPECT_EQ(wrong, 0);
+    expectEachResultOfItsLine(savedLines, results);
 }

@@ -244,8 +244,9 @@ void NoteStore::flush() {
     m_timer.stop();
     m_maxWaitTimer.stop();
     m_retryTimer.stop();
-    waitForSave();
+    // The save asked for meanwhile is this one.
     m_saveAgain = false;
+    waitForSave();
     const std::optional<QString> text = pending();
     if (!text || m_currentStatus.kind == Status::ReadOnly) return;
     if (const auto error = VexilCore::DataFile::write(m_filePath, m_style.encode(*text))) {
@@ -295,19 +296,21 @@ void NoteStore::waitForSave() {
 
 void NoteStore::finishSave() {
     const std::shared_ptr<SaveJob> job = std::exchange(m_saving, nullptr);
+    std::optional<QString> error;
     {
-        const std::lock_guard lock(job->mutex); // done: only read here
-        if (job->error && !m_pendingText && !m_pendingSource) {
-            // The text was given up while it was written: there is nothing left to save.
-        } else if (job->error) {
-            setStatus(Status::failed(QStringLiteral("Not saved: ") + *job->error));
-            if (!m_saveAgain) m_retryTimer.start();
-        } else if (job->edits == m_edits && m_currentStatus.kind != Status::ReadOnly) {
-            // Nothing was typed since the text was taken: it is what is on disk.
-            m_pendingText.reset();
-            m_pendingSource = nullptr;
-            setStatus(Status::saved());
-        }
+        const std::lock_guard lock(job->mutex);
+        error = job->error;
+    }
+    if (error && !m_pendingText && !m_pendingSource) {
+        // The text was given up while it was written: there is nothing left to save.
+    } else if (error) {
+        setStatus(Status::failed(QStringLiteral("Not saved: ") + *error));
+        if (!m_saveAgain) m_retryTimer.start();
+    } else if (job->edits == m_edits && m_currentStatus.kind != Status::ReadOnly) {
+        // Nothing was typed since the text was taken: it is what is on disk.
+        m_pendingText.reset();
+        m_pendingSource = nullptr;
+        setStatus(Status::saved());
     }
     if (std::exchange(m_saveAgain, false)) saveInBackground();
 }

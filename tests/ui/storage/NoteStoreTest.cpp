@@ -402,8 +402,8 @@ TEST_F(NoteStoreTest, SaveUnderWayWritesItsOwnTextAndSaysSavedOnlyWhenNothingCam
     EXPECT_EQ(reported, (QList<Status>{Status::edited(), Status::saved()}));
 }
 
-// A flush (a quit, a termination signal) waits for the save under way before it writes: the older text
-// never lands over the newer one.
+// A flush (a quit, a termination signal) waits for the save under way before it writes, and leaves none
+// running after it: the older text never lands over the newer one.
 TEST_F(NoteStoreTest, FlushWaitsForTheSaveUnderWay) {
     const QString file = path();
     NoteStore store(file);
@@ -414,6 +414,7 @@ TEST_F(NoteStoreTest, FlushWaitsForTheSaveUnderWay) {
         store.saveInBackground();
         ASSERT_TRUE(held.waitUntilReached());
         store.textDidChange(QStringLiteral("newer"));
+        store.saveInBackground(); // waits for the one under way, which the flush takes over
         std::thread releaser = held.releaseAfter(200);
         store.flush();
         releaser.join();
