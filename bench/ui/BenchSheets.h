@@ -33,4 +33,15 @@ inline QString shortLinesOf(int bytes) {
     return text;
 }
 
+// A tall sheet of numbered sums, one a line.
+inline QString numberedLinesOf(int lines) {
+    QString text;
+    text.reserve(qsizetype(lines) * 12);
+    for (int i = 0; i < lines; ++i) {
+        if (i > 0) text += u'\n';
+        text += QString::number(i) + QStringLiteral(" + 7");
+    }
+    return text;
+}
+
 } // namespace VexilUI::BenchSheets

@@ -64,6 +64,22 @@ protected:
             << step << ": the pasted sheet did not come to " << lines << " lines";
         return text.value_or(QString()).split(u'\n');
     }
+
+    // Each line of the form "a+b" or "a*b" shows its own value in the results copied ("line = value").
+    static void expectEachResultOfItsLine(const QStringList& lines, const QStringList& results) {
+        int wrong = 0;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const std::optional<qint64> value = valueOf(lines[i]);
+            const QString expected = lines[i] + QStringLiteral(" = ");
+            if (value && results[i].startsWith(expected) &&
+                digitsOf(results[i].mid(expected.size())) == *value)
+                continue;
+            if (++wrong <= 5)
+                ADD_FAILURE() << "line " << (i + 1) << " \"" << lines[i].toStdString() << "\" shows \""
+                              << results[i].toStdString() << "\"";
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 };
 
 // Ten thousand lines and a short sheet that is open. Switched to from the drawer, the long sheet shows
@@ -177,17 +193,7 @@ TEST_F(LongSheetDesktop, EditsInTheMiddleOfALongSheetKeepEveryResultWithItsLine)
 
     const QStringList results = pasted(*resultsSheet, saved.size(), "copied results");
     ASSERT_EQ(results.size(), saved.size()) << "screenshot " << shot("results");
-    int wrong = 0;
-    for (qsizetype i = 0; i < saved.size(); ++i) {
-        const std::optional<qint64> value = valueOf(saved[i]);
-        const QString expected = saved[i] + QStringLiteral(" = ");
-        if (value && results[i].startsWith(expected) && digitsOf(results[i].mid(expected.size())) == *value)
-            continue;
-        if (++wrong <= 5)
-            ADD_FAILURE() << "line " << (i + 1) << " \"" << saved[i].toStdString() << "\" shows \""
-                          << results[i].toStdString() << "\"";
-    }
-    EXPECT_EQ(wrong, 0);
+    expectEachResultOfItsLine(saved, results);
 }
 
 // Lines that wrap in a window made narrower and then wider: every result stays level with its line's
@@ -243,3 +249,58 @@ TEST_F(LongSheetDesktop, ResultsStayLevelWithTheFirstRowsOfWrappingLines) {
 }
 
 } // namespace
+
+// 100,000 lines copied from the middle of a 200,000-line sheet and pasted there, then a key typed after
+// them: the file holds every line in its place, and every result stays with its line, as Copy All
+// Results tells.
+TEST_F(LongSheetDesktop, APasteOfManyLinesInTheMiddleOfATallSheetKeepsEveryResultWithItsLine) {
+    constexpr int kLines = 200000, kMiddle = 100000;
+    QStringList lines;
+    for (int i = 0; i < kLines; ++i)
+        lines << (i == kMiddle ? QStringLiteral("%1*1").arg(i) : QStringLiteral("%1+1000").arg(i));
+    x.seed({{longId, QStringLiteral("Long"), lines.join(u'\n')}}, {}, longId);
+    ASSERT_NO_FATAL_FAILURE(launch());
+
+    // The middle line is the only one with a "*": found at once, then the lines from it to the end copied.
+    x.keys({QStringLiteral("ctrl+f")});
+    x.type(QStringLiteral("*"));
+    x.keys({QStringLiteral("Escape")});
+    x.keys({QStringLiteral("Home")});
+    x.keys({QStringLiteral("shift+ctrl+End")});
+    x.keys({QStringLiteral("ctrl+c")});
+    // An empty line above the middle one takes the paste, and a key follows it.
+    x.keys({QStringLiteral("Left")});
+    x.keys({QStringLiteral("Return")});
+    x.keys({QStringLiteral("Up")});
+    x.keys({QStringLiteral("ctrl+v")});
+    x.type(QStringLiteral("7"));
+
+    QStringList expected = lines.mid(0, kMiddle);
+    expected << lines.mid(kMiddle);
+    expected.last() += u'7';
+    expected << lines.mid(kMiddle);
+    std::optional<QString> onDisk;
+    const bool saved = XSession::waitFor(
+        [&] {
+            onDisk = x.sheetText(longId);
+            return onDisk && onDisk->size() == expected.join(u'\n').size();
+        },
+        4 * saveTimeoutMs);
+    ASSERT_TRUE(saved) << "the sheet's file holds " << (onDisk ? onDisk->count(u'\n') + 1 : 0)
+                       << " lines (screenshot " << shot("pasted") << ")";
+    const QStringList savedLines = onDisk->split(u'\n');
+    ASSERT_EQ(savedLines.size(), expected.size());
+    int misplaced = 0;
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        if (savedLines[i] != expected[i] && ++misplaced <= 5)
+            ADD_FAILURE() << "line " << (i + 1) << " is \"" << savedLines[i].toStdString()
+                          << "\", expected \"" << expected[i].toStdString() << "\"";
+    ASSERT_EQ(misplaced, 0);
+
+    x.keys({QStringLiteral("ctrl+shift+c")});
+    const std::optional<QString> resultsSheet = newSheet("copied results");
+    ASSERT_TRUE(resultsSheet);
+    const QStringList results = pasted(*resultsSheet, savedLines.size(), "copied results");
+    ASSERT_EQ(results.size(), savedLines.size()) << "screenshot " << shot("results");
+    expectEachResultOfItsLine(savedLines, results);
+}

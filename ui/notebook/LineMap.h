@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -102,9 +104,71 @@ public:
         return true;
     }
 
+    // Gives each line of lines (in increasing order) its value, or takes its value away where it has
+    // none. Answers whether any entry changed. Many lines put in or taken away (a paste) move the
+    // entries after them once, not once each.
+    bool patch(const std::vector<std::pair<int, std::optional<T>>>& lines) {
+        if (lines.empty()) return false;
+        // How many entries come or go: each line is looked for from where the one before was.
+        size_t moves = 0;
+        iterator at = begin();
+        for (const auto& [line, value] : lines) {
+            at = lower_bound(line, at);
+            moves += (at != end() && at->first == line) != value.has_value();
+        }
+        if (moves > kFewMoves) return merge(lines);
+        bool changed = false;
+        size_t from = 0;
+        for (const auto& [line, value] : lines) {
+            const auto it = lower_bound(line, begin() + std::ptrdiff_t(from));
+            from = size_t(it - begin());
+            const bool found = it != end() && it->first == line;
+            if (!value) {
+                if (!found) continue;
+                m_entries.erase(it);
+            } else if (!found) {
+                insert(it, line, *value);
+            } else if (it->second != *value) {
+                it->second = *value;
+            } else {
+                continue;
+            }
+            changed = true;
+        }
+        return changed;
+    }
+
     bool operator==(const LineMap&) const = default;
 
 private:
+    // Entries put in or taken away one by one, each moving those after it.
+    static constexpr size_t kFewMoves = 16;
+
+    // patch() in one pass over the entries from the first line of lines on.
+    bool merge(const std::vector<std::pair<int, std::optional<T>>>& lines) {
+        const auto start = lower_bound(lines.front().first);
+        std::vector<value_type> tail;
+        tail.reserve(size_t(end() - start) + lines.size());
+        bool changed = false;
+        auto old = start;
+        for (const auto& [line, value] : lines) {
+            for (; old != end() && old->first < line; ++old)
+                tail.push_back(std::move(*old));
+            const bool found = old != end() && old->first == line;
+            if (value) {
+                changed = changed || !found || old->second != *value;
+                tail.emplace_back(line, *value);
+            } else {
+                changed = changed || found;
+            }
+            if (found) ++old;
+        }
+        std::move(old, end(), std::back_inserter(tail));
+        m_entries.erase(start, end());
+        std::move(tail.begin(), tail.end(), std::back_inserter(m_entries));
+        return changed;
+    }
+
     static bool byLine(const value_type& a, const value_type& b) { return a.first < b.first; }
     static bool keyBelow(const value_type& entry, int line) { return entry.first < line; }
     std::vector<value_type> m_entries;

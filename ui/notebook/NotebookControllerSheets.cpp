@@ -110,7 +110,8 @@ bool NotebookController::loadSheet(const std::function<bool()>& stopRequested) {
 void NotebookController::switchTo(const std::shared_ptr<NoteStore>& store) {
     if (!store || store == m_notes) return;
     m_notes->keepPending();
-    m_notes->flush();
+    // Written on the save thread: the store stays in the library, which shows its state.
+    m_notes->saveInBackground();
     m_notes->onStatus = nullptr;
     m_notes = store;
     watchStore();
@@ -195,7 +196,7 @@ void NotebookController::applyPreferences() {
 }
 
 void NotebookController::windowWillClose() {
-    m_notes->flush();
+    m_notes->saveInBackground();
     closeHelpIfShown();
 }
 

@@ -41,24 +41,7 @@ void NotebookTextView::patchItems(int first, int removed, int inserted,
         }
     }
     bool changed = m_items.splice(first + kept, removed - kept, inserted - kept);
-    // The lines come in order: each is looked for from where the one before was.
-    size_t from = 0;
-    for (const auto& [line, item] : lines) {
-        const auto at = m_items.lower_bound(line, m_items.begin() + std::ptrdiff_t(from));
-        from = size_t(at - m_items.begin());
-        const bool found = at != m_items.end() && at->first == line;
-        if (!item) {
-            if (!found) continue;
-            m_items.erase(at);
-        } else if (!found) {
-            m_items.insert(at, line, *item);
-        } else if (at->second != *item) {
-            at->second = *item;
-        } else {
-            continue;
-        }
-        changed = true;
-    }
+    changed = m_items.patch(lines) || changed;
     if (changed) itemsDidChange();
 }
 

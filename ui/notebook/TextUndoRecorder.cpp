@@ -94,7 +94,10 @@ void TextUndoRecorder::setClock(Clock clock) {
 }
 
 void TextUndoRecorder::reset(const QString& text) {
-    m_text.assign(text);
+    // Put in as an edit, the copy made now keeps room after the text: the first key typed after
+    // opening a sheet moves at most the text below it, rather than copying all of it into a larger buffer.
+    m_text.clear();
+    m_text.replace(0, 0, text);
     m_stepOpen = false;
     m_caretAfter = -1;
 }

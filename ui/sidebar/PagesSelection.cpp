@@ -112,7 +112,6 @@ void PagesController::tableViewSelectionDidChange() {
     if (library.selectedID() == p->id && notebook.notes() == library.store(p->id)) return;
     // Up and Down browse the sheets: each one shows, and the focus stays in the list.
     const bool browsing = m_table->isHandlingKey() && m_table->hasFocus();
-    if (notebook.notes()) notebook.notes()->flush();
     library.select(p->id);
     if (const auto selected = library.selectedID()) notebook.switchTo(library.store(*selected));
     if (browsing) m_table->setFocus(Qt::OtherFocusReason);

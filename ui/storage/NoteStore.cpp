@@ -8,8 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -27,6 +31,89 @@ bool writeProtected(const QString& path) {
     if (::stat(name.constData(), &st) != 0) return false;
     return (st.st_mode & 0222) == 0 || (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0 &&
                                         (errno == EACCES || errno == EPERM || errno == EROFS));
+}
+
+} // namespace
+
+// One save handed to the save thread: what to write, and, once done, whether it was written.
+struct NoteStore::SaveJob {
+    QString path;
+    LineStyle style;
+    QString text; // shares the editor's text until it is encoded
+    quint64 edits = 0;
+    quint64 serial = 0;
+    std::function<void()> tell; // called on the save thread once written, before done is set
+
+    std::mutex mutex;
+    std::condition_variable doneChanged;
+    bool done = false;
+    std::optional<QString> error;
+
+    void run() {
+        QByteArray bytes = style.encode(text);
+        // Let go of the editor's text at once, so an edit made while the bytes are written copies nothing.
+        text = QString();
+        std::optional<QString> result = VexilCore::DataFile::write(path, bytes);
+        bytes = QByteArray();
+        tell();
+        const std::lock_guard lock(mutex);
+        error = std::move(result);
+        done = true;
+        doneChanged.notify_all();
+    }
+
+    void wait() {
+        std::unique_lock lock(mutex);
+        doneChanged.wait(lock, [this] { return done; });
+    }
+};
+
+namespace {
+
+// The one thread that writes the sheets' saves, in the order they were asked for. It lives until the
+// program ends, which waits for the saves still queued.
+class SaveThread {
+public:
+    static void post(std::shared_ptr<NoteStore::SaveJob> job);
+
+private:
+    SaveThread() : m_thread([this] { serve(); }) {}
+    ~SaveThread() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    void serve() {
+        for (;;) {
+            std::shared_ptr<NoteStore::SaveJob> job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+                if (m_jobs.empty()) return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job->run();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::shared_ptr<NoteStore::SaveJob>> m_jobs;
+    bool m_stopping = false;
+    std::thread m_thread; // last, so it starts once the rest is made
+};
+
+void SaveThread::post(std::shared_ptr<NoteStore::SaveJob> job) {
+    static SaveThread thread;
+    {
+        const std::lock_guard lock(thread.m_mutex);
+        thread.m_jobs.push_back(std::move(job));
+    }
+    thread.m_wake.notify_one();
 }
 
 } // namespace
@@ -96,7 +183,12 @@ NoteStore::NoteStore(const QString& path) : m_filePath(path) {
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setInterval(kRetryMs);
     for (QTimer* t : {&m_timer, &m_maxWaitTimer, &m_retryTimer})
-        QObject::connect(t, &QTimer::timeout, t, [this] { flush(); });
+        QObject::connect(t, &QTimer::timeout, t, [this] { saveInBackground(); });
+}
+
+NoteStore::~NoteStore() {
+    // The save thread tells the store through m_context: it must not outlive the store.
+    if (m_saving) m_saving->wait();
 }
 
 void NoteStore::setSaveDelay(double seconds) {
@@ -159,6 +251,7 @@ void NoteStore::textDidChange(const QString& text) {
 
 void NoteStore::textDidChange(std::function<QString()> source) {
     if (m_currentStatus.kind == Status::ReadOnly) return;
+    ++m_edits;
     m_pendingText.reset();
     m_pendingSource = std::move(source);
     setStatus(Status::edited());
@@ -170,6 +263,9 @@ void NoteStore::flush() {
     m_timer.stop();
     m_maxWaitTimer.stop();
     m_retryTimer.stop();
+    // The save asked for meanwhile is this one.
+    m_saveAgain = false;
+    waitForSave();
     const std::optional<QString> text = pending();
     if (!text || m_currentStatus.kind == Status::ReadOnly) return;
     if (const auto error = VexilCore::DataFile::write(m_filePath, m_style.encode(*text))) {
@@ -180,6 +276,62 @@ void NoteStore::flush() {
     m_pendingText.reset();
     m_pendingSource = nullptr;
     setStatus(Status::saved());
+}
+
+void NoteStore::saveInBackground() {
+    m_timer.stop();
+    m_maxWaitTimer.stop();
+    m_retryTimer.stop();
+    if (m_saving) {
+        m_saveAgain = true;
+        return;
+    }
+    std::optional<QString> text = pending();
+    if (!text || m_currentStatus.kind == Status::ReadOnly) return;
+    auto job = std::make_shared<SaveJob>();
+    job->path = m_filePath;
+    job->style = m_style;
+    job->text = std::move(*text);
+    job->edits = m_edits;
+    job->serial = ++m_saves;
+    // The word comes just before the job says it is done: waiting for that takes no time.
+    job->tell = [this, serial = job->serial] {
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this, serial] {
+                if (m_saving && m_saving->serial == serial) waitForSave();
+            },
+            Qt::QueuedConnection);
+    };
+    m_saving = job;
+    SaveThread::post(std::move(job));
+}
+
+void NoteStore::waitForSave() {
+    if (!m_saving) return;
+    m_saving->wait();
+    finishSave();
+}
+
+void NoteStore::finishSave() {
+    const std::shared_ptr<SaveJob> job = std::exchange(m_saving, nullptr);
+    std::optional<QString> error;
+    {
+        const std::lock_guard lock(job->mutex);
+        error = job->error;
+    }
+    if (error && !m_pendingText && !m_pendingSource) {
+        // The text was given up while it was written: there is nothing left to save.
+    } else if (error) {
+        setStatus(Status::failed(QStringLiteral("Not saved: ") + *error));
+        if (!m_saveAgain) m_retryTimer.start();
+    } else if (job->edits == m_edits && m_currentStatus.kind != Status::ReadOnly) {
+        // Nothing was typed since the text was taken: it is what is on disk.
+        m_pendingText.reset();
+        m_pendingSource = nullptr;
+        setStatus(Status::saved());
+    }
+    if (std::exchange(m_saveAgain, false)) saveInBackground();
 }
 
 void NoteStore::dropPending() {

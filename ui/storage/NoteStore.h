@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace VexilUI {
@@ -29,7 +31,10 @@ QString editorLines(QString text);
 std::optional<char16_t> editorSeparator(const QString& text);
 
 // One sheet's text file: loads it, takes every edit, and writes it back atomically a short delay after
-// the last edit, or at the latest once text has waited two seconds, so steady typing is saved too. A
+// the last edit, or at the latest once text has waited two seconds, so steady typing is saved too. Those
+// saves are written on a thread of their own, from the text as it was when the save began, so a long
+// sheet's write and sync never hold up the window; the status says "Saved" only once that write has
+// succeeded and no edit came after its text was taken. A
 // failed save keeps the text and tries again on the next edit and on a timer of its own. A file that
 // cannot be read, or holds a character the editor keeps for itself, makes the store read-only for the rest
 // of its life, so the editor never writes over text it could not show as it is.
@@ -57,6 +62,8 @@ public:
     static constexpr int kRetryMs = 3000;
 
     explicit NoteStore(const QString& path);
+    // Waits for a save under way, which reports to the store.
+    ~NoteStore();
     NoteStore(const NoteStore&) = delete;
     NoteStore& operator=(const NoteStore&) = delete;
 
@@ -72,6 +79,8 @@ public:
     // Text not yet on disk, if any.
     std::optional<QString> pending() const;
     bool isSaveScheduled() const { return m_timer.isActive(); }
+    // Whether a save is being written on the save thread.
+    bool isSaving() const { return m_saving != nullptr; }
 
     // The sheet's text, its lines ending in "\n" whatever the file's line ends. Unsaved text wins over
     // the file, so switching back after a failed save never reloads the older file. A file that cannot be
@@ -83,7 +92,14 @@ public:
     void textDidChange(std::function<QString()> source);
     // Reads the pending text from its source now and holds it.
     void keepPending();
+    // Writes pending text now, on the calling thread, after the save under way (if any) is done: on
+    // return the text is on disk or the status says why not.
     void flush();
+    // Starts writing pending text on the save thread and returns at once; the status follows once it is
+    // written. A save asked for while another is under way follows it.
+    void saveInBackground();
+    // Waits for the save under way, if any, and takes its result.
+    void waitForSave();
     // Forgets text that could not be saved, once it has gone somewhere else or the user gave it up.
     void dropPending();
 
@@ -92,8 +108,13 @@ public:
     // Told of every change of status too, for the library that keeps the store.
     std::function<void()> onSaveState;
 
+    // One save handed to the save thread.
+    struct SaveJob;
+
 private:
     void setStatus(const Status& status);
+    // Takes the result of the save under way once it is done.
+    void finishSave();
 
     QString m_filePath;
     LineStyle m_style;
@@ -101,6 +122,12 @@ private:
     double m_delaySeconds = 0.5;
     std::optional<QString> m_pendingText;
     std::function<QString()> m_pendingSource; // when set, where the pending text is
+    quint64 m_edits = 0;                      // edits so far: a save clears what it wrote only
+    std::shared_ptr<SaveJob> m_saving;        // the save under way on the save thread
+    bool m_saveAgain = false;                 // a save was asked for while one was under way
+    quint64 m_saves = 0;                      // saves begun, naming each to the save thread
+    // Hears from the save thread; going with the store, it drops what the thread said too late.
+    QObject m_context;
     // Owned by the store, so a scheduled save can never outlive it.
     QTimer m_timer;
     QTimer m_maxWaitTimer;

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 using VexilUI::LineMap;
 
@@ -73,4 +78,43 @@ TEST(LineMap, ASearchFromAnEarlierPlaceFindsWhatAWholeSearchFinds) {
     EXPECT_EQ(map.at(100), 'y');
     EXPECT_TRUE(std::is_sorted(map.begin(), map.end(),
                                [](const auto& a, const auto& b) { return a.first < b.first; }));
+}
+
+// A patch sets, adds and takes away values line by line, the same whether it moves a few entries one by
+// one or many (a paste) in one pass: checked against a plain map over random patches of either size.
+TEST(LineMap, PatchGivesEachLineItsValueOrNone) {
+    std::mt19937 random(53);
+    for (const int patchSize : {1, 5, 40, 400}) {
+        SCOPED_TRACE(patchSize);
+        for (int round = 0; round < 50; ++round) {
+            LineMap<char> map;
+            std::map<int, char> model;
+            for (int line = 0; line < 1000; line += 1 + int(random() % 3)) {
+                map.append(line, 'a');
+                model[line] = 'a';
+            }
+            std::set<int> picked;
+            while (int(picked.size()) < patchSize)
+                picked.insert(int(random() % 1100));
+            std::vector<std::pair<int, std::optional<char>>> patch;
+            bool expectChanged = false;
+            for (const int line : picked) {
+                std::optional<char> value;
+                if (random() % 3 != 0) value = char('a' + random() % 3);
+                patch.emplace_back(line, value);
+                const auto it = model.find(line);
+                if (value) {
+                    expectChanged = expectChanged || it == model.end() || it->second != *value;
+                    model[line] = *value;
+                } else if (it != model.end()) {
+                    expectChanged = true;
+                    model.erase(it);
+                }
+            }
+            EXPECT_EQ(map.patch(patch), expectChanged);
+            using Entries = std::vector<std::pair<int, char>>;
+            const Entries expected(model.begin(), model.end());
+            EXPECT_EQ(Entries(map.begin(), map.end()), expected);
+        }
+    }
 }

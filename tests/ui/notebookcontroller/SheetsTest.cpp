@@ -90,7 +90,10 @@ TEST_F(ControllerFixture, SwitchingFlushesLoadsAndForgetsTheHistory) {
     ASSERT_TRUE(controller->undo()->canUndo());
 
     controller->switchTo(other);
-    EXPECT_EQ(fileText(notes->path()), QStringLiteral("1 + 1")) << "the previous sheet is written at once";
+    // The previous sheet is written at once, on the save thread.
+    EXPECT_TRUE(notes->isSaving());
+    notes->waitForSave();
+    EXPECT_EQ(fileText(notes->path()), QStringLiteral("1 + 1"));
     EXPECT_FALSE(notes->onStatus);
     EXPECT_EQ(controller->notes(), other);
     EXPECT_EQ(text(), QStringLiteral("5\n6"));
@@ -157,6 +160,7 @@ TEST_F(ControllerFixture, ClosingTheWindowWritesThePendingEdit) {
     type("9");
     controller->showHelp();
     controller->windowWillClose();
+    notes->waitForSave();
     EXPECT_EQ(fileText(notes->path()), QStringLiteral("9"));
     EXPECT_FALSE(controller->isHelpShown());
 }

@@ -83,6 +83,9 @@ TEST_F(WindowFixture, ClosingHidesTheSameWindowAndFlushesTheSheet) {
     EXPECT_EQ(notes->status().kind, NoteStore::Status::Edited);
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->isVisible());
+    // Saved at once, on the save thread.
+    EXPECT_TRUE(notes->isSaving());
+    notes->waitForSave();
     EXPECT_EQ(readFile(notes->path()), QStringLiteral("1 + 2"));
     window->show();
     EXPECT_EQ(controller->textView()->canonicalText(), QStringLiteral("1 + 2"));

@@ -62,7 +62,9 @@ TEST_F(SidebarCommandsTest, SelectingASheetSwitchesTheNotebook) {
     selectRow(1);
     EXPECT_EQ(library->selectedID(), id("B"));
     EXPECT_EQ(controller->notes(), library->store(id("B")));
-    EXPECT_EQ(library->text(id("A")), QStringLiteral("1 + 1")); // flushed before the switch
+    // Saved as the switch begins, on the save thread.
+    library->store(id("A"))->waitForSave();
+    EXPECT_EQ(library->text(id("A")), QStringLiteral("1 + 1"));
 
     // Reselecting the open sheet leaves the store alone.
     const auto open = controller->notes();

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -11,7 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace VexilUI;
@@ -352,4 +358,126 @@ TEST_F(NoteStoreTest, TextFromASourceIsReadWhenSavedAndHeldWhenKept) {
     EXPECT_EQ(store.load(), QStringLiteral("kept"));
     store.flush();
     EXPECT_EQ(readBytes(file), QByteArray("kept"));
+}
+
+namespace {
+
+// Holds the save thread's write before the given call until released, so a test can act while a save is
+// under way.
+class HeldWrite {
+public:
+    explicit HeldWrite(const char* call, int error = 0) : m_call(call), m_error(error) {
+        VexilCore::DataFile::setFaultHook([this](const char* name) {
+            if (std::strcmp(name, m_call) != 0) return 0;
+            m_reached = true;
+            while (!m_released)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return m_error;
+        });
+    }
+    ~HeldWrite() {
+        release();
+        VexilCore::DataFile::setFaultHook(nullptr);
+    }
+    bool waitUntilReached() {
+        return QTest::qWaitFor([this] { return m_reached.load(); }, 10000);
+    }
+    void release() { m_released = true; }
+    // Releases the write from another thread after ms, while this one waits in a call.
+    std::thread releaseAfter(int ms) {
+        return std::thread([this, ms] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            release();
+        });
+    }
+
+private:
+    const char* m_call;
+    int m_error;
+    std::atomic<bool> m_reached{false};
+    std::atomic<bool> m_released{false};
+};
+
+} // namespace
+
+// A save written on its thread writes the text as it was when the save began, says "Saved" only once that
+// is on disk and nothing was typed since, and a text typed meanwhile follows in a save of its own.
+TEST_F(NoteStoreTest, SaveUnderWayWritesItsOwnTextAndSaysSavedOnlyWhenNothingCameSince) {
+    const QString file = path();
+    NoteStore store(file);
+    store.load();
+    watch(store);
+    QString editor = QStringLiteral("first");
+    store.textDidChange([&editor] { return editor; });
+    {
+        HeldWrite held("rename");
+        store.saveInBackground();
+        ASSERT_TRUE(held.waitUntilReached());
+        EXPECT_TRUE(store.isSaving());
+        editor = QStringLiteral("second");
+        store.textDidChange([&editor] { return editor; });
+        EXPECT_EQ(store.status(), Status::edited());
+        EXPECT_FALSE(QFile::exists(file)); // held before its rename
+        held.release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !store.isSaving(); }, 10000));
+    }
+    EXPECT_EQ(readBytes(file), QByteArray("first"));
+    EXPECT_EQ(store.status(), Status::edited()); // "second" is not on disk yet
+    EXPECT_EQ(store.pending(), QStringLiteral("second"));
+    EXPECT_TRUE(store.isSaveScheduled());
+    store.setSaveDelay(0.01);
+    store.textDidChange([&editor] { return editor; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.status() == Status::saved(); }, 10000));
+    EXPECT_EQ(readBytes(file), QByteArray("second"));
+    EXPECT_EQ(store.pending(), std::nullopt);
+    EXPECT_EQ(reported, (QList<Status>{Status::edited(), Status::saved()}));
+}
+
+// A flush (a quit, a termination signal) waits for the save under way before it writes, and leaves none
+// running after it: the older text never lands over the newer one.
+TEST_F(NoteStoreTest, FlushWaitsForTheSaveUnderWay) {
+    const QString file = path();
+    NoteStore store(file);
+    store.load();
+    store.textDidChange(QStringLiteral("older"));
+    {
+        HeldWrite held("rename");
+        store.saveInBackground();
+        ASSERT_TRUE(held.waitUntilReached());
+        store.textDidChange(QStringLiteral("newer"));
+        store.saveInBackground(); // waits for the one under way, which the flush takes over
+        std::thread releaser = held.releaseAfter(200);
+        store.flush();
+        releaser.join();
+        EXPECT_FALSE(store.isSaving());
+        EXPECT_EQ(store.status(), Status::saved());
+        EXPECT_EQ(readBytes(file), QByteArray("newer"));
+    }
+    QTest::qWait(50); // the save thread's late word changes nothing
+    EXPECT_EQ(readBytes(file), QByteArray("newer"));
+    EXPECT_EQ(store.status(), Status::saved());
+}
+
+// A save that fails on its thread is shown as one made on the window's, keeps the text and the old file,
+// and is tried again.
+TEST_F(NoteStoreTest, FailedSaveOnItsThreadIsShownAndTriedAgain) {
+    const QString file = path();
+    writeBytes(file, "on disk");
+    NoteStore store(file);
+    store.load();
+    watch(store);
+    store.textDidChange(QStringLiteral("typed"));
+    {
+        HeldWrite held("write", ENOSPC);
+        held.release();
+        store.saveInBackground();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return store.status().kind == Status::Failed; }, 10000));
+    }
+    EXPECT_EQ(store.statusText(), QStringLiteral("Not saved: No space left on device"));
+    EXPECT_EQ(store.pending(), QStringLiteral("typed"));
+    EXPECT_EQ(readBytes(file), QByteArray("on disk"));
+    EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files), QStringList{QStringLiteral("sheet.txt")});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return store.status() == Status::saved(); }, NoteStore::kRetryMs + 10000));
+    EXPECT_EQ(readBytes(file), QByteArray("typed"));
 }
