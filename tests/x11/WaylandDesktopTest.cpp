@@ -1,6 +1,7 @@
-// The program on Qt's Wayland platform under weston, with no X server to fall back to: its window on a
+// The program on Qt's Wayland platform, with no X server to fall back to: under weston, its window on a
 // headless output at 1x and 2x, and, with weston nested in a private X server so that keys and clicks
-// reach it, typing, a result copied and pasted back, and Help placed by its button.
+// reach it, typing, a result copied and pasted back, and Help placed by its button; under each of weston,
+// KWin, mutter and sway nested, typing and the clipboard.
 #include "WaylandSession.h"
 
 #include <QImage>
@@ -79,7 +80,7 @@ TEST_F(WaylandDesktop, TheWindowShowsNativelyWithADarkTitleBarAtOneAndTwoTimes) 
                 const QImage next = session.screenshot();
                 const bool same = !shot.isNull() && next == shot;
                 shot = next;
-                window = WaylandSession::windowsArea(shot);
+                window = session.windowsArea(shot);
                 return same && window;
             },
             uiTimeoutMs));
@@ -116,7 +117,7 @@ TEST_F(WaylandDesktop, TypedLinesGetResultsAndHelpOpensUnderItsButton) {
     expectSheet(session, QStringLiteral("6 * 7\n2 + 3\n6 * 7 = 42\n2 + 3 = 5"), "results pasted back");
 
     QImage before = session.screenshot();
-    const std::optional<QRect> window = WaylandSession::windowsArea(before);
+    const std::optional<QRect> window = session.windowsArea(before);
     ASSERT_TRUE(window);
     // The "?" button sits at the right end of the title strip, under the menu bar. Clicked: weston 10
     // refuses a popup's grab that a key press asks for, so from the keyboard Help (as any menu) closes
@@ -188,14 +189,14 @@ TEST_F(WaylandDesktop, TheTitleBarQtDrawsMovesResizesMaximisesAndCloses) {
         std::optional<QRect> now;
         XSession::waitFor(
             [&] {
-                now = WaylandSession::windowsArea(session.screenshot());
+                now = session.windowsArea(session.screenshot());
                 return now != from;
             },
             uiTimeoutMs);
         QThread::msleep(300);
-        return WaylandSession::windowsArea(session.screenshot());
+        return session.windowsArea(session.screenshot());
     };
-    const std::optional<QRect> first = WaylandSession::windowsArea(session.screenshot());
+    const std::optional<QRect> first = session.windowsArea(session.screenshot());
     ASSERT_TRUE(first);
 
     drag(QPoint(first->center().x(), first->top() + 10), QPoint(-80, 40));
@@ -228,10 +229,44 @@ TEST_F(WaylandDesktop, TheTitleBarQtDrawsMovesResizesMaximisesAndCloses) {
 
     click(button(*restored, 18));
     EXPECT_TRUE(
-        XSession::waitFor([&] { return !WaylandSession::windowsArea(session.screenshot()); }, uiTimeoutMs))
+        XSession::waitFor([&] { return !session.windowsArea(session.screenshot()); }, uiTimeoutMs))
         << "the window is still shown "
         << XSession::keep(session.screenshot(), QStringLiteral("closed")).toStdString();
 }
+
+// Each compositor, nested so that xdotool drives it: the program's window shows, typed lines reach the
+// sheet, and a copied result is on the compositor's clipboard.
+class EachCompositor : public WaylandDesktop,
+                       public ::testing::WithParamInterface<WaylandSession::Compositor> {};
+
+TEST_P(EachCompositor, TheWindowShowsAndTakesTypedLines) {
+    WaylandSession session(GetParam(), WaylandSession::Backend::NestedInX);
+    ASSERT_NO_FATAL_FAILURE(start(session));
+    XSession& x = session.x();
+    const std::optional<QRect> window = session.windowsArea(session.screenshot());
+    ASSERT_TRUE(window);
+    // The pointer rests on the window, where the keyboard follows it on every compositor.
+    x.xdotool({QStringLiteral("mousemove"), QString::number(window->center().x()),
+               QString::number(window->center().y())});
+    x.type(QStringLiteral("6 * 7"));
+    expectSheet(session, QStringLiteral("6 * 7"), "typed");
+    XSession::keep(session.screenshot(), QStringLiteral("typed"));
+    x.keys({QStringLiteral("ctrl+alt+c")});
+    std::optional<QByteArray> pasted;
+    EXPECT_TRUE(XSession::waitFor(
+        [&] {
+            pasted = session.runClient(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
+            return pasted == "42";
+        },
+        uiTimeoutMs))
+        << "the clipboard holds \"" << pasted.value_or("<nothing>").toStdString() << "\" "
+        << XSession::keep(session.screenshot(), QStringLiteral("copied")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(, EachCompositor,
+                         ::testing::Values(WaylandSession::Compositor::Weston, WaylandSession::Compositor::KWin,
+                                           WaylandSession::Compositor::Mutter, WaylandSession::Compositor::Sway),
+                         [](const auto& info) { return WaylandSession::name(info.param).toStdString(); });
 
 } // namespace
 } // namespace wayland_desktop
