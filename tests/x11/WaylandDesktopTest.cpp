@@ -237,6 +237,7 @@ TEST_F(WaylandDesktop, SettingsAndAboutAreDialogsOfTheWindowAndGiveTheKeysBack) 
                     << "no set_parent for its toplevel";
             }
             XSession::keep(session.screenshot(), QString::fromStdString(step).replace(u' ', u'-'));
+            // Once the dialog has gone, the next key reaches the sheet.
             x.keys({QStringLiteral("Escape")});
             ASSERT_TRUE(XSession::waitFor(
                 [&] {
