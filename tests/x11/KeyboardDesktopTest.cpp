@@ -37,6 +37,18 @@ protected:
         x.xdotool({QStringLiteral("mousemove"), QStringLiteral("2"), QStringLiteral("2")});
     }
 
+    // The window at its smallest, 600 by 360, its top-left corner kept.
+    void shrinkToSmallest() {
+        x.xdotool({QStringLiteral("windowsize"), x.window(), QStringLiteral("600"), QStringLiteral("360")});
+        ASSERT_TRUE(XSession::waitFor(
+            [&] {
+                const auto size = x.windowSize(x.window());
+                return size && size->width() == 600;
+            },
+            uiTimeoutMs))
+            << "the window did not take its smallest width";
+    }
+
     int barHeight() {
         const auto size = x.windowSize(x.window());
         return size ? size->height() - 516 : 0;
@@ -196,14 +208,7 @@ TEST_F(KeyboardDesktop, TheGamesCardLiesBelowTheTitleStripWhoseButtonsStayClicka
     x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("start")}}, {}, sheet1);
     ASSERT_NO_FATAL_FAILURE(launch());
     const int bar = barHeight();
-    x.xdotool({QStringLiteral("windowsize"), x.window(), QStringLiteral("600"), QStringLiteral("360")});
-    ASSERT_TRUE(XSession::waitFor(
-        [&] {
-            const auto size = x.windowSize(x.window());
-            return size && size->width() == 600;
-        },
-        uiTimeoutMs))
-        << "the window did not take its smallest width";
+    ASSERT_NO_FATAL_FAILURE(shrinkToSmallest());
     const int width = 600;
     const QRect strip(0, bar, width, 28);
     QThread::msleep(300); // the resized window drawn
@@ -273,14 +278,7 @@ TEST_F(KeyboardDesktop, SettingsAndAboutOpenOverTheirWindowAsItsDialogs) {
     ASSERT_NO_FATAL_FAILURE(launch());
     const int bar = barHeight();
     // Made smaller, its top-left corner kept: centred over the window is no longer centred on the screen.
-    x.xdotool({QStringLiteral("windowsize"), x.window(), QStringLiteral("600"), QStringLiteral("360")});
-    ASSERT_TRUE(XSession::waitFor(
-        [&] {
-            const auto size = x.windowSize(x.window());
-            return size && size->width() == 600;
-        },
-        uiTimeoutMs))
-        << "the window did not take its smallest width";
+    ASSERT_NO_FATAL_FAILURE(shrinkToSmallest());
     const std::optional<QRect> window = x.windowGeometry(x.window());
     ASSERT_TRUE(window);
     const QString mainId = QStringLiteral("0x%1").arg(x.window().toULongLong(), 0, 16);

@@ -69,10 +69,11 @@ class WaylandDesktop : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {}
 
-    void start(WaylandSession& session) {
+    // With a trace, the program's Wayland conversation is in its log.
+    void start(WaylandSession& session, bool trace = false) {
         const QString error = session.start();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        const QString launched = session.launch();
+        const QString launched = session.launch(trace);
         ASSERT_TRUE(launched.isEmpty()) << launched.toStdString();
     }
 
@@ -195,10 +196,7 @@ TEST_F(WaylandDesktop, TypedLinesGetResultsAndHelpOpensUnderItsButton) {
 // and each time Escape closes one the next key reaches the sheet.
 TEST_F(WaylandDesktop, SettingsAndAboutAreDialogsOfTheWindowAndGiveTheKeysBack) {
     WaylandSession session(WaylandSession::Backend::NestedInX);
-    const QString started = session.start();
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const QString launched = session.launch(true);
-    ASSERT_TRUE(launched.isEmpty()) << launched.toStdString();
+    ASSERT_NO_FATAL_FAILURE(start(session, true));
     XSession& x = session.x();
     const std::optional<QRect> window = session.windowsArea(session.screenshot());
     ASSERT_TRUE(window);
@@ -364,10 +362,7 @@ TEST_P(EachCompositor, TheWindowShowsAndTakesTypedLines) {
 TEST_P(EachCompositor, HelpLiesUnderItsButtonAndSettingsHasItsWindowAsParent) {
     if (GetParam() == WaylandSession::Compositor::Weston) GTEST_SKIP() << "Help is clicked open under weston";
     WaylandSession session(GetParam(), WaylandSession::Backend::NestedInX);
-    const QString started = session.start();
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const QString launched = session.launch(true);
-    ASSERT_TRUE(launched.isEmpty()) << launched.toStdString();
+    ASSERT_NO_FATAL_FAILURE(start(session, true));
     XSession& x = session.x();
     const std::optional<QRect> window = session.windowsArea(session.screenshot());
     ASSERT_TRUE(window);
