@@ -34,6 +34,16 @@ protected:
         if (!rect) return {};
         return (rect->center() - view()->viewPoint(QPointF(0, 0))).toPoint();
     }
+
+    // The window shown on the sheet "1", Help opened from the keyboard over it; null when it did not show.
+    HelpPopover* helpFromTheKeyboard() {
+        show();
+        load(QStringLiteral("1"));
+        view()->setFocus();
+        controller->showHelp();
+        HelpPopover* help = controller->helpPopover();
+        return help && help->isShown() ? help : nullptr;
+    }
 };
 
 } // namespace
@@ -304,12 +314,8 @@ TEST(HelpPlacement, UnderTheButtonWithinTheRoomBelow) {
 // Taller than the room below its button, the panel scrolls from the keyboard: Down, Page Down, Space and
 // Ctrl+End go on, Up, Page Up and Ctrl+Home back, whether the help text or the panel has the keys.
 TEST_F(CommandsTest, ATallHelpPanelScrollsFromTheKeyboard) {
-    show();
-    load(QStringLiteral("1"));
-    view()->setFocus();
-    controller->showHelp();
-    HelpPopover* help = controller->helpPopover();
-    ASSERT_TRUE(help && help->isShown());
+    HelpPopover* help = helpFromTheKeyboard();
+    ASSERT_NE(help, nullptr);
     // Shorter than its text, as under a button low on a small screen.
     help->resize(help->width(), 200);
     const auto* scroll = help->findChild<QScrollArea*>();
@@ -361,12 +367,8 @@ TEST_F(CommandsTest, ATallHelpPanelScrollsFromTheKeyboard) {
 // sheet. Opened by a click it leaves the focus in the sheet, Tab moves into it rather than into the sheet,
 // and typed text closes it and reaches the sheet.
 TEST_F(CommandsTest, HelpIsAPopupThatTakesTheFocusFromTheKeyboardAndGivesItBack) {
-    show();
-    load(QStringLiteral("1"));
-    view()->setFocus();
-    controller->showHelp();
-    HelpPopover* help = controller->helpPopover();
-    ASSERT_TRUE(help && help->isShown());
+    HelpPopover* help = helpFromTheKeyboard();
+    ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->windowType(), Qt::Popup);
     ASSERT_NE(help->windowHandle(), nullptr);
     EXPECT_EQ(help->windowHandle()->transientParent(), window->windowHandle());
