@@ -10,11 +10,11 @@ VEXIL_PACKAGES=(cmake g++ make qt6-base-dev qt6-wayland libxcb1-dev libgif-dev t
 # Benchmark, the openssl command for a test certificate, clang and its sanitizer and libFuzzer runtime,
 # the X server, window managers (openbox; mutter, which refuses a program's own requests to come to the
 # front; xfwm4 and IceWM, through VEXIL_X11_WM) and tools of the desktop test, the D-Bus session bus, AT-SPI
-# bus and pyatspi through which a desktop test reads the accessible tree, and the Wayland compositor of the
-# Wayland desktop test.
+# bus and pyatspi through which a desktop test reads the accessible tree, and the Wayland compositors of the
+# Wayland desktop tests (weston, KWin, mutter, sway) with the clipboard's command-line tools.
 VEXIL_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev openssl clang libclang-rt-14-dev
   xvfb openbox mutter xfwm4 icewm xdotool x11-apps x11-utils imagemagick dbus at-spi2-core python3-pyatspi
-  weston)
+  weston kwin-wayland sway wl-clipboard)
 
 # vexil_install_packages [package...]: the program's packages and the ones given.
 vexil_install_packages() {

@@ -12,6 +12,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 // Named: the X tests are compiled as one unit, where file-local names of the files would meet.
 namespace drawer_desktop {
 
@@ -181,16 +184,54 @@ TEST_F(DrawerDesktop, ASheetDragCarriesThePressedSheet) {
     ASSERT_NO_FATAL_FAILURE(launch());
     const QList<Kind> rows{Kind::Section, Kind::Folder,  Kind::Sheet, Kind::Sheet, Kind::Folder,
                            Kind::Sheet,   Kind::Section, Kind::Sheet, Kind::Sheet};
-    // Once a sheet drags, the empty "Pinned" heading above everything offers a place to pin it.
-    QList<Kind> dragging = rows;
-    dragging.prepend(Kind::Pinned);
-    // Epsilon onto F2's row: filed into F2.
-    drag({rowX, rowCentre(rows, 8)}, {rowX, rowCentre(dragging, 5)});
+    // Epsilon onto F2's row, where it was before the drag began: filed into F2. (The empty "Pinned"
+    // heading a sheet's drag brings lies above the rows, out of sight until the list scrolls up.)
+    drag({rowX, rowCentre(rows, 8)}, {rowX, rowCentre(rows, 4)});
     EXPECT_TRUE(
         XSession::waitFor([&] { return page(epsilon)[QStringLiteral("group")] == folder2; }, uiTimeoutMs))
         << "Epsilon dropped on F2 (" << shot("sheet-on-folder") << "):\n"
         << library();
     EXPECT_FALSE(page(delta).contains(QStringLiteral("group"))) << library();
+}
+
+// As a sheet's drag begins the rows stay where they are: the row under the pointer is still the one that
+// was pressed, and every name in the list is drawn where it was.
+TEST_F(DrawerDesktop, TheRowsStayUnderThePointerAsADragBegins) {
+    seedFolders();
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const QList<Kind> rows{Kind::Section, Kind::Folder,  Kind::Sheet, Kind::Sheet, Kind::Folder,
+                           Kind::Sheet,   Kind::Section, Kind::Sheet, Kind::Sheet};
+    // The names' column of the drawer, from the list's top to below its last row.
+    const QRect names(16, listTop, 140, rowCentre(rows, 8) + 60 - listTop);
+    const QString w = x.window();
+    const auto at = [&](QPoint p) {
+        return QStringList{QStringLiteral("mousemove"), QStringLiteral("--window"), w,
+                           QString::number(p.x()),      QString::number(p.y()),     QStringLiteral("sleep"),
+                           QStringLiteral("0.3")};
+    };
+    const QPoint pressed(rowX, rowCentre(rows, 7)); // Delta
+    x.xdotool(at(pressed));
+    const QImage before = x.screenshot();
+    const std::vector<int> baselines = inkBottoms(before, names);
+    ASSERT_GE(baselines.size(), 7U);
+    // Pressed, and moved along the row far enough to start a drag.
+    x.xdotool(QStringList{QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"),
+                          QStringLiteral("0.2")} +
+              at(pressed + QPoint(20, 0)) + at(pressed + QPoint(40, 0)));
+    QThread::msleep(500);
+    const QImage during = x.screenshot();
+    const std::vector<int> now = inkBottoms(during, names);
+    x.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    std::string moved;
+    for (const int y : baselines)
+        if (std::find(now.begin(), now.end(), y) == now.end()) moved += " " + std::to_string(y);
+    EXPECT_TRUE(moved.empty()) << "names no longer on their lines:" << moved << " ("
+                               << XSession::keep(before, QStringLiteral("before-drag")).toStdString() << ", "
+                               << XSession::keep(during, QStringLiteral("dragging")).toStdString() << ")";
+    // Dropped on its own place: nothing changed.
+    QThread::msleep(settleMs);
+    EXPECT_FALSE(page(delta).contains(QStringLiteral("group"))) << library();
+    EXPECT_FALSE(page(delta)[QStringLiteral("pinned")].toBool()) << library();
 }
 
 // A double-click on a folder row opens its name for editing and leaves the folder as it was, also where

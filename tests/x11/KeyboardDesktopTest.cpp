@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 // Named, so that the tests of the other files built in the same unit keep their own names.
 namespace keyboard_desktop {
@@ -34,6 +35,18 @@ protected:
         ASSERT_NO_FATAL_FAILURE(DesktopFixture::launch());
         // Away from the window: a pointer over a menu as it opens would choose its item.
         x.xdotool({QStringLiteral("mousemove"), QStringLiteral("2"), QStringLiteral("2")});
+    }
+
+    // The window at its smallest, 600 by 360, its top-left corner kept.
+    void shrinkToSmallest() {
+        x.xdotool({QStringLiteral("windowsize"), x.window(), QStringLiteral("600"), QStringLiteral("360")});
+        ASSERT_TRUE(XSession::waitFor(
+            [&] {
+                const auto size = x.windowSize(x.window());
+                return size && size->width() == 600;
+            },
+            uiTimeoutMs))
+            << "the window did not take its smallest width";
     }
 
     int barHeight() {
@@ -195,14 +208,7 @@ TEST_F(KeyboardDesktop, TheGamesCardLiesBelowTheTitleStripWhoseButtonsStayClicka
     x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("start")}}, {}, sheet1);
     ASSERT_NO_FATAL_FAILURE(launch());
     const int bar = barHeight();
-    x.xdotool({QStringLiteral("windowsize"), x.window(), QStringLiteral("600"), QStringLiteral("360")});
-    ASSERT_TRUE(XSession::waitFor(
-        [&] {
-            const auto size = x.windowSize(x.window());
-            return size && size->width() == 600;
-        },
-        uiTimeoutMs))
-        << "the window did not take its smallest width";
+    ASSERT_NO_FATAL_FAILURE(shrinkToSmallest());
     const int width = 600;
     const QRect strip(0, bar, width, 28);
     QThread::msleep(300); // the resized window drawn
@@ -263,6 +269,133 @@ TEST_F(KeyboardDesktop, EscapeClosesTheDialogsAndArrowsStepASettingsField) {
     ASSERT_TRUE(dialogIsActive(QStringLiteral("^About VEXIL$"))) << "the About button showed no About window";
     x.keys({QStringLiteral("Escape")});
     EXPECT_TRUE(dialogIsGone(QStringLiteral("^About VEXIL$"))) << "Escape left About open";
+}
+
+// Settings and About are dialogs of the window: transient for it (not for Qt's hidden leader), centred
+// over it wherever it stands, and once Escape closes them the window has the keys again.
+TEST_F(KeyboardDesktop, SettingsAndAboutOpenOverTheirWindowAsItsDialogs) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QString()}}, {}, sheet1);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const int bar = barHeight();
+    // Made smaller, its top-left corner kept: centred over the window is no longer centred on the screen.
+    ASSERT_NO_FATAL_FAILURE(shrinkToSmallest());
+    const std::optional<QRect> window = x.windowGeometry(x.window());
+    ASSERT_TRUE(window);
+    const QString mainId = QStringLiteral("0x%1").arg(x.window().toULongLong(), 0, 16);
+    struct Case {
+        QString title;
+        std::function<void()> open;
+        QString typed;
+    };
+    const Case cases[] = {
+        {QStringLiteral("^Settings$"), [&] { x.keys({QStringLiteral("ctrl+comma")}); }, QStringLiteral("1")},
+        {QStringLiteral("^About VEXIL$"),
+         [&] {
+             x.click({600 - aboutFromRight, bar + stripMiddle});
+         },
+         QStringLiteral("2")},
+    };
+    QString expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        c.open();
+        ASSERT_TRUE(dialogIsActive(c.title))
+            << "not shown ("
+            << x.keep(x.screenshot(QStringLiteral("root")), QStringLiteral("no-dialog")).toStdString()
+            << ")\n"
+            << x.vexilOutput().toStdString();
+        const QString id = x.windowsNamed(c.title).first();
+        const QString transient = x.windowProperty(id, QStringLiteral("WM_TRANSIENT_FOR"));
+        EXPECT_TRUE(transient.endsWith(QStringLiteral("window id # ") + mainId))
+            << transient.toStdString() << ", the main window " << mainId.toStdString();
+        const std::optional<QRect> dialog = x.windowGeometry(id);
+        ASSERT_TRUE(dialog);
+        // The client areas' centres: the frames differ by the menu bar and the title bars at most.
+        EXPECT_LE((dialog->center() - window->center()).manhattanLength(), 40)
+            << "dialog at " << dialog->x() << ", " << dialog->y() << " over the window at " << window->x()
+            << ", " << window->y() << " (" << shot("dialog-placed") << ")";
+        x.keys({QStringLiteral("Escape")});
+        ASSERT_TRUE(dialogIsGone(c.title)) << "Escape left it open";
+        x.type(c.typed);
+        expected += c.typed;
+        expectSheet(expected, "typed after the dialog");
+    }
+}
+
+// Help hangs from its "?" button, right edges lined up, on the screen and never over the button, where the
+// room below is short too (the default centred window on a 1600 by 1000 screen), so a second click on the
+// button closes it. On a 768-high screen the panel is taller than the room and its keys scroll it.
+TEST(HelpDesktop, HelpHangsUnderItsButtonAndScrollsFromTheKeys) {
+    constexpr int uiTimeoutMs = 15'000;
+    for (const QSize screen : {QSize(1600, 1000), QSize(1366, 768)}) {
+        SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+        XSession x(screen);
+        const QString error = x.start();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        x.seed({{sheet1, QStringLiteral("Sheet 1"), QString()}}, {}, sheet1);
+        const QString launched = x.launch();
+        ASSERT_TRUE(launched.isEmpty()) << launched.toStdString();
+        const std::optional<QRect> window = x.windowGeometry(x.window());
+        ASSERT_TRUE(window);
+        const int bar = window->height() - 516;
+        // The 18-pixel "?" button, 14 from the window's right edge, centred on the title strip.
+        const QRect button(window->right() - 31, window->top() + bar + stripMiddle - 9, 18, 18);
+        const QPoint buttonInWindow = button.center() - window->topLeft();
+        const auto panels = [&] { return x.openMenus(); };
+        x.click(buttonInWindow);
+        QStringList shown;
+        ASSERT_TRUE(XSession::waitFor([&] { return (shown = panels()).size() == 1; }, uiTimeoutMs))
+            << "a click on \"?\" showed no Help ("
+            << x.keepScreenshot(QStringLiteral("no-help")).toStdString() << ")";
+        const std::optional<QRect> panel = x.windowGeometry(shown.first());
+        ASSERT_TRUE(panel);
+        const std::string where = "panel " + std::to_string(panel->x()) + ", " + std::to_string(panel->y()) +
+                                  " " + std::to_string(panel->width()) + "x" +
+                                  std::to_string(panel->height()) + ", button " + std::to_string(button.x()) +
+                                  ", " + std::to_string(button.y()) + " (" +
+                                  XSession::keep(x.screenshot(QStringLiteral("root")),
+                                                 QStringLiteral("help-%1").arg(screen.height()))
+                                      .toStdString() +
+                                  ")";
+        EXPECT_GT(panel->top(), button.bottom()) << where;
+        EXPECT_LE(panel->top(), button.bottom() + 12) << where;
+        EXPECT_EQ(panel->right(), button.right()) << where;
+        EXPECT_LE(panel->bottom(), screen.height() - 1) << where;
+        EXPECT_GE(panel->left(), 0) << where;
+
+        // A second click on the button closes the panel; a third opens it again.
+        x.click(buttonInWindow);
+        EXPECT_TRUE(XSession::waitFor([&] { return panels().isEmpty(); }, uiTimeoutMs))
+            << "a second click on \"?\" left Help open";
+        x.click(buttonInWindow);
+        EXPECT_TRUE(XSession::waitFor([&] { return panels().size() == 1; }, uiTimeoutMs))
+            << "a third click on \"?\" showed no Help";
+        x.keys({QStringLiteral("Escape")});
+        ASSERT_TRUE(XSession::waitFor([&] { return panels().isEmpty(); }, uiTimeoutMs));
+        if (screen.height() > 768) continue;
+
+        // From the keyboard the panel takes the keys: Page Down and Ctrl+End show more of it, Ctrl+Home
+        // its start again.
+        x.keys({QStringLiteral("ctrl+question")});
+        ASSERT_TRUE(XSession::waitFor([&] { return (shown = panels()).size() == 1; }, uiTimeoutMs));
+        QThread::msleep(300);
+        const QImage top = x.screenshot(shown.first());
+        const auto changes = [&](const QImage& from) {
+            return XSession::waitFor([&] { return x.screenshot(shown.first()) != from; }, 5'000);
+        };
+        // Each key from the start shows more of it; Ctrl+Home goes back there.
+        for (const QString& key : {QStringLiteral("Next"), QStringLiteral("space"), QStringLiteral("Down"),
+                                   QStringLiteral("ctrl+End")}) {
+            x.keys({key});
+            EXPECT_TRUE(changes(top))
+                << key.toStdString() << " did not scroll Help ("
+                << XSession::keep(top, QStringLiteral("help-unscrolled")).toStdString() << ")";
+            x.keys({QStringLiteral("ctrl+Home")});
+            EXPECT_TRUE(XSession::waitFor([&] { return x.screenshot(shown.first()) == top; }, 5'000))
+                << "Ctrl+Home did not scroll Help back to its start after " << key.toStdString();
+        }
+        EXPECT_EQ(panels().size(), 1);
+    }
 }
 
 } // namespace

@@ -1,10 +1,12 @@
-// The program on Qt's Wayland platform under weston, with no X server to fall back to: its window on a
+// The program on Qt's Wayland platform, with no X server to fall back to: under weston, its window on a
 // headless output at 1x and 2x, and, with weston nested in a private X server so that keys and clicks
-// reach it, typing, a result copied and pasted back, and Help placed by its button.
+// reach it, typing, a result copied and pasted back, and Help placed by its button; under each of weston,
+// KWin, mutter and sway nested, typing and the clipboard.
 #include "WaylandSession.h"
 
 #include <QImage>
 #include <QRect>
+#include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -36,14 +38,42 @@ double brightness(const QImage& image, const QRect& band) {
     return sum / (double(r.width()) * r.height());
 }
 
+// The arguments of the last line of a Wayland trace that holds the call, as numbers ("set_size(414,
+// 700)" gives 414 and 700); empty when there is none.
+QList<int> lastCall(const QString& trace, const QString& call) {
+    const qsizetype at = trace.lastIndexOf(call + u'(');
+    if (at < 0) return {};
+    const qsizetype open = at + call.size() + 1;
+    const qsizetype close = trace.indexOf(u')', open);
+    QList<int> numbers;
+    for (const QString& part : trace.mid(open, close - open).split(u','))
+        numbers << part.trimmed().toInt();
+    return numbers;
+}
+
+// Whether the trace shows a toplevel with that title given a parent: the toplevel's id on the line of its
+// title, then a set_parent of the same id naming another toplevel.
+bool hasParent(const QString& trace, const QString& title) {
+    const QRegularExpression titled(
+        QStringLiteral("(xdg_toplevel@\\d+)\\.set_title\\(\"%1\"\\)").arg(QRegularExpression::escape(title)));
+    for (auto m = titled.globalMatch(trace); m.hasNext();) {
+        const QString id = m.next().captured(1);
+        if (trace.contains(QRegularExpression(QRegularExpression::escape(id) +
+                                              QStringLiteral("\\.set_parent\\(xdg_toplevel@\\d+\\)"))))
+            return true;
+    }
+    return false;
+}
+
 class WaylandDesktop : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {}
 
-    void start(WaylandSession& session) {
+    // With a trace, the program's Wayland conversation is in its log.
+    void start(WaylandSession& session, bool trace = false) {
         const QString error = session.start();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        const QString launched = session.launch();
+        const QString launched = session.launch(trace);
         ASSERT_TRUE(launched.isEmpty()) << launched.toStdString();
     }
 
@@ -79,7 +109,7 @@ TEST_F(WaylandDesktop, TheWindowShowsNativelyWithADarkTitleBarAtOneAndTwoTimes) 
                 const QImage next = session.screenshot();
                 const bool same = !shot.isNull() && next == shot;
                 shot = next;
-                window = WaylandSession::windowsArea(shot);
+                window = session.windowsArea(shot);
                 return same && window;
             },
             uiTimeoutMs));
@@ -116,7 +146,7 @@ TEST_F(WaylandDesktop, TypedLinesGetResultsAndHelpOpensUnderItsButton) {
     expectSheet(session, QStringLiteral("6 * 7\n2 + 3\n6 * 7 = 42\n2 + 3 = 5"), "results pasted back");
 
     QImage before = session.screenshot();
-    const std::optional<QRect> window = WaylandSession::windowsArea(before);
+    const std::optional<QRect> window = session.windowsArea(before);
     ASSERT_TRUE(window);
     // The "?" button sits at the right end of the title strip, under the menu bar. Clicked: weston 10
     // refuses a popup's grab that a key press asks for, so from the keyboard Help (as any menu) closes
@@ -143,6 +173,10 @@ TEST_F(WaylandDesktop, TypedLinesGetResultsAndHelpOpensUnderItsButton) {
     EXPECT_LE(help->top(), button.y() + 40) << text(*help) << " in " << text(*window) << " " << kept;
     EXPECT_LT(help->left(), button.x()) << text(*help) << " " << kept;
     EXPECT_GT(help->right(), button.x()) << text(*help) << " " << kept;
+    // Its right edge on the button's (9 to the right of its middle), and whole on the output.
+    EXPECT_NEAR(help->right(), button.x() + 9, 3) << text(*help) << " " << kept;
+    EXPECT_LT(help->bottom(), WaylandSession::outputSize().height() - 1) << text(*help) << " " << kept;
+    EXPECT_LT(help->right(), WaylandSession::outputSize().width() - 1) << text(*help) << " " << kept;
 
     x.keys({QStringLiteral("Escape")});
     const bool closed = XSession::waitFor(
@@ -156,6 +190,66 @@ TEST_F(WaylandDesktop, TypedLinesGetResultsAndHelpOpensUnderItsButton) {
     x.keys({QStringLiteral("Return")});
     x.type(QStringLiteral("1 + 1"));
     expectSheet(session, QStringLiteral("6 * 7\n2 + 3\n6 * 7 = 42\n2 + 3 = 5\n1 + 1"), "typed after Help");
+}
+
+// Under weston Settings and About are dialogs of the window (each toplevel given the window as parent),
+// and each time Escape closes one the next key reaches the sheet.
+TEST_F(WaylandDesktop, SettingsAndAboutAreDialogsOfTheWindowAndGiveTheKeysBack) {
+    WaylandSession session(WaylandSession::Backend::NestedInX);
+    ASSERT_NO_FATAL_FAILURE(start(session, true));
+    XSession& x = session.x();
+    const std::optional<QRect> window = session.windowsArea(session.screenshot());
+    ASSERT_TRUE(window);
+    // The About button ("i") sits 26 left of "?".
+    const QPoint about(window->right() - 52, window->top() + 62);
+    const auto pointAt = [&](QPoint p) {
+        // Weston follows the X pointer once it has entered weston's window anew.
+        x.xdotool({QStringLiteral("mousemove"), QStringLiteral("1550"), QStringLiteral("950")});
+        x.xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+        QThread::msleep(300);
+    };
+    pointAt(window->center());
+    QString typed;
+    for (int round = 1; round <= 5; ++round)
+        for (const bool settings : {true, false}) {
+            const std::string step = (settings ? "Settings " : "About ") + std::to_string(round);
+            SCOPED_TRACE(step);
+            if (!settings) pointAt(about);
+            QThread::msleep(600); // the About button's hover tip shown, if any
+            const QImage alone = session.screenshot();
+            if (settings)
+                x.keys({QStringLiteral("ctrl+comma")});
+            else
+                x.xdotool({QStringLiteral("click"), QStringLiteral("1")});
+            ASSERT_TRUE(XSession::waitFor(
+                [&] {
+                    const auto changed = WaylandSession::changedArea(alone, session.screenshot());
+                    return changed && changed->height() > 150;
+                },
+                uiTimeoutMs))
+                << "not shown "
+                << XSession::keep(session.screenshot(), QStringLiteral("dialog")).toStdString();
+            if (round == 1) {
+                EXPECT_TRUE(hasParent(session.vexilLog(),
+                                      settings ? QStringLiteral("Settings") : QStringLiteral("About VEXIL")))
+                    << "no set_parent for its toplevel";
+            }
+            XSession::keep(session.screenshot(), QString::fromStdString(step).replace(u' ', u'-'));
+            // Once the dialog has gone, the next key reaches the sheet.
+            x.keys({QStringLiteral("Escape")});
+            ASSERT_TRUE(XSession::waitFor(
+                [&] {
+                    const auto changed = WaylandSession::changedArea(alone, session.screenshot());
+                    return !changed || changed->height() < 100;
+                },
+                uiTimeoutMs))
+                << "Escape left it open "
+                << XSession::keep(session.screenshot(), QStringLiteral("escape")).toStdString();
+            const QString key = QString::number(round % 10);
+            x.type(key);
+            typed += key;
+            expectSheet(session, typed, "the key after Escape");
+        }
 }
 
 // Where weston leaves the decorations to the program, the title bar Qt draws does what a title bar does:
@@ -188,14 +282,14 @@ TEST_F(WaylandDesktop, TheTitleBarQtDrawsMovesResizesMaximisesAndCloses) {
         std::optional<QRect> now;
         XSession::waitFor(
             [&] {
-                now = WaylandSession::windowsArea(session.screenshot());
+                now = session.windowsArea(session.screenshot());
                 return now != from;
             },
             uiTimeoutMs);
         QThread::msleep(300);
-        return WaylandSession::windowsArea(session.screenshot());
+        return session.windowsArea(session.screenshot());
     };
-    const std::optional<QRect> first = WaylandSession::windowsArea(session.screenshot());
+    const std::optional<QRect> first = session.windowsArea(session.screenshot());
     ASSERT_TRUE(first);
 
     drag(QPoint(first->center().x(), first->top() + 10), QPoint(-80, 40));
@@ -227,11 +321,111 @@ TEST_F(WaylandDesktop, TheTitleBarQtDrawsMovesResizesMaximisesAndCloses) {
     EXPECT_EQ(restored->size(), resized->size()) << text(*restored);
 
     click(button(*restored, 18));
-    EXPECT_TRUE(
-        XSession::waitFor([&] { return !WaylandSession::windowsArea(session.screenshot()); }, uiTimeoutMs))
+    EXPECT_TRUE(XSession::waitFor([&] { return !session.windowsArea(session.screenshot()); }, uiTimeoutMs))
         << "the window is still shown "
         << XSession::keep(session.screenshot(), QStringLiteral("closed")).toStdString();
 }
+
+// Each compositor, nested so that xdotool drives it: the program's window shows, typed lines reach the
+// sheet, and a copied result is on the compositor's clipboard.
+class EachCompositor : public WaylandDesktop,
+                       public ::testing::WithParamInterface<WaylandSession::Compositor> {};
+
+TEST_P(EachCompositor, TheWindowShowsAndTakesTypedLines) {
+    WaylandSession session(GetParam(), WaylandSession::Backend::NestedInX);
+    ASSERT_NO_FATAL_FAILURE(start(session));
+    XSession& x = session.x();
+    const std::optional<QRect> window = session.windowsArea(session.screenshot());
+    ASSERT_TRUE(window);
+    // The pointer rests on the window, where the keyboard follows it on every compositor.
+    x.xdotool({QStringLiteral("mousemove"), QString::number(window->center().x()),
+               QString::number(window->center().y())});
+    x.type(QStringLiteral("6 * 7"));
+    expectSheet(session, QStringLiteral("6 * 7"), "typed");
+    XSession::keep(session.screenshot(), QStringLiteral("typed"));
+    x.keys({QStringLiteral("ctrl+alt+c")});
+    std::optional<QByteArray> pasted;
+    EXPECT_TRUE(XSession::waitFor(
+        [&] {
+            pasted = session.runClient(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
+            return pasted == "42";
+        },
+        uiTimeoutMs))
+        << "the clipboard holds \"" << pasted.value_or("<nothing>").toStdString() << "\" "
+        << XSession::keep(session.screenshot(), QStringLiteral("copied")).toStdString();
+}
+
+// On each compositor Help lies where the program places it, under its button: the compositor's configure
+// of the popup is the place and size the positioner asked for, nothing flipped or slid, and it shows on
+// the output below the title strip. Settings is a dialog of the window there too. (Weston refuses a
+// popup's grab that a key asks for; its Help is clicked open above.)
+TEST_P(EachCompositor, HelpLiesUnderItsButtonAndSettingsHasItsWindowAsParent) {
+    if (GetParam() == WaylandSession::Compositor::Weston) GTEST_SKIP() << "Help is clicked open under weston";
+    WaylandSession session(GetParam(), WaylandSession::Backend::NestedInX);
+    ASSERT_NO_FATAL_FAILURE(start(session, true));
+    XSession& x = session.x();
+    const std::optional<QRect> window = session.windowsArea(session.screenshot());
+    ASSERT_TRUE(window);
+    x.xdotool({QStringLiteral("mousemove"), QString::number(window->center().x()),
+               QString::number(window->bottom() - 10)});
+    QThread::msleep(300);
+    const QImage before = session.screenshot();
+    x.keys({QStringLiteral("ctrl+question")});
+    std::optional<QRect> help;
+    const bool shown = XSession::waitFor(
+        [&] {
+            help = WaylandSession::changedArea(before, session.screenshot());
+            return help && help->height() > 200 && session.vexilLog().contains(QStringLiteral("xdg_popup@"));
+        },
+        uiTimeoutMs);
+    QThread::msleep(300);
+    const QImage withHelp = session.screenshot();
+    help = WaylandSession::changedArea(before, withHelp);
+    const std::string kept = XSession::keep(withHelp, QStringLiteral("help")).toStdString();
+    ASSERT_TRUE(shown) << "Help did not show " << kept;
+    const QString trace = session.vexilLog();
+    const QList<int> anchor = lastCall(trace, QStringLiteral("set_anchor_rect"));
+    const QList<int> size = lastCall(trace, QStringLiteral("set_size"));
+    QRegularExpression configure(
+        QStringLiteral("xdg_popup@\\d+\\.configure\\((-?\\d+), (-?\\d+), (\\d+), (\\d+)\\)"));
+    QRegularExpressionMatch last;
+    for (auto m = configure.globalMatch(trace); m.hasNext();)
+        last = m.next();
+    ASSERT_TRUE(last.hasMatch()) << "no configure of the popup in the trace";
+    ASSERT_EQ(anchor.size(), 4) << "no anchor rectangle in the trace";
+    ASSERT_EQ(size.size(), 2) << "no popup size in the trace";
+    const QList<int> placed{last.captured(1).toInt(), last.captured(2).toInt(), last.captured(3).toInt(),
+                            last.captured(4).toInt()};
+    EXPECT_EQ(placed, (QList<int>{anchor[0], anchor[1], size[0], size[1]}))
+        << "the compositor moved the popup from where it was asked " << kept;
+    // On the output, under the title strip (the button's row, 62 below the window's top at most), whole.
+    EXPECT_GT(help->top(), window->top() + 40) << text(*help) << " in " << text(*window) << " " << kept;
+    EXPECT_LE(help->bottom(), WaylandSession::outputSize().height() - 1) << text(*help) << " " << kept;
+    EXPECT_LE(help->right(), WaylandSession::outputSize().width() - 1) << text(*help) << " " << kept;
+
+    x.keys({QStringLiteral("Escape")});
+    ASSERT_TRUE(XSession::waitFor(
+        [&] {
+            const auto left = WaylandSession::changedArea(before, session.screenshot());
+            return !left || left->height() < 100;
+        },
+        uiTimeoutMs))
+        << "Help still shown after Escape";
+    x.keys({QStringLiteral("ctrl+comma")});
+    EXPECT_TRUE(XSession::waitFor([&] { return hasParent(session.vexilLog(), QStringLiteral("Settings")); },
+                                  uiTimeoutMs))
+        << "Settings has no parent "
+        << XSession::keep(session.screenshot(), QStringLiteral("settings")).toStdString();
+    QThread::msleep(500);
+    XSession::keep(session.screenshot(), QStringLiteral("settings"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, EachCompositor,
+                         ::testing::Values(WaylandSession::Compositor::Weston,
+                                           WaylandSession::Compositor::KWin,
+                                           WaylandSession::Compositor::Mutter,
+                                           WaylandSession::Compositor::Sway),
+                         [](const auto& info) { return WaylandSession::name(info.param).toStdString(); });
 
 } // namespace
 } // namespace wayland_desktop

@@ -442,8 +442,9 @@ QString XSession::keep(const QImage& image, const QString& name) {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const QString dir = QDir::current().filePath(QStringLiteral("screenshots"));
     QDir().mkpath(dir);
-    const QString path = QDir(dir).filePath((test ? QString::fromLatin1(test->name()) + u'-' : QString()) +
-                                            name + QStringLiteral(".png"));
+    // A parameterised test's name holds a slash ("Test/kwin").
+    const QString testName = test ? QString::fromLatin1(test->name()).replace(u'/', u'-') + u'-' : QString();
+    const QString path = QDir(dir).filePath(testName + name + QStringLiteral(".png"));
     image.save(path);
     return path;
 }

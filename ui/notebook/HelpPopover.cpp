@@ -1,6 +1,5 @@
 #include "ui/notebook/HelpPopover.h"
 
-#include "ui/common/MenuPlacement.h"
 #include "ui/common/Theme.h"
 #include "ui/notebook/HelpContent.h"
 
@@ -8,6 +7,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,6 +15,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace VexilUI {
 
@@ -128,24 +130,40 @@ HelpPopover::~HelpPopover() {
     removeMonitor();
 }
 
+QRect HelpPopover::placement(const QRect& button, QSize content, const QRect& area, int scrollBarWidth) {
+    constexpr int gap = 6;
+    constexpr int shortest = 120; // below that the panel shows too little to be of use
+    QSize size = content;
+    const int top = button.bottom() + 1 + gap;
+    const int room = area.isValid() ? area.bottom() + 1 - top : size.height();
+    if (size.height() > room) {
+        size.setHeight(std::max(room, shortest));
+        size.rwidth() += scrollBarWidth;
+    }
+    int left = button.right() + 1 - size.width();
+    if (area.isValid()) left = std::max(area.left(), std::min(left, area.right() + 1 - size.width()));
+    return {QPoint(left, top), size};
+}
+
 void HelpPopover::showBelow(QWidget* anchor, Opening opening) {
     m_anchor = anchor;
-    QRect screenArea;
-    if (anchor)
-        if (QScreen* screen = anchor->screen()) screenArea = screen->availableGeometry();
-    QSize size = m_scroll->widget() ? m_scroll->widget()->sizeHint() : QSize();
-    size += QSize(2 * margin, 2 * margin);
-    if (screenArea.isValid() && size.height() > screenArea.height()) {
-        size.setHeight(screenArea.height());
-        size.rwidth() += m_scroll->verticalScrollBar()->sizeHint().width();
-    }
-    resize(size);
-    QPoint pos;
+    QSize content = m_scroll->widget() ? m_scroll->widget()->sizeHint() : QSize();
+    content += QSize(2 * margin, 2 * margin);
+    QRect button;
+    QRect area;
     if (anchor) {
-        const QPoint bottomCentre = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
-        pos = QPoint(bottomCentre.x() - width() / 2, bottomCentre.y() + 6);
+        button = QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+        // Where the desktop tells windows where they are (X11), the panel may use the screen below the
+        // button; on Wayland only the window's own rectangle is known, and a popup inside it is never
+        // slid or flipped by the compositor over its button.
+        const QWidget* window = anchor->window();
+        area = QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+        if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+            if (const QScreen* screen = anchor->screen()) area = screen->availableGeometry();
     }
-    move(keptOnArea(pos, this->size(), screenArea));
+    const QRect placed = placement(button, content, area, m_scroll->verticalScrollBar()->sizeHint().width());
+    resize(placed.size());
+    move(placed.topLeft());
     // A popup gives the focus to its focus widget as it opens.
     if (opening == Opening::Keyboard)
         if (QWidget* text = textView()) text->setFocus(Qt::PopupFocusReason);
@@ -157,6 +175,43 @@ void HelpPopover::showBelow(QWidget* anchor, Opening opening) {
     }
 }
 
+bool HelpPopover::scrollByKey(const QKeyEvent* event) {
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    if (bar->maximum() <= bar->minimum()) return false;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool ctrl = mods == Qt::ControlModifier;
+    const bool plain = mods == Qt::NoModifier;
+    const bool shift = mods == Qt::ShiftModifier;
+    const QWidget* text = textView();
+    switch (event->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+        if (!plain) return false;
+        bar->triggerAction(event->key() == Qt::Key_Down ? QAbstractSlider::SliderSingleStepAdd
+                                                        : QAbstractSlider::SliderSingleStepSub);
+        return true;
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp:
+        if (!plain) return false;
+        bar->triggerAction(event->key() == Qt::Key_PageDown ? QAbstractSlider::SliderPageStepAdd
+                                                            : QAbstractSlider::SliderPageStepSub);
+        return true;
+    case Qt::Key_Space:
+        // Only inside the panel: a space typed while it merely shows goes on into the sheet.
+        if (!(plain || shift) || !text || !text->hasFocus()) return false;
+        bar->triggerAction(plain ? QAbstractSlider::SliderPageStepAdd : QAbstractSlider::SliderPageStepSub);
+        return true;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (!ctrl && !plain) return false;
+        bar->triggerAction(event->key() == Qt::Key_End ? QAbstractSlider::SliderToMaximum
+                                                       : QAbstractSlider::SliderToMinimum);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void HelpPopover::removeMonitor() {
     if (m_monitoring) {
         qApp->removeEventFilter(this);
@@ -164,13 +219,16 @@ void HelpPopover::removeMonitor() {
     }
 }
 
-bool HelpPopover::eventFilter(QObject*, QEvent* event) {
-    if (!isVisible()) return false;
+bool HelpPopover::eventFilter(QObject* watched, QEvent* event) {
+    if (!isVisible() || event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
     // Escape closes the panel wherever it is sent, the editor included.
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    if (key->key() == Qt::Key_Escape) {
         hide();
         return true;
     }
+    // The help text would move only its unseen caret: the keys that read on scroll the panel instead.
+    if (watched == textView() && scrollByKey(key)) return true;
     return false;
 }
 
@@ -184,7 +242,10 @@ void HelpPopover::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if (passOnTyping(event)) return;
+    if (scrollByKey(event) || passOnTyping(event)) {
+        event->accept();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 

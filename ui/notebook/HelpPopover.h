@@ -21,8 +21,12 @@ public:
     // click it leaves the focus where it was until Tab moves into it.
     enum class Opening { Keyboard, Click };
 
-    // Shows the panel below the anchor, kept on the anchor's screen.
+    // Shows the panel hanging from the anchor's lower edge, its right edge on the anchor's, never over it.
     void showBelow(QWidget* anchor, Opening opening = Opening::Keyboard);
+    // Where the panel goes for a button: below it, right edges lined up, inside the area across and no
+    // taller than the room under the button (a shorter panel scrolls, a scroll bar wider). An invalid
+    // area bounds nothing.
+    static QRect placement(const QRect& button, QSize content, const QRect& area, int scrollBarWidth);
     bool isShown() const { return isVisible(); }
     // The help text, which takes the focus.
     QWidget* textView() const;
@@ -48,6 +52,9 @@ private:
     void removeMonitor();
     // Closes the panel and hands a typed key on to the editor; false for a key the panel keeps.
     bool passOnTyping(QKeyEvent* event);
+    // Down, Up, Page Down, Page Up, Space (in the panel) and (Ctrl+)Home or End scroll a panel that
+    // scrolls; false for any other key.
+    bool scrollByKey(const QKeyEvent* event);
 
     static constexpr int margin = 12;
 

@@ -6,6 +6,7 @@
 #include "ui/shell/MainMenu.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/SettingsWindow.h"
+#include "ui/shell/WindowPlacement.h"
 #include "ui/sidebar/PagesController.h"
 #include "ui/snake/SnakeController.h"
 
@@ -75,15 +76,20 @@ bool AppDelegate::playSnake(QWidget* window) {
 void AppDelegate::openSettings() {
     // Made on first use and kept for the rest of the run.
     auto* settings = findChild<SettingsWindowController*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!settings) settings = new SettingsWindowController(m_prefs, this);
+    if (!settings) {
+        settings = new SettingsWindowController(m_prefs, this);
+        if (m_window) makeDialogOf(settings->window(), m_window.get());
+    }
     settings->show();
 }
 
 void AppDelegate::openAbout() {
     auto* about = findChild<AboutWindowController*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!about)
+    if (!about) {
         about =
             new AboutWindowController(m_env.dataDirectory, AboutWindowController::defaultClickGIF(), this);
+        if (m_window) makeDialogOf(about->window(), m_window.get());
+    }
     about->show();
 }
 

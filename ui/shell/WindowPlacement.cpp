@@ -1,16 +1,66 @@
 #include "ui/shell/WindowPlacement.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
 namespace VexilUI {
 
+namespace {
+
+// The window a dialog belongs to, kept beside the dialog; it hands the keyboard back to that window as
+// the dialog hides, where the desktop leaves it nowhere (weston).
+class DialogOwner : public QObject {
+public:
+    DialogOwner(QWidget* dialog, QWidget* owner) : QObject(dialog), owner(owner) { setObjectName(name()); }
+    static QString name() { return QStringLiteral("vexil-dialog-owner"); }
+    // Not a Q_OBJECT class: found by its name, then checked.
+    static DialogOwner* of(const QWidget* dialog) {
+        return dynamic_cast<DialogOwner*>(dialog->findChild<QObject*>(name(), Qt::FindDirectChildrenOnly));
+    }
+    QPointer<QWidget> owner;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!owner) return false;
+        // Set as the dialog shows, before the desktop is told of it: QWidget resets it on the way there.
+        if (event->type() == QEvent::Show)
+            if (QWindow* handle = static_cast<QWidget*>(watched)->windowHandle())
+                handle->setTransientParent(owner->windowHandle());
+        if (event->type() == QEvent::Hide && owner->isVisible()) owner->activateWindow();
+        return false;
+    }
+};
+
+QWidget* ownerOf(const QWidget* dialog) {
+    const DialogOwner* found = DialogOwner::of(dialog);
+    return found ? found->owner.data() : nullptr;
+}
+
+} // namespace
+
+void makeDialogOf(QWidget* dialog, QWidget* owner) {
+    delete DialogOwner::of(dialog);
+    dialog->installEventFilter(new DialogOwner(dialog, owner));
+}
+
 void showCentred(QWidget* window) {
-    if (const QScreen* screen = window->screen()) {
+    QWidget* owner = ownerOf(window);
+    if (owner && owner->isVisible()) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(owner->frameGeometry().center());
+        QPoint topLeft = frame.topLeft();
+        if (const QScreen* screen = owner->screen())
+            topLeft =
+                fitFrame(frame.size(), topLeft, {}, screen->availableGeometry(), frame.size(), false).topLeft;
+        window->move(topLeft);
+    } else if (const QScreen* screen = window->screen()) {
         QRect frame = window->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         window->move(frame.topLeft());

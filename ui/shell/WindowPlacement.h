@@ -9,8 +9,14 @@ class QWidget;
 
 namespace VexilUI {
 
-// Centres a secondary window on its screen and brings it forward.
+// Centres a secondary window over the window it is a dialog of (on its screen when it is none or hidden)
+// and brings it forward.
 void showCentred(QWidget* window);
+
+// Makes a secondary window (Settings, About) a dialog of the owner: transient for it (its parent on
+// Wayland, WM_TRANSIENT_FOR on X11), so the desktop places and stacks it over the owner, and the owner
+// takes the keyboard back when it closes.
+void makeDialogOf(QWidget* dialog, QWidget* owner);
 
 // A window's client area, its size and where its frame's top-left corner goes, fitted into a screen's
 // free area: no larger than the area less the frame (never below the minimum client size), moved inside

@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace VexilUI {
@@ -532,6 +533,21 @@ QList<PagesController::Row> PagesController::buildRows() {
 
 void PagesController::reload(bool scroll) {
     m_reloading = true;
+    // An empty "Pinned" heading is only a drag's drop target: the list scrolls the rows it adds (a
+    // section title may come with it) out of sight as it comes, so the row under the pointer stays put,
+    // and back as it goes.
+    const bool dragHeadingBefore = pinnedEnd() == 1;
+    const auto key = [](const Row& row) {
+        if (const auto p = row.page()) return QStringLiteral("p:") + p->id;
+        if (const auto g = row.group()) return QStringLiteral("g:") + g->id;
+        return QString();
+    };
+    QString anchor;
+    int anchorTop = 0;
+    if (dragHeadingBefore || m_sheetDragInProgress)
+        for (int i = 0; i < m_rows.size() && anchor.isEmpty(); ++i)
+            if (anchor = key(m_rows[i]); !anchor.isEmpty()) anchorTop = m_table->rowTop(i);
+    const int scrolled = m_table->verticalScrollBar()->value();
     m_model->resetRows([&] { m_rows = buildRows(); });
     m_noMatchesLabel->setVisible(!m_query.isEmpty() && m_rows.isEmpty());
     const auto& selected = library.selectedID();
@@ -543,6 +559,17 @@ void PagesController::reload(bool scroll) {
         if (scroll) m_table->scrollTo(index);
     } else {
         m_table->selectionModel()->clearSelection();
+    }
+    // Last, over the scroll the new current row asks for.
+    if (const bool dragHeading = pinnedEnd() == 1; dragHeading != dragHeadingBefore) {
+        int shift = 0;
+        if (dragHeading && !anchor.isEmpty())
+            for (int i = 0; i < m_rows.size(); ++i)
+                if (key(m_rows[i]) == anchor) {
+                    shift = m_table->rowTop(i) - anchorTop;
+                    break;
+                }
+        m_table->setRowsScrolledAway(std::max(0, shift), scrolled);
     }
     m_reloading = false;
 }

@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 
 #include <utility>
 
@@ -182,6 +183,28 @@ void PagesTable::setDropRow(int row, DropOperation operation) {
     viewport()->update();
 }
 
+void PagesTable::setRowsScrolledAway(int pixels, int scrolledBefore) {
+    const int change = pixels - m_scrolledAway;
+    QScrollBar* bar = verticalScrollBar();
+    // The added room would show a scroll bar that narrows the rows; none shows unless one did already.
+    if (m_scrolledAway == 0) {
+        m_barPolicy = verticalScrollBarPolicy();
+        if (!bar->isVisible()) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    m_scrolledAway = pixels;
+    doItemsLayout(); // the rows and the scroll range now, not at the next paint
+    bar->setValue(scrolledBefore + change);
+    if (m_scrolledAway == 0) setVerticalScrollBarPolicy(m_barPolicy);
+}
+
+void PagesTable::updateGeometries() {
+    QListView::updateGeometries();
+    if (m_scrolledAway > 0) {
+        QScrollBar* bar = verticalScrollBar();
+        bar->setRange(0, bar->maximum() + m_scrolledAway);
+    }
+}
+
 void PagesTable::clearDropIndicator() {
     m_showIndicator = false;
     viewport()->update();
@@ -213,6 +236,10 @@ void PagesTable::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void PagesTable::dragMoveEvent(QDragMoveEvent* event) {
+    // Near the top or bottom edge the list scrolls on, up to the heading scrolled away for the drag.
+    const int y = event->position().toPoint().y();
+    if (hasAutoScroll() && (y < autoScrollMargin() || y >= viewport()->height() - autoScrollMargin()))
+        startAutoScroll();
     if (onDragMove && onDragMove(event)) {
         event->setDropAction(Qt::MoveAction);
         event->accept();

@@ -47,6 +47,16 @@ public:
     // The context menu being asked for comes from the keyboard (Shift+F10 or the Menu key).
     bool isMenuFromKeyboard() const { return m_menuFromKeyboard; }
 
+    // Rows shown above the others only while dragging (the empty "Pinned" heading) are scrolled out of
+    // sight, so the rows under the pointer stay where they were; room for that scroll is added under the
+    // last row. Zero scrolls back. The scroll position is the one before the rows changed.
+    void setRowsScrolledAway(int pixels, int scrolledBefore);
+    // The top of a row in the list's content, wherever it is scrolled.
+    int rowTop(int row) {
+        executeDelayedItemsLayout();
+        return rectForIndex(model()->index(row, 0)).top();
+    }
+
     // Records the target, then redraws the indicator.
     void setDropRow(int row, DropOperation operation);
     void clearDropIndicator();
@@ -78,6 +88,7 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void updateGeometries() override;
     // Rows that cannot be selected leave the selection as it is when clicked.
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
@@ -86,6 +97,8 @@ private:
     bool isHeadingRow(int row) const { return isHeading && isHeading(row); }
 
     bool m_showIndicator = false;
+    int m_scrolledAway = 0;
+    Qt::ScrollBarPolicy m_barPolicy = Qt::ScrollBarAsNeeded;
     bool m_handlingKey = false;
     bool m_menuFromKeyboard = false;
     // The row a left press landed on, while it may still become a drag, and where the press was.

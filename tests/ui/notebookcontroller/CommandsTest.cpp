@@ -34,6 +34,16 @@ protected:
         if (!rect) return {};
         return (rect->center() - view()->viewPoint(QPointF(0, 0))).toPoint();
     }
+
+    // The window shown on the sheet "1", Help opened from the keyboard over it; null when it did not show.
+    HelpPopover* helpFromTheKeyboard() {
+        show();
+        load(QStringLiteral("1"));
+        view()->setFocus();
+        controller->showHelp();
+        HelpPopover* help = controller->helpPopover();
+        return help && help->isShown() ? help : nullptr;
+    }
 };
 
 } // namespace
@@ -249,15 +259,16 @@ TEST_F(CommandsTest, HelpPopoverTogglesAndEscapeClosesIt) {
     const auto* label = controller->helpPopover()->findChild<HelpTextLabel*>();
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->toPlainText().isEmpty(), false);
-    // Below the help button, unless the screen is too short for the text: then kept on the screen.
+    // Hanging from the help button, right edges lined up; a screen too short for the text below the
+    // button gets a panel of the room there that scrolls to the end.
     const QRect screen = controller->helpButton()->screen()->availableGeometry();
-    const int below = controller->helpButton()->mapToGlobal(QPoint(0, 18)).y() + 6;
-    const int fitted =
-        std::max(screen.top(), std::min(below, screen.bottom() + 1 - controller->helpPopover()->height()));
-    EXPECT_EQ(controller->helpPopover()->y(), fitted);
-    // A screen shorter than the text gets a panel of the screen's height that scrolls to the end.
+    const QRect button(controller->helpButton()->mapToGlobal(QPoint(0, 0)), controller->helpButton()->size());
     const HelpPopover* panel = controller->helpPopover();
-    EXPECT_LE(panel->height(), screen.height());
+    EXPECT_EQ(panel->y(), button.bottom() + 7);
+    if (panel->x() > screen.left()) {
+        EXPECT_EQ(panel->geometry().right(), button.right());
+    }
+    EXPECT_LE(panel->geometry().bottom(), screen.bottom());
     const auto* scroll = panel->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
     EXPECT_GE(scroll->verticalScrollBar()->maximum() + scroll->viewport()->height(), label->height());
@@ -277,17 +288,87 @@ TEST_F(CommandsTest, HelpPopoverTogglesAndEscapeClosesIt) {
     EXPECT_TRUE(controller->closeHelpIfShown());
 }
 
+// The panel for a button: right edges lined up, under the button and never over it, no taller than the
+// room under it (a scroll bar wider then), kept inside the area across.
+TEST(HelpPlacement, UnderTheButtonWithinTheRoomBelow) {
+    const QRect area(0, 0, 1600, 1000);
+    const QSize content(400, 800);
+    struct Case {
+        const char* what;
+        QRect button;
+        QRect placed;
+    };
+    const Case cases[] = {
+        {"room enough", QRect(1142, 100, 18, 18), QRect(760, 124, 400, 800)},
+        {"room short: capped and scrolling", QRect(1142, 264, 18, 18), QRect(746, 288, 414, 712)},
+        {"hardly any room: a least height, still below", QRect(1142, 950, 18, 18), QRect(746, 974, 414, 120)},
+        {"near the left edge: kept on the area", QRect(100, 100, 18, 18), QRect(0, 124, 400, 800)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HelpPopover::placement(c.button, content, area, 14), c.placed) << c.what;
+    // With no area known nothing bounds it.
+    EXPECT_EQ(HelpPopover::placement(QRect(100, 900, 18, 18), content, QRect(), 14),
+              QRect(-282, 924, 400, 800));
+}
+
+// Taller than the room below its button, the panel scrolls from the keyboard: Down, Page Down, Space and
+// Ctrl+End go on, Up, Page Up and Ctrl+Home back, whether the help text or the panel has the keys.
+TEST_F(CommandsTest, ATallHelpPanelScrollsFromTheKeyboard) {
+    HelpPopover* help = helpFromTheKeyboard();
+    ASSERT_NE(help, nullptr);
+    // Shorter than its text, as under a button low on a small screen.
+    help->resize(help->width(), 200);
+    const auto* scroll = help->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QWidget* helpText = help->textView();
+    ASSERT_TRUE(helpText->hasFocus());
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int direction; // +1 on, -1 back
+    };
+    for (const Step& step :
+         {Step{Qt::Key_Down, Qt::NoModifier, 1}, Step{Qt::Key_PageDown, Qt::NoModifier, 1},
+          Step{Qt::Key_Space, Qt::NoModifier, 1}, Step{Qt::Key_Up, Qt::NoModifier, -1},
+          Step{Qt::Key_PageUp, Qt::NoModifier, -1}, Step{Qt::Key_End, Qt::ControlModifier, 1},
+          Step{Qt::Key_Home, Qt::ControlModifier, -1}}) {
+        const int before = bar->value();
+        QTest::keyClick(helpText, step.key, step.modifiers);
+        if (step.direction > 0)
+            EXPECT_GT(bar->value(), before)
+                << QKeySequence(step.key | step.modifiers).toString().toStdString();
+        else
+            EXPECT_LT(bar->value(), before)
+                << QKeySequence(step.key | step.modifiers).toString().toStdString();
+    }
+    EXPECT_EQ(bar->value(), 0);
+    QTest::keyClick(helpText, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(controller->isHelpShown());
+    EXPECT_EQ(text(), QStringLiteral("1"));
+    help->hide();
+
+    // Opened by a click the panel itself takes the keys: Page Down scrolls, a space goes on into the sheet.
+    controller->showHelp(HelpPopover::Opening::Click);
+    help = controller->helpPopover();
+    help->resize(help->width(), 200);
+    bar = help->findChild<QScrollArea*>()->verticalScrollBar();
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_PageDown);
+    EXPECT_GT(bar->value(), 0);
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Space);
+    EXPECT_FALSE(controller->isHelpShown());
+    EXPECT_EQ(text(), QStringLiteral("1 "));
+}
+
 // Help is a popup of the window (placed next to its button by a Wayland compositor, as a menu is). From
 // the keyboard it takes the focus, and a screen reader finds its text; Escape gives the focus back to the
 // sheet. Opened by a click it leaves the focus in the sheet, Tab moves into it rather than into the sheet,
 // and typed text closes it and reaches the sheet.
 TEST_F(CommandsTest, HelpIsAPopupThatTakesTheFocusFromTheKeyboardAndGivesItBack) {
-    show();
-    load(QStringLiteral("1"));
-    view()->setFocus();
-    controller->showHelp();
-    HelpPopover* help = controller->helpPopover();
-    ASSERT_TRUE(help && help->isShown());
+    HelpPopover* help = helpFromTheKeyboard();
+    ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->windowType(), Qt::Popup);
     ASSERT_NE(help->windowHandle(), nullptr);
     EXPECT_EQ(help->windowHandle()->transientParent(), window->windowHandle());

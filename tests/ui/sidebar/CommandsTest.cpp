@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 
 #include <tuple>
@@ -437,6 +438,46 @@ TEST_F(SidebarCommandsTest, DraggingOntoTheEmptyPinnedHeadingPins) {
     pages->endRowDrag();
     EXPECT_EQ(rowTexts(), (QStringList{"Pinned", "C", "#Sheets", "A", "B"}));
     EXPECT_EQ(ids(), all);
+}
+
+// The heading a sheet's drag brings (and the section title that comes with it) takes no room from the
+// rows: each stays where it was on the screen, in a short list and in one scrolled down, while the drag
+// lasts and after it; scrolled to the top the heading shows.
+TEST_F(SidebarCommandsTest, ADragKeepsTheRowsWhereTheyWere) {
+    threeSheets();
+    pages->view()->show();
+    VexilUI::PagesTable* table = pages->table();
+    const auto top = [&](const QString& name) {
+        const int row = int(rowTexts().indexOf(name));
+        return row < 0 ? -1000 : table->visualRect(table->model()->index(row, 0)).top();
+    };
+    const QStringList names{"A", "B", "C"};
+    for (const int more : {0, 30}) {
+        SCOPED_TRACE(std::to_string(more) + " more sheets");
+        for (int i = 0; i < more; ++i)
+            addSheet(QStringLiteral("S%1").arg(i));
+        pages->reload(false);
+        if (more) table->verticalScrollBar()->setValue(60);
+        std::vector<int> before;
+        for (const QString& name : names)
+            before.push_back(top(name));
+        for (const char* when : {"while dragging", "after the drag"}) {
+            if (std::string(when) == "while dragging") {
+                pages->beginRowDrag({int(rowTexts().indexOf("C"))});
+                ASSERT_EQ(rowTexts().mid(0, 2), (QStringList{"Pinned", "#Sheets"}));
+            } else {
+                pages->endRowDrag();
+                ASSERT_EQ(rowTexts().first(), QStringLiteral("A"));
+            }
+            for (qsizetype i = 0; i < names.size(); ++i)
+                EXPECT_EQ(top(names[i]), before[size_t(i)]) << names[i].toStdString() << " " << when;
+        }
+    }
+    pages->beginRowDrag({int(rowTexts().indexOf("C"))});
+    table->verticalScrollBar()->setValue(0);
+    EXPECT_EQ(table->visualRect(table->model()->index(0, 0)).top(), 0);
+    EXPECT_EQ(rowTexts().first(), QStringLiteral("Pinned"));
+    pages->endRowDrag();
 }
 
 TEST_F(SidebarCommandsTest, GapsPinUnpinAndReorder) {
