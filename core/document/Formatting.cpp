@@ -284,10 +284,16 @@ std::optional<QString> mixedText(const Quantity& q, const QStringList& ids, int 
         rest -= c * factors[i];
     }
     counts << std::max(0.0, rest / factors.last());
+    // The last part is shown no finer than the amount would be in its own unit at these places (a
+    // hundred-millionth of an hour is 0.0000006 minutes), so 10.58333333 hours, typed back as shown,
+    // is 10 hours 35 minutes rather than 34.9999998.
+    int lastDecimals = decimals;
+    if (const double ratio = *qf / factors.last(); ratio > 1)
+        lastDecimals = std::max(0, decimals - int(std::ceil(std::log10(ratio) - 1e-9)));
     // A last part that shows as a whole unit of the one before it carries over.
     for (qsizetype i = counts.size() - 1; i > 0; --i) {
         const double ratio = factors[i - 1] / factors[i];
-        const double shown = i == counts.size() - 1 ? roundedForDisplay(counts[i], decimals) : counts[i];
+        const double shown = i == counts.size() - 1 ? roundedForDisplay(counts[i], lastDecimals) : counts[i];
         if (shown >= ratio * (1 - 1e-12)) {
             counts[i] = std::max(0.0, counts[i] - ratio);
             counts[i - 1] += 1;
@@ -296,7 +302,7 @@ std::optional<QString> mixedText(const Quantity& q, const QStringList& ids, int 
     QStringList parts;
     for (qsizetype i = 0; i < units.size(); ++i) {
         const bool last = i == units.size() - 1;
-        const QString t = termText(counts[i], units[i], decimals);
+        const QString t = termText(counts[i], units[i], last ? lastDecimals : decimals);
         if (t[0] != u'0' || (last && parts.isEmpty())) parts << t;
     }
     QString text = parts.join(u' ');

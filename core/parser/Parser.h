@@ -275,8 +275,8 @@ private:
     // Not const: reading "pt" sets tookPt.
     std::optional<std::pair<CompoundUnit, int>> unitAt(int i);
     // Extends a unit read after a number by the terms glued on after it with "/" or "*", moving
-    // its end index past them.
-    void gluedUnitTerms(std::pair<CompoundUnit, int>& unit);
+    // its end index past them; answers the last term glued on, as it counts (divided: negated).
+    std::optional<CompoundUnit> gluedUnitTerms(std::pair<CompoundUnit, int>& unit);
     [[nodiscard]] bool isUnitWord(int i) const;
 
     // ---- Word resolution -------------------------------------------------------------------
@@ -293,6 +293,17 @@ private:
     std::optional<std::pair<CompoundUnit, int>> unitExprAt(int i);
     [[nodiscard]] bool isBoundary(int i) const;
     [[nodiscard]] bool isSpecialTarget(int i) const;
+    // Two lone units of one kind joined by "and" at i, ending at a boundary ("ft and in"), with
+    // the index of "and" and the index after the second unit; consumes nothing.
+    struct MixedUnits {
+        UnitRef first, second;
+        int andAt, end;
+    };
+    std::optional<MixedUnits> mixedUnitsAt(int i);
+    // Whether the conversion word at i leads a target (a unit, a pair of units for a mixed display
+    // or a special target), so that a number before it keeps no unit: the "in" of "5 in cm" or
+    // "2 h * 3 in hours and minutes" is no inch.
+    bool targetFollows(int i);
     void absorbMixedUnits(Quantity& q);
     Value convert(const Value& v, const CompoundUnit& target, const QString& keyword) const;
 

@@ -51,12 +51,19 @@ Value LineParser::attachUnit(double x) {
         }
         if (lw == u"x") return Quantity(x, CompoundUnit::none());
         // "5 in cm" and "255 in hex" are conversions; "5 in" is five inches.
-        if (isConversionWord(lw) && (conversionTarget(p) || isSpecialTarget(p + 1)))
-            return Quantity(x, CompoundUnit::none());
+        if (isConversionWord(lw) && targetFollows(p)) return Quantity(x, CompoundUnit::none());
         if (auto unit = unitAt(p)) {
-            gluedUnitTerms(*unit);
+            const std::optional<CompoundUnit> last = gluedUnitTerms(*unit);
             markUnitTokens(p, unit->second);
             p = unit->second;
+            // "9.81 m/s squared" is metres per second squared: after glued terms the word raises
+            // the last term, as "m/s^2" does, where "3 m squared" squares the whole amount.
+            if (last && (t[p].isWord(u"squared") || t[p].isWord(u"cubed")) &&
+                !stopWords.contains(t[p].lower)) {
+                unit->first = unit->first.multiplied(last->power(t[p].isWord(u"squared") ? 1 : 2));
+                mark(p, Role::Op);
+                advance();
+            }
             Quantity q(x, unit->first);
             absorbMixedUnits(q);
             return q;
@@ -110,26 +117,29 @@ std::optional<std::pair<CompoundUnit, int>> LineParser::unitAt(int i) {
     return std::nullopt;
 }
 
-void LineParser::gluedUnitTerms(std::pair<CompoundUnit, int>& unit) {
+std::optional<CompoundUnit> LineParser::gluedUnitTerms(std::pair<CompoundUnit, int>& unit) {
     // "110 km/h", "9.81 m/s^2", "kg*m/s^2": unit words joined by "/" or "*" with no blank on
     // either side are the number's one unit. With a blank the operator takes the whole value on
     // its left ("10 km / 2 h" is 5 km/h).
     auto& [u, end] = unit;
+    std::optional<CompoundUnit> last;
     while (end + 1 < t.size()) {
         const Token& op = t[end];
         const Token& next = t[end + 1];
         const bool divide = op.isSym(u"/");
-        if (!(divide || op.isSym(u"*")) || op.spaceBefore || next.spaceBefore) return;
+        if (!(divide || op.isSym(u"*")) || op.spaceBefore || next.spaceBefore) return last;
         // A variable keeps its value ("km/h" with h = 2 divides by 2), and a currency sign starts
         // an amount ("kg/$3").
         if (next.kind != TokenKind::Word || m_env.variables.contains(next.text) || variableAt(end + 1))
-            return;
+            return last;
         const auto term = unitAt(end + 1);
         // "min(2, 3)" is a call.
-        if (!term || (t[term->second].isSym(u"(") && !t[term->second].spaceBefore)) return;
-        u = u.multiplied(divide ? term->first.power(-1) : term->first);
+        if (!term || (t[term->second].isSym(u"(") && !t[term->second].spaceBefore)) return last;
+        last = divide ? term->first.power(-1) : term->first;
+        u = u.multiplied(*last);
         end = term->second;
     }
+    return last;
 }
 
 bool LineParser::isUnitWord(int i) const {

@@ -135,7 +135,7 @@ Value LineParser::parseGroup() {
     const Quantity* q = asQuantity(v);
     if (!q || !q->unit.isNone()) return v;
     // "(2 + 3) in m" and "(2 + 3) in hex" are left to the conversion level.
-    if (t[p].isWord(u"in") && (conversionTarget(p) || isSpecialTarget(p + 1))) return v;
+    if (t[p].isWord(u"in") && targetFollows(p)) return v;
     if (auto unit = unitAt(p)) {
         markUnitTokens(p, unit->second);
         p = unit->second;
@@ -239,7 +239,7 @@ bool LineParser::tightFractionBeforeUnit() {
     const Token& next = t[p + 2];
     if (next.kind == TokenKind::Currency) return !next.spaceBefore;
     if (next.kind != TokenKind::Word || months().contains(next.lower) || next.isWord(u"x")) return false;
-    if (isConversionWord(next.lower) && (conversionTarget(p + 2) || isSpecialTarget(p + 3))) return false;
+    if (isConversionWord(next.lower) && targetFollows(p + 2)) return false;
     return unitAt(p + 2).has_value();
 }
 

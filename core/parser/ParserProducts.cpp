@@ -3,6 +3,7 @@
 #include "core/values/Arith.h"
 #include "core/values/Units.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -40,6 +41,30 @@ bool isValueToken(TokenKind kind) {
     }
 }
 
+// a × b, where a unit of one side first cancels the same unit in the other side's denominator:
+// "$20/h * 40 h/week" is 800 USD/wk and "3 kWh/day * $0.30/kWh" 0.9 USD/d, where merging units of
+// one kind first would have put the week into the hours, or the kilowatt-hours into the days.
+Quantity multiplyCancelling(const Quantity& a, const Quantity& b, const EvalContext& ctx) {
+    if (a.unit.isNone() || b.unit.isNone()) return Arith::multiply(a, b, ctx);
+    QList<UnitPower> left = a.unit.parts;
+    QList<UnitPower> right;
+    bool cancelled = false;
+    for (const UnitPower& part : b.unit.parts) {
+        const auto same = std::find_if(left.begin(), left.end(), [&](const UnitPower& l) {
+            return l.unit->id == part.unit->id && (l.power > 0) != (part.power > 0);
+        });
+        if (same == left.end()) {
+            right.append(part);
+        } else {
+            same->power += part.power; // opposite signs: no overflow
+            cancelled = true;
+        }
+    }
+    if (!cancelled) return Arith::multiply(a, b, ctx);
+    return Arith::multiply(Quantity(a.value, CompoundUnit(left)), Quantity(b.value, CompoundUnit(right)),
+                           ctx);
+}
+
 // a / b as a × (1 / b), with the rule for absolute temperatures; b is not 0.
 Quantity quotient(const Quantity& a, const Quantity& b, const EvalContext& ctx) {
     if ((b.unit.containsOffsetTemperature() && !a.unit.isNone()) ||
@@ -47,7 +72,7 @@ Quantity quotient(const Quantity& a, const Quantity& b, const EvalContext& ctx) 
         if (a.unit == b.unit) return Quantity(a.value / b.value, CompoundUnit::none());
         throw CalcError(QStringLiteral("Can't divide absolute temperatures (\u00B0C, \u00B0F). Use K"));
     }
-    return Arith::multiply(a, Quantity(1 / b.value, b.unit.power(-1)), ctx);
+    return multiplyCancelling(a, Quantity(1 / b.value, b.unit.power(-1)), ctx);
 }
 
 double flooredRemainder(double a, double b) {
@@ -185,7 +210,7 @@ Quantity LineParser::multiplicative(const Quantity& left, MulOp op, const Quanti
     const double a = left.value, b = right.value;
     switch (op) {
     case MulOp::Multiply:
-        return Arith::multiply(left, right, m_env.ctx);
+        return multiplyCancelling(left, right, m_env.ctx);
     case MulOp::Divide:
         if (b == 0) throw CalcError(QStringLiteral("Division by zero"));
         return quotient(left, right, m_env.ctx);
@@ -208,7 +233,7 @@ Quantity LineParser::multiplicative(const Quantity& left, MulOp op, const Quanti
     case MulOp::At: {
         std::optional<Quantity> product, quot;
         try {
-            product = Arith::multiply(left, right, m_env.ctx);
+            product = multiplyCancelling(left, right, m_env.ctx);
         } catch (const CalcError&) {
         }
         if (b != 0) {

@@ -167,6 +167,23 @@ bool LineParser::isSpecialTarget(int i) const {
     return false;
 }
 
+std::optional<LineParser::MixedUnits> LineParser::mixedUnitsAt(int i) {
+    const auto first = unitTermAt(i);
+    if (!first) return std::nullopt;
+    const UnitRef u1 = first->first.single();
+    const int andAt = first->second;
+    if (!u1 || !t[andAt].isWord(u"and")) return std::nullopt;
+    const auto second = unitTermAt(andAt + 1);
+    if (!second) return std::nullopt;
+    const UnitRef u2 = second->first.single();
+    if (!u2 || !isBoundary(second->second) || !(u1->dim == u2->dim)) return std::nullopt;
+    return MixedUnits{u1, u2, andAt, second->second};
+}
+
+bool LineParser::targetFollows(int i) {
+    return conversionTarget(i) || isSpecialTarget(i + 1) || mixedUnitsAt(i + 1);
+}
+
 void LineParser::absorbMixedUnits(Quantity& q) {
     const UnitRef u = q.unit.single();
     if (!u || u->isCurrency() || u->isOffsetTemperature()) return;

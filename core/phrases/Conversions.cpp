@@ -45,23 +45,14 @@ Value LineParser::conversion(const Value& v, const QString& keyword) {
 std::optional<Value> LineParser::mixedTarget(const Value& v) {
     const Quantity* q = asQuantity(v);
     if (!q) return std::nullopt;
-    auto first = unitTermAt(p);
-    if (!first) return std::nullopt;
-    const UnitRef u1 = first->first.single();
-    const int e1 = first->second;
-    if (!u1 || !t[e1].isWord(u"and")) return std::nullopt;
-    auto second = unitTermAt(e1 + 1);
-    if (!second) return std::nullopt;
-    const UnitRef u2 = second->first.single();
-    const int e2 = second->second;
-    if (!u2 || !isBoundary(e2) || !(u1->dim == u2->dim)) return std::nullopt;
-
-    markUnitTokens(p, e1);
-    mark(e1, Role::Op);
-    markUnitTokens(e1 + 1, e2);
-    p = e2;
-    Quantity r = Arith::convert(*q, CompoundUnit(u1), m_env.ctx);
-    r.style = DisplayStyle::mixed({u1->id, u2->id});
+    const auto units = mixedUnitsAt(p);
+    if (!units) return std::nullopt;
+    markUnitTokens(p, units->andAt);
+    mark(units->andAt, Role::Op);
+    markUnitTokens(units->andAt + 1, units->end);
+    p = units->end;
+    Quantity r = Arith::convert(*q, CompoundUnit(units->first), m_env.ctx);
+    r.style = DisplayStyle::mixed({units->first->id, units->second->id});
     return r;
 }
 

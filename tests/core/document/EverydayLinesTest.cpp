@@ -219,3 +219,65 @@ TEST(EverydayLines, RatesDepositsAndBitRatesReadAsTyped) {
         {"100 km/h", "= 50 km"},
     });
 }
+
+// "squared" after a rate glued by "/", "in hours and minutes" after a product with a bare number,
+// a mixed result typed back and a product of two rates read wrongly once their units were glued
+// to the number; beside them the readings that stay as they are.
+TEST(EverydayLines, PowersMixedTargetsAndRatesAfterGluedUnits) {
+    check({
+        // After glued unit terms "squared" and "cubed" raise the last term, as ^2 and ^3 do.
+        {"9.81 m/s squared", "= 9.81 m/s\u00B2"},
+        {"5 m/s squared", "= 5 m/s\u00B2"},
+        {"2 m/s squared * 3 s", "= 6 m/s"},
+        {"9.81 m/s cubed", "= 9.81 m/s\u00B3"},
+        {"9.81 m/s squared in ft/s^2", "= 32.18503937 ft/s\u00B2"},
+        {"2 kg*m/s squared", "= 2 kg\u00B7m/s\u00B2"},
+        {"3 m squared", "= 9 m\u00B2"},
+        {"4 ft squared", "= 16 ft\u00B2"},
+        {"2 m cubed", "= 8 m\u00B3"},
+        {"3 squared", "= 9"},
+        {"5 m / s squared", "= 5 m/s\u00B2"},
+        {"10 m/s^2", "= 10 m/s\u00B2"},
+        {"(3 m/s) squared", "= 9 m\u00B2/s\u00B2"},
+        // A pair of units of one kind after "in" is a target, so the number before it is no inch.
+        {"2 h * 3 in hours and minutes", "= 6 hours"},
+        {"125 min * 2 in hours and minutes", "= 4 hours 10 minutes"},
+        {"7h 25min * 7 in hours and minutes", "= 51 hours 55 minutes"},
+        {"2 h * 3 in h and min", "= 6 hours"},
+        {"10 ft / 3 in feet and inches", "= 3 ft 4 in"},
+        {"(7h 25min * 7) in hours and minutes", "= 51 hours 55 minutes"},
+        {"2 h * 3 in hours", "= 6 hours"},
+        {"2 h * 3 in hours and kg", "! Unexpected 'hours'"},
+        {"3 in", "= 3 in"},
+        {"3 in to cm", "= 7.62 cm"},
+        {"2 in * 3", "= 6 in"},
+        {"5 ft 3 in", "= 5 ft 3 in"},
+        // The last part of a mixed result is no finer than the amount in its own unit.
+        {"10.58333333 hours in hours and minutes", "= 10 hours 35 minutes"},
+        {"-10.58333333 hours in hours and minutes", "= \u221210 hours 35 minutes"},
+        {"5.29166667 ft in feet and inches", "= 5 ft 3.5 in"},
+        {"2 m to ft and in", "= 6 ft 6.740157 in"},
+        {"12.5 hours in hours and minutes", "= 12 hours 30 minutes"},
+        {"1.23456789 km in km and m", "= 1 km 234.56789 m"},
+        {"100 in in ft and in", "= 8 ft 4 in"},
+        // In a product a unit cancels the same unit in the other side's denominator first.
+        {"$20/h * 40 h/week", "= 800 USD/wk"},
+        {"$15/h * 8 h/day", "= 120 USD/d"},
+        {"50 km/h * 2 h/day", "= 100 km/d"},
+        {"3 kWh/day * $0.30/kWh", "= 0.9 USD/d"},
+        {"1,000 kWh/yr * $0.15/kWh", "= 150 USD/yr"},
+        {"2 kWh/h * 3 h", "= 6 kWh"},
+        {"$20/h / 2 wk/h", "= 10 USD/wk"},
+        {"40 h/week * $20/h", "= 800 USD/wk"},
+        {"$20/h * 40 h", "= 800 USD"},
+        {"60 km/h * 3 h", "= 180 km"},
+        {"5 L/min * 10 min", "= 50 L"},
+        {"$4/kg * 2.5 kg", "= 10 USD"},
+        {"2 m * 30 cm", "= 0.6 m\u00B2"},
+        {"60 mph * 2 h", "= 120 mi"},
+        // Kept on purpose.
+        {"100 + 15%", "= 100.15"},
+        {"2000 W / 230 V", "= 8.69565217 W"},
+        {"5 NM", "= 5 nm"},
+    });
+}

@@ -235,6 +235,9 @@ TEST(ResultFormatterQuantity, StyleConvention) {
         {q(0, "ft", DisplayStyle::mixed({"ft", "in"})), "0 in"},
         {q(0.5, "ft", DisplayStyle::mixed({"ft", "in"})), "6 in"},
         {q(11.9999999999, "in", DisplayStyle::mixed({"ft", "in"})), "1 ft"},
+        // The last part no finer than the amount in its own unit: 8 places of hours are 6 of minutes.
+        {q(10.58333333, "h", DisplayStyle::mixed({"h", "min"})), "10 hours 35 minutes"},
+        {q(0.999999999, "h", DisplayStyle::mixed({"h", "min"})), "1 hour"},
         {q(3, "kg", DisplayStyle::mixed({"ft", "in"})), "3 kg"},
         {q(1717502400, nullptr, DisplayStyle::Ungrouped), "1717502400"},
         {q(-1717502400.5, nullptr, DisplayStyle::Ungrouped), "-1717502400.5"},

@@ -78,6 +78,11 @@ const QStringList& vocabulary() {
         "100 km/rent",
         "$250 per month for 20 years at 7%",
         "4 GB / 100 Mbps",
+        // A power of the last glued term, a pair of units after a product, rates that cancel.
+        "9.81 m/s squared",
+        "2 glasses/h * 3 h/day",
+        "125 min * x in hours and minutes",
+        "ans in ft and in",
     };
     return lines;
 }
