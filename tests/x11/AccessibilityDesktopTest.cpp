@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QJsonDocument>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,6 +58,51 @@ protected:
         ASSERT_TRUE(atspi.act(role, name, action, &error))
             << step << ": the " << role.toStdString() << " \"" << name.toStdString() << "\" did not "
             << action.toStdString() << " " << error.toStdString();
+    }
+
+    // A focus event naming an object with that role (and that name, unless empty).
+    static bool isFocusOf(const QJsonObject& event, const QString& role, const QString& name = {}) {
+        return event.value(QStringLiteral("type")).toString() ==
+                   QLatin1String("object:state-changed:focused") &&
+               event.value(QStringLiteral("detail1")).toInt() == 1 &&
+               event.value(QStringLiteral("role")).toString() == role &&
+               (name.isEmpty() || event.value(QStringLiteral("name")).toString() == name);
+    }
+    static std::string outline(const QList<QJsonObject>& events) {
+        std::string out;
+        for (const QJsonObject& event : events)
+            out += QJsonDocument(event).toJson(QJsonDocument::Compact).toStdString() + "\n";
+        return out;
+    }
+    void listen(const QStringList& events) {
+        QString error;
+        ASSERT_TRUE(atspi.listen(events, &error)) << error.toStdString();
+    }
+    // Waits until an event heard from the index on is taken; the events heard, for a failure's message.
+    bool waitForEvent(const std::function<bool(const QJsonObject&)>& take, qsizetype from = 0,
+                      int timeoutMs = uiTimeoutMs) {
+        return XSession::waitFor(
+            [&] {
+                const QList<QJsonObject> heard = atspi.heard();
+                return std::any_of(heard.begin() + std::min(from, heard.size()), heard.end(), take);
+            },
+            timeoutMs);
+    }
+    // The focus events heard from the index on, once no new one came for a while.
+    QList<QJsonObject> settledFocusEvents(qsizetype from = 0) {
+        qsizetype count = atspi.heard().size();
+        for (int round = 0; round < 20; ++round) {
+            QThread::msleep(700);
+            if (std::exchange(count, atspi.heard().size()) == count) break;
+        }
+        QList<QJsonObject> focus;
+        const QList<QJsonObject> heard = atspi.heard();
+        for (qsizetype i = std::min(from, heard.size()); i < heard.size(); ++i)
+            if (heard[i].value(QStringLiteral("detail1")).toInt() == 1 &&
+                heard[i].value(QStringLiteral("type")).toString() ==
+                    QLatin1String("object:state-changed:focused"))
+                focus.append(heard[i]);
+        return focus;
     }
 
     static double current(const QJsonObject& object) {
@@ -270,6 +316,190 @@ TEST_F(AccessibilityDesktop, TheResultOfWhatIsTypedIsInTheTree) {
                      return children.size() == 2 && children[1][QStringLiteral("name")].toString().startsWith(
                                                         QStringLiteral("Line 2: "));
                  });
+}
+
+// A screen reader speaks what the focus events name. They come only from what has the keys: a new sheet
+// named with Return and typed into ends on the sheet's text whatever the drawer rebuilds meanwhile, and no
+// row claims the focus; typing in the drawer's search and turning folders off in Settings rebuild the rows
+// without a focus event from them.
+TEST_F(AccessibilityDesktop, FocusEventsComeOnlyFromWhatHasTheKeys) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("2 + 3")},
+            {sheet2, QStringLiteral("Sheet 2"), QString()}},
+           {}, sheet1);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    expectObject(QStringLiteral("text"), QStringLiteral("Sheet"), "the sheet", [](const QJsonObject& object) {
+        return AtSpi::hasState(object, QStringLiteral("focused"));
+    });
+    ASSERT_NO_FATAL_FAILURE(listen({QStringLiteral("object:state-changed:focused")}));
+    const auto rowFocus = [](const QJsonObject& event) {
+        return isFocusOf(event, QStringLiteral("list item"));
+    };
+
+    const std::optional<QString> created = newSheet("Ctrl+N");
+    ASSERT_TRUE(created);
+    // The name field is heard last while it has the keys.
+    QList<QJsonObject> focus = settledFocusEvents();
+    ASSERT_FALSE(focus.isEmpty());
+    EXPECT_TRUE(isFocusOf(focus.last(), QStringLiteral("text"), QStringLiteral("Name"))) << outline(focus);
+    x.keys({QStringLiteral("Return")});
+    x.type(QStringLiteral("rent = 1200"));
+    x.keys({QStringLiteral("Return")});
+    x.type(QStringLiteral("food = 300"));
+    x.keys({QStringLiteral("Up"), QStringLiteral("Down")});
+    expectSheet(*created, QStringLiteral("rent = 1200\nfood = 300"), "typed into the new sheet");
+    focus = settledFocusEvents();
+    ASSERT_FALSE(focus.isEmpty());
+    EXPECT_TRUE(isFocusOf(focus.last(), QStringLiteral("text"), QStringLiteral("Sheet"))) << outline(focus);
+    EXPECT_TRUE(std::none_of(focus.begin(), focus.end(), rowFocus)) << outline(focus);
+    const std::optional<QJsonObject> tree = atspi.tree();
+    ASSERT_TRUE(tree);
+    const QList<QJsonObject> focusedRows = AtSpi::findAll(*tree, [](const QJsonObject& object) {
+        return object.value(QStringLiteral("role")).toString() == QLatin1String("list item") &&
+               AtSpi::hasState(object, QStringLiteral("focused"));
+    });
+    EXPECT_TRUE(focusedRows.isEmpty()) << AtSpi::outline(*tree).toStdString();
+
+    qsizetype mark = atspi.heard().size();
+    x.keys({QStringLiteral("ctrl+alt+f")});
+    x.type(QStringLiteral("Sheet 1"));
+    expectObject(
+        QStringLiteral("list"), QStringLiteral("Drawer"), "the search's rows",
+        [](const QJsonObject& list) { return list.value(QStringLiteral("children")).toArray().size() <= 2; });
+    focus = settledFocusEvents(mark);
+    ASSERT_FALSE(focus.isEmpty());
+    EXPECT_TRUE(isFocusOf(focus.last(), QStringLiteral("text"), QStringLiteral("Search the Drawer")))
+        << outline(focus);
+    EXPECT_TRUE(std::none_of(focus.begin(), focus.end(), rowFocus)) << outline(focus);
+
+    x.keys({QStringLiteral("Escape"), QStringLiteral("ctrl+comma")});
+    expectObject(QStringLiteral("spin button"), QStringLiteral("Text Size:"), "Settings",
+                 [](const QJsonObject& o) { return AtSpi::hasState(o, QStringLiteral("focused")); });
+    const QString folders = QStringLiteral("Organise Sheets in Folders");
+    const auto checkBoxFocused = [&] {
+        const std::optional<QJsonObject> read = atspi.tree();
+        const std::optional<QJsonObject> box =
+            read ? AtSpi::find(*read, QStringLiteral("check box"), folders) : std::nullopt;
+        return box && AtSpi::hasState(*box, QStringLiteral("focused"));
+    };
+    for (int tab = 0; tab < 10 && !checkBoxFocused(); ++tab)
+        x.keys({QStringLiteral("Tab")});
+    ASSERT_TRUE(checkBoxFocused()) << "Tab reached no folders check box (screenshot " << shot("folders")
+                                   << ")";
+    mark = atspi.heard().size();
+    x.keys({QStringLiteral("space")});
+    expectObject(QStringLiteral("check box"), folders, "folders turned off", [](const QJsonObject& object) {
+        return !AtSpi::hasState(object, QStringLiteral("checked"));
+    });
+    focus = settledFocusEvents(mark);
+    EXPECT_TRUE(std::none_of(focus.begin(), focus.end(), rowFocus)) << outline(focus);
+}
+
+// Moving between the menus with the keys moves the focus to the item made active in the menu reached, and
+// leaves it there: F10 opens the application's menu, Right goes on to File, then to Edit.
+TEST_F(AccessibilityDesktop, MenusAreToldAsTheKeysMoveBetweenThem) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("6 * 7")}}, {}, sheet1);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    x.type(QStringLiteral(" + 1")); // something to undo
+    expectSheet(sheet1, QStringLiteral("6 * 7 + 1"), "typed");
+    ASSERT_NO_FATAL_FAILURE(listen({QStringLiteral("object:state-changed:focused")}));
+    x.keys({QStringLiteral("F10")});
+    ASSERT_NO_FATAL_FAILURE(waitForMenus(1, "F10"));
+    EXPECT_TRUE(waitForEvent([](const QJsonObject& event) {
+        return isFocusOf(event, QStringLiteral("menu item"), QStringLiteral("About VEXIL"));
+    })) << outline(atspi.heard());
+    qsizetype mark = atspi.heard().size();
+    x.keys({QStringLiteral("Right")});
+    EXPECT_TRUE(waitForEvent(
+        [](const QJsonObject& event) {
+            return isFocusOf(event, QStringLiteral("menu item"), QStringLiteral("New Sheet"));
+        },
+        mark))
+        << outline(atspi.heard());
+    QList<QJsonObject> focus = settledFocusEvents(mark);
+    ASSERT_FALSE(focus.isEmpty());
+    EXPECT_TRUE(isFocusOf(focus.last(), QStringLiteral("menu item"), QStringLiteral("New Sheet")))
+        << outline(focus);
+    mark = atspi.heard().size();
+    x.keys({QStringLiteral("Right")});
+    const bool undo = waitForEvent(
+        [](const QJsonObject& event) {
+            return isFocusOf(event, QStringLiteral("menu item"), QStringLiteral("Undo"));
+        },
+        mark);
+    focus = settledFocusEvents(mark);
+    EXPECT_TRUE(undo) << outline(focus);
+    ASSERT_FALSE(focus.isEmpty());
+    EXPECT_TRUE(isFocusOf(focus.last(), QStringLiteral("menu item"), QStringLiteral("Undo")))
+        << outline(focus);
+    x.keys({QStringLiteral("Escape"), QStringLiteral("Escape")});
+    ASSERT_NO_FATAL_FAILURE(waitForMenus(0, "Escape"));
+}
+
+// An unfinished line's error stays hidden while it is typed, but the caret moved onto the line hears it
+// and finds it among the results.
+TEST_F(AccessibilityDesktop, AnUnfinishedLineIsHeardWhenTheCaretMovesOntoIt) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("12 +\n2 * 3")}}, {}, sheet1);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    expectObject(QStringLiteral("text"), QStringLiteral("Sheet"), "the sheet", [](const QJsonObject& object) {
+        return AtSpi::hasState(object, QStringLiteral("focused"));
+    });
+    ASSERT_NO_FATAL_FAILURE(listen({QStringLiteral("object:property-change:accessible-name"),
+                                    QStringLiteral("object:state-changed:showing")}));
+    const QString error = QStringLiteral("Line 1: Expected a value");
+    x.keys({QStringLiteral("Up")});
+    EXPECT_TRUE(waitForEvent([&](const QJsonObject& event) {
+        return event.value(QStringLiteral("role")).toString() == QLatin1String("notification") &&
+               event.value(QStringLiteral("name")).toString() == error;
+    })) << outline(atspi.heard());
+    expectObject(QStringLiteral("panel"), QStringLiteral("Results"), "the error among the results",
+                 [&](const QJsonObject& group) {
+                     return AtSpi::find(group, QStringLiteral("label"), error).has_value();
+                 });
+}
+
+// The game card's description holds its score and best, and says when the game is over.
+TEST_F(AccessibilityDesktop, TheGameCardDescribesItsScore) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QString()}}, {}, sheet1);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    act(QStringLiteral("label"), QStringLiteral("VEXIL"), QStringLiteral("Play Snake"), "wordmark");
+    const QString name = QStringLiteral("Snake game. Arrow keys to steer, Escape to close.");
+    expectObject(QStringLiteral("panel"), name, "the game", [](const QJsonObject& object) {
+        return object.value(QStringLiteral("description")).toString() == QLatin1String("Score 0, Best 0");
+    });
+    // Straight on into the wall.
+    x.keys({QStringLiteral("Up")});
+    expectObject(QStringLiteral("panel"), name, "the game over", [](const QJsonObject& object) {
+        const QString description = object.value(QStringLiteral("description")).toString();
+        return description.startsWith(QLatin1String("Game Over")) &&
+               description.contains(QLatin1String("Score "));
+    });
+    x.keys({QStringLiteral("Escape")});
+}
+
+// The drawer's folders from the keys, as in a tree: Left on a sheet in a folder goes to the folder, Left
+// folds it and Right unfolds it; the row's state says which, its name does not.
+TEST_F(AccessibilityDesktop, LeftAndRightFoldAndUnfoldAFolderRow) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("2 + 3")},
+            {sheet2, QStringLiteral("Sheet 2"), QStringLiteral("4 + 5"), folder1}},
+           {{folder1, QStringLiteral("Travel"), false}}, sheet2);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    x.keys({QStringLiteral("ctrl+alt+f"), QStringLiteral("Down")});
+    expectObject(
+        QStringLiteral("list item"), QStringLiteral("Sheet 2"), "the open sheet's row",
+        [](const QJsonObject& object) { return AtSpi::hasState(object, QStringLiteral("focused")); });
+    const QString travel = QStringLiteral("Travel folder, 1 sheet");
+    const auto folderIs = [](const char* state) {
+        return [state](const QJsonObject& object) {
+            return AtSpi::hasState(object, QStringLiteral("focused")) &&
+                   AtSpi::hasState(object, QString::fromLatin1(state));
+        };
+    };
+    x.keys({QStringLiteral("Left")});
+    expectObject(QStringLiteral("list item"), travel, "Left: its folder", folderIs("expanded"));
+    x.keys({QStringLiteral("Left")});
+    expectObject(QStringLiteral("list item"), travel, "Left: folded", folderIs("collapsed"));
+    x.keys({QStringLiteral("Right")});
+    expectObject(QStringLiteral("list item"), travel, "Right: unfolded", folderIs("expanded"));
 }
 
 } // namespace

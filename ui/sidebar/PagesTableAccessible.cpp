@@ -63,7 +63,8 @@ public:
         if (!shown.intersects(rect())) state.invisible = true;
         if (QItemSelectionModel* selection = m_table->selectionModel()) {
             state.selected = selection->isSelected(at);
-            state.focused = selection->currentIndex() == at;
+            // The current row has the focus only while the list has the keys.
+            state.focused = selection->currentIndex() == at && m_table->hasFocus();
         }
         if (at.flags() & Qt::ItemIsSelectable) {
             state.selectable = true;
