@@ -123,8 +123,8 @@ TEST_F(AccessibilityDesktop, DrawerSettingsTheGameAndTheAboutIconAreReadAndUsedT
     ASSERT_NO_FATAL_FAILURE(launch());
     expectObject(QStringLiteral("push button"), QStringLiteral("About VEXIL"), "main window in the tree");
 
-    const QJsonObject folder = expectObject(
-        QStringLiteral("list item"), QStringLiteral("Travel folder, 1 sheet, collapsed"), "folder row");
+    const QJsonObject folder =
+        expectObject(QStringLiteral("list item"), QStringLiteral("Travel folder, 1 sheet"), "folder row");
     EXPECT_TRUE(AtSpi::hasState(folder, QStringLiteral("expandable")));
     EXPECT_TRUE(AtSpi::hasState(folder, QStringLiteral("collapsed")));
     EXPECT_FALSE(AtSpi::hasState(folder, QStringLiteral("expanded")));
@@ -497,9 +497,27 @@ TEST_F(AccessibilityDesktop, LeftAndRightFoldAndUnfoldAFolderRow) {
     x.keys({QStringLiteral("Left")});
     expectObject(QStringLiteral("list item"), travel, "Left: its folder", folderIs("expanded"));
     x.keys({QStringLiteral("Left")});
-    expectObject(QStringLiteral("list item"), travel, "Left: folded", folderIs("collapsed"));
+    // Folded, it says which sheet it hides.
+    expectObject(QStringLiteral("list item"), travel + QStringLiteral(", contains the open sheet Sheet 2"),
+                 "Left: folded", folderIs("collapsed"));
+    EXPECT_TRUE(XSession::waitFor([&] { return folder(folder1).value(QStringLiteral("collapsed")).toBool(); },
+                                  uiTimeoutMs))
+        << library();
     x.keys({QStringLiteral("Right")});
     expectObject(QStringLiteral("list item"), travel, "Right: unfolded", folderIs("expanded"));
+    const QJsonObject inside = expectObject(QStringLiteral("list item"), QStringLiteral("Sheet 2"), "inside");
+    EXPECT_EQ(inside.value(QStringLiteral("description")).toString(), QStringLiteral("In the folder Travel"));
+
+    // Into the sheet and back: Shift+Tab names the row it reaches.
+    x.keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    expectObject(QStringLiteral("text"), QStringLiteral("Sheet"), "the sheet", [](const QJsonObject& object) {
+        return AtSpi::hasState(object, QStringLiteral("focused"));
+    });
+    ASSERT_NO_FATAL_FAILURE(listen({QStringLiteral("object:state-changed:focused")}));
+    x.keys({QStringLiteral("shift+Tab")});
+    EXPECT_TRUE(waitForEvent([](const QJsonObject& event) {
+        return isFocusOf(event, QStringLiteral("list item"), QStringLiteral("Sheet 2"));
+    })) << outline(atspi.heard());
 }
 
 } // namespace

@@ -72,6 +72,8 @@ QVariant PagesModel::data(const QModelIndex& index, int role) const {
         return QStringLiteral("Pinned");
     case Qt::AccessibleTextRole:
         return m_owner.accessibilityLabel(row);
+    case Qt::AccessibleDescriptionRole:
+        return m_owner.accessibilityLevel(row);
     case expandedRole:
         if (const auto g = r.group()) return !g->collapsed;
         return {};
@@ -337,6 +339,7 @@ void PagesController::build() {
     m_table->onUpFromTop = [weak] {
         if (weak) weak->m_searchField->setFocus(Qt::OtherFocusReason);
     };
+    m_table->onFoldKey = [weak](int row, bool unfold) { return weak && weak->foldFromKeys(row, unfold); };
     m_table->isHeading = [weak](int row) {
         if (!weak || row < 0 || row >= weak->m_rows.size()) return false;
         const Row& r = weak->m_rows[row];
@@ -536,14 +539,18 @@ void PagesController::reload(bool scroll) {
     m_noMatchesLabel->setVisible(!m_query.isEmpty() && m_rows.isEmpty());
     const auto& selected = library.selectedID();
     const std::optional<int> row = selected ? rowOfPage(*selected) : std::nullopt;
+    const std::optional<QString> folder = std::exchange(m_currentFolder, std::nullopt);
+    const std::optional<int> folderRow = folder ? rowOfGroup(*folder) : std::nullopt;
     if (row) {
         const QModelIndex index = m_model->index(*row);
         m_table->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
-        m_table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        if (!folderRow) m_table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
         if (scroll) m_table->scrollTo(index);
     } else {
         m_table->selectionModel()->clearSelection();
     }
+    if (folderRow)
+        m_table->selectionModel()->setCurrentIndex(m_model->index(*folderRow), QItemSelectionModel::NoUpdate);
     m_reloading = false;
 }
 

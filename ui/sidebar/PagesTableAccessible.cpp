@@ -78,14 +78,18 @@ public:
         return state;
     }
 
-    // Selecting a row is what a click on it does.
+    // What a click on the row does: selecting a sheet, folding or unfolding a folder.
     QStringList actionNames() const override {
-        if (!isValid() || !(index().flags() & Qt::ItemIsSelectable)) return {};
+        if (!isValid() || !(isFolder() || (index().flags() & Qt::ItemIsSelectable))) return {};
         return {toggleAction()};
     }
     void doAction(const QString& name) override {
-        if (name != toggleAction() || !isValid() || !(index().flags() & Qt::ItemIsSelectable)) return;
-        m_table->setCurrentIndex(index());
+        if (name != toggleAction() || !isValid()) return;
+        if (isFolder()) {
+            if (m_table->onFoldKey) m_table->onFoldKey(m_row, !index().data(expandedRole).toBool());
+        } else if (index().flags() & Qt::ItemIsSelectable) {
+            m_table->setCurrentIndex(index());
+        }
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
@@ -93,6 +97,7 @@ public:
 
 private:
     QModelIndex index() const { return m_table->model()->index(m_row, 0, m_table->rootIndex()); }
+    bool isFolder() const { return index().data(expandedRole).isValid(); }
 
     QPointer<PagesTable> m_table;
     int m_row;
