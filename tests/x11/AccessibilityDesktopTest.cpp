@@ -113,7 +113,7 @@ protected:
 };
 
 // The drawer: a folder's row is expandable and collapsed. Settings: each number is a spin button named by
-// its label and holding its value, which the arrows step. The game: a panel whose value is the score.
+// its label and holding its value, which the arrows step. The game: a panel described by its score.
 // About: its icon is a button whose Press action plays the GIF in a pop-up that shows on the screen and
 // in the tree.
 TEST_F(AccessibilityDesktop, DrawerSettingsTheGameAndTheAboutIconAreReadAndUsedThroughTheTree) {
@@ -152,10 +152,11 @@ TEST_F(AccessibilityDesktop, DrawerSettingsTheGameAndTheAboutIconAreReadAndUsedT
         << "Escape left Settings in front";
 
     act(QStringLiteral("label"), QStringLiteral("VEXIL"), QStringLiteral("Play Snake"), "wordmark");
-    const QJsonObject game = expectObject(
+    expectObject(
         QStringLiteral("panel"), QStringLiteral("Snake game. Arrow keys to steer, Escape to close."),
-        "the game", [](const QJsonObject& object) { return object.contains(QStringLiteral("value")); });
-    EXPECT_EQ(current(game), 0);
+        "the game", [](const QJsonObject& object) {
+            return object.value(QStringLiteral("description")).toString().startsWith(QLatin1String("Score "));
+        });
     x.keys({QStringLiteral("Escape")});
 
     act(QStringLiteral("push button"), QStringLiteral("About VEXIL"), QStringLiteral("Press"),

@@ -21,26 +21,19 @@ namespace VexilUI {
 
 namespace {
 
-// The game to assistive technology: a group named for its keys whose value is the score, told as
-// "Score 70, Best 340" and as the number between 0 and the best.
-class SnakeOverlayAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+// The game to assistive technology: a group named for its keys whose description is the score, told as
+// "Score 70, Best 340". Qt's bridge passes only numbers through a value, so the words travel as the
+// description, which a screen reader also speaks as it changes.
+class SnakeOverlayAccessible : public QAccessibleWidget {
 public:
     explicit SnakeOverlayAccessible(SnakeOverlayView* view)
         : QAccessibleWidget(view, QAccessible::Grouping) {}
 
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value) return view()->accessibilityValue();
+        if (t == QAccessible::Description) return view()->accessibilityDescription();
         return QAccessibleWidget::text(t);
     }
-    QVariant currentValue() const override { return view()->accessibleScore(); }
-    void setCurrentValue(const QVariant&) override {} // the game sets its score
-    QVariant maximumValue() const override { return view()->accessibleBest(); }
-    QVariant minimumValue() const override { return 0; }
-    QVariant minimumStepSize() const override { return 0; }
 
 private:
     SnakeOverlayView* view() const { return static_cast<SnakeOverlayView*>(widget()); }
@@ -57,13 +50,16 @@ SnakeOverlayView::SnakeOverlayView(SnakeController* controller, QWidget* parent)
     setAccessibleName(SnakeController::accessibilityText());
 }
 
-void SnakeOverlayView::setAccessibilityValue(const QString& value, int score, int best) {
-    if (value == m_accessibilityValue && score == m_score && best == m_best) return;
+QString SnakeOverlayView::accessibilityDescription() const {
+    return m_over ? QStringLiteral("Game Over. ") + m_accessibilityValue : m_accessibilityValue;
+}
+
+void SnakeOverlayView::setAccessibilityValue(const QString& value, bool over) {
+    if (value == m_accessibilityValue && over == m_over) return;
     m_accessibilityValue = value;
-    m_score = score;
-    m_best = best;
+    m_over = over;
     if (!QAccessible::isActive()) return;
-    QAccessibleValueChangeEvent event(this, score);
+    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&event);
 }
 

@@ -23,11 +23,12 @@ public:
     // Where the card lies in the view.
     QRectF cardRect() const;
     static QRectF cardRect(QSizeF bounds);
-    // "Score 70, Best 340", with its two numbers; set by the controller.
+    // "Score 70, Best 340"; set by the controller, with whether the game is over.
     QString accessibilityValue() const { return m_accessibilityValue; }
-    int accessibleScore() const { return m_score; }
-    int accessibleBest() const { return m_best; }
-    void setAccessibilityValue(const QString& value, int score, int best);
+    // What assistive technologies read as the game's description: the value, after "Game Over. " once the
+    // game has ended. A screen reader speaks each change of it while the game has the focus.
+    QString accessibilityDescription() const;
+    void setAccessibilityValue(const QString& value, bool over);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -50,8 +51,7 @@ private:
     // The control beneath that took a press in the title strip; it gets the rest of that click.
     QPointer<QWidget> m_forwardTarget;
     QString m_accessibilityValue;
-    int m_score = 0;
-    int m_best = 0;
+    bool m_over = false;
 };
 
 } // namespace VexilUI
