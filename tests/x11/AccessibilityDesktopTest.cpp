@@ -447,7 +447,7 @@ TEST_F(AccessibilityDesktop, AnUnfinishedLineIsHeardWhenTheCaretMovesOntoIt) {
     ASSERT_NO_FATAL_FAILURE(listen({QStringLiteral("object:property-change:accessible-name"),
                                     QStringLiteral("object:state-changed:showing")}));
     const QString error = QStringLiteral("Line 1: Expected a value");
-    x.keys({QStringLiteral("Up")});
+    x.keys({QStringLiteral("ctrl+Home"), QStringLiteral("Down"), QStringLiteral("Up")});
     EXPECT_TRUE(waitForEvent([&](const QJsonObject& event) {
         return event.value(QStringLiteral("role")).toString() == QLatin1String("notification") &&
                event.value(QStringLiteral("name")).toString() == error;

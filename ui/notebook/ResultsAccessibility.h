@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace VexilUI {
@@ -22,7 +23,9 @@ class ResultLineAccessible;
 // its message) and placed where the result is drawn, so that a screen reader's review of the window
 // reads every result beside its line. When the caret reaches another line that has a result, the
 // result is handed to onCaretResult to be announced, once: edits of the line announce nothing, so a
-// screen reader does not speak every keystroke's result.
+// screen reader does not speak every keystroke's result. An unfinished line hides its error from the eye
+// while the caret is on it; when the caret reaches such a line by moving (not by typing), the error is
+// announced as a result is, and the line has its object, until the caret leaves or the line is edited.
 //
 // The objects are kept up to date only while something reads them (an assistive technology is active
 // or has asked for them), a moment after a change, so typing pays nothing otherwise.
@@ -45,6 +48,9 @@ public:
     QString caretResult() const;
     // Announces a result the caret reached.
     std::function<void(const QString&)> onCaretResult;
+    // What a line has but does not show while the caret is on it (an unfinished line's error); none
+    // when it shows everything.
+    std::function<std::optional<NotebookTextView::ResultItem>(int line)> unshownResult;
 
     NotebookTextView* view() const { return m_view; }
 
@@ -68,6 +74,8 @@ private:
     bool m_asked = false; // something asked for the objects
     int m_caretLine = -1; // the line whose result was announced last
     bool m_caretMoved = false;
+    quint64 m_editsSeen = 0; // the editor's edits when the caret's line was last looked at
+    int m_revealedLine = -1; // the caret's line, whose unshown result has its object
 };
 
 // One line's result: a virtual object, a child of the column's.
