@@ -521,5 +521,73 @@ TEST_F(AccessibilityDesktop, LeftAndRightFoldAndUnfoldAFolderRow) {
     })) << outline(atspi.heard());
 }
 
+// Smaller things a screen reader hears: "No Matches" in the drawer's search and "Not found" in the find
+// bar as notifications, the find field and the fields' clear buttons named, the Help button never told
+// collapsed, and Settings' fields described by their unit and range.
+TEST_F(AccessibilityDesktop, NoMatchesNotFoundHelpAndSettingsAreHeard) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("6 * 7")}}, {}, sheet1);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    expectObject(QStringLiteral("text"), QStringLiteral("Sheet"), "the sheet", [](const QJsonObject& object) {
+        return AtSpi::hasState(object, QStringLiteral("focused"));
+    });
+    // Names are read as the events come: the bridge tells a name's change only to those listening for it.
+    ASSERT_NO_FATAL_FAILURE(listen({QStringLiteral("object:state-changed:showing"),
+                                    QStringLiteral("object:property-change:accessible-name")}));
+    const auto notice = [](const char* name) {
+        return [name](const QJsonObject& event) {
+            return event.value(QStringLiteral("type")).toString() ==
+                       QLatin1String("object:state-changed:showing") &&
+                   event.value(QStringLiteral("detail1")).toInt() == 1 &&
+                   event.value(QStringLiteral("role")).toString() == QLatin1String("notification") &&
+                   event.value(QStringLiteral("name")).toString() == QLatin1String(name);
+        };
+    };
+    const auto hasClearButton = [](const QJsonObject& field) {
+        return AtSpi::find(field, QStringLiteral("push button"), QStringLiteral("Clear")).has_value();
+    };
+
+    x.keys({QStringLiteral("ctrl+alt+f")});
+    x.type(QStringLiteral("zzz"));
+    EXPECT_TRUE(waitForEvent(notice("No Matches"))) << outline(atspi.heard());
+    expectObject(QStringLiteral("text"), QStringLiteral("Search the Drawer"), "the search's clear button",
+                 hasClearButton);
+    x.keys({QStringLiteral("Escape")});
+
+    x.keys({QStringLiteral("ctrl+f")});
+    expectObject(QStringLiteral("text"), QStringLiteral("Find"), "the find field",
+                 [&](const QJsonObject& object) {
+                     return AtSpi::hasState(object, QStringLiteral("focused")) && hasClearButton(object);
+                 });
+    x.type(QStringLiteral("qqq"));
+    EXPECT_TRUE(waitForEvent(notice("Not found"))) << outline(atspi.heard());
+    x.keys({QStringLiteral("Escape")});
+
+    // The Help button is never told collapsed, as it would stay while Help opens.
+    x.keys({QStringLiteral("ctrl+question")});
+    expectObject(QStringLiteral("text"), QStringLiteral("Help"), "Help", [](const QJsonObject& object) {
+        return AtSpi::hasState(object, QStringLiteral("focused"));
+    });
+    const std::optional<QJsonObject> tree = atspi.tree();
+    ASSERT_TRUE(tree);
+    const std::optional<QJsonObject> button =
+        AtSpi::find(*tree, QStringLiteral("push button"), QStringLiteral("Help"));
+    ASSERT_TRUE(button) << AtSpi::outline(*tree).toStdString();
+    EXPECT_FALSE(AtSpi::hasState(*button, QStringLiteral("collapsed")) ||
+                 AtSpi::hasState(*button, QStringLiteral("expandable")))
+        << AtSpi::outline(*button).toStdString();
+    x.keys({QStringLiteral("Escape")});
+
+    x.keys({QStringLiteral("ctrl+comma")});
+    for (const auto& [field, description] : {std::pair{"Text Size:", "pt (11 to 30)"},
+                                             std::pair{"Max Decimal Places:", "(0 to 12, display only)"},
+                                             std::pair{"CSS em/rem Base:", "px (8 to 96)"}})
+        expectObject(QStringLiteral("spin button"), QString::fromUtf8(field), field,
+                     [&](const QJsonObject& object) {
+                         return object.value(QStringLiteral("description")).toString() ==
+                                QString::fromUtf8(description);
+                     });
+    x.keys({QStringLiteral("Escape")});
+}
+
 } // namespace
 } // namespace accessibility_desktop

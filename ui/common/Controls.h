@@ -81,6 +81,19 @@ private:
     qsizetype m_keptTail = 0;
 };
 
+// A label that assistive technologies take for a notification: a screen reader speaks its text as it shows,
+// and again when it is announced ("No Matches", "Not found").
+class NoticeLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit NoticeLabel(const QString& text = {}, QWidget* parent = nullptr);
+    // Speaks the text it shows now.
+    void announce();
+};
+
+// Names the clear button a line edit shows (Qt's has no name): a screen reader says "Clear, push button".
+void nameClearButton(QWidget* lineEdit);
+
 // A borderless text button of the status row with a pointing-hand cursor; dimmed while disabled.
 class StatusButton : public QAbstractButton {
     Q_OBJECT

@@ -301,6 +301,7 @@ void PagesController::build() {
     m_searchField->setFont(Theme::systemFont(13));
     m_searchField->setClearButtonEnabled(true);
     m_searchField->setAccessibleName(QStringLiteral("Search the Drawer"));
+    nameClearButton(m_searchField);
     m_searchField->installEventFilter(this);
     connect(m_searchField, &QLineEdit::textChanged, this, [this] { applySearch(); });
 
@@ -380,7 +381,7 @@ void PagesController::build() {
     m_contextMenu = new QMenu(m_table);
     connect(m_table, &QWidget::customContextMenuRequested, this, &PagesController::showContextMenu);
 
-    m_noMatchesLabel = new QLabel(QStringLiteral("No Matches"), m_view);
+    m_noMatchesLabel = new NoticeLabel(QStringLiteral("No Matches"), m_view);
     m_noMatchesLabel->setFont(Theme::systemFont(12));
     m_noMatchesLabel->setAlignment(Qt::AlignCenter);
     {
@@ -536,7 +537,11 @@ QList<PagesController::Row> PagesController::buildRows() {
 void PagesController::reload(bool scroll) {
     m_reloading = true;
     m_model->resetRows([&] { m_rows = buildRows(); });
-    m_noMatchesLabel->setVisible(!m_query.isEmpty() && m_rows.isEmpty());
+    const bool noMatches = !m_query.isEmpty() && m_rows.isEmpty();
+    if (noMatches == m_noMatchesLabel->isHidden()) {
+        m_noMatchesLabel->setVisible(noMatches);
+        m_noMatchesLabel->announce();
+    }
     const auto& selected = library.selectedID();
     const std::optional<int> row = selected ? rowOfPage(*selected) : std::nullopt;
     const std::optional<QString> folder = std::exchange(m_currentFolder, std::nullopt);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/Controls.h"
 #include "ui/sidebar/SidebarCells.h"
 #include "ui/storage/PageLibrary.h"
 
@@ -263,7 +264,7 @@ private:
     StatusButton* m_addGroupButton = nullptr;
     QList<Row> m_rows;
     QLineEdit* m_searchField = nullptr;
-    QLabel* m_noMatchesLabel = nullptr;
+    NoticeLabel* m_noMatchesLabel = nullptr;
     QMenu* m_contextMenu = nullptr;
     QString m_query;
     qreal m_headerTop = 40;

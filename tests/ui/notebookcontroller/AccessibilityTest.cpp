@@ -6,6 +6,7 @@
 #include "ui/notebook/SaveLabel.h"
 
 #include <QAccessible>
+#include <QDir>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -208,8 +209,8 @@ TEST_F(AccessibilityTest, AnUnfinishedLineIsHeardWhenTheCaretMovesOntoIt) {
     EXPECT_EQ(names(), QStringList{QStringLiteral("Line 1: 42")}) << "typed again, the error hides";
 }
 
-// Copy feedback and a failed save show in the save label, a status bar, and are announced through the
-// notification inside it, which goes with the message.
+// Copy feedback, a failed save and the save that recovers show in the save label, a status bar, and are
+// announced through the notification inside it, which goes with the message.
 TEST_F(AccessibilityTest, CopyFeedbackAndSaveFailuresAreAnnounced) {
     show();
     load(QStringLiteral("6 * 7"));
@@ -234,6 +235,13 @@ TEST_F(AccessibilityTest, CopyFeedbackAndSaveFailuresAreAnnounced) {
     blocked->flush();
     EXPECT_EQ(announced(), QStringLiteral("Not saved: Not a directory"));
     EXPECT_EQ(status->text(QAccessible::Name), QStringLiteral("Not saved: Not a directory"));
+
+    // The save that recovers is heard too, so the failure is not the last word.
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("plain"))));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("plain")));
+    blocked->flush();
+    EXPECT_EQ(status->text(QAccessible::Name), QStringLiteral("Saved"));
+    EXPECT_EQ(announced(), QStringLiteral("Saved"));
 }
 
 } // namespace
