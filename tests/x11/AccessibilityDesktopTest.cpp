@@ -458,7 +458,8 @@ TEST_F(AccessibilityDesktop, AnUnfinishedLineIsHeardWhenTheCaretMovesOntoIt) {
                  });
 }
 
-// The game card's description holds its score and best, and says when the game is over.
+// The game card's description holds its score and best, says when the game is over, and is announced as
+// it changes.
 TEST_F(AccessibilityDesktop, TheGameCardDescribesItsScore) {
     x.seed({{sheet1, QStringLiteral("Sheet 1"), QString()}}, {}, sheet1);
     ASSERT_NO_FATAL_FAILURE(launch());
@@ -467,13 +468,19 @@ TEST_F(AccessibilityDesktop, TheGameCardDescribesItsScore) {
     expectObject(QStringLiteral("panel"), name, "the game", [](const QJsonObject& object) {
         return object.value(QStringLiteral("description")).toString() == QLatin1String("Score 0, Best 0");
     });
-    // Straight on into the wall.
+    // Straight on into the wall: the end is announced, as every change of the description is.
+    ASSERT_NO_FATAL_FAILURE(listen({QStringLiteral("object:state-changed:showing"),
+                                    QStringLiteral("object:property-change:accessible-name")}));
     x.keys({QStringLiteral("Up")});
     expectObject(QStringLiteral("panel"), name, "the game over", [](const QJsonObject& object) {
         const QString description = object.value(QStringLiteral("description")).toString();
         return description.startsWith(QLatin1String("Game Over")) &&
                description.contains(QLatin1String("Score "));
     });
+    EXPECT_TRUE(waitForEvent([](const QJsonObject& event) {
+        return event.value(QStringLiteral("role")).toString() == QLatin1String("notification") &&
+               event.value(QStringLiteral("name")).toString().startsWith(QLatin1String("Game Over. Score "));
+    })) << outline(atspi.heard());
     x.keys({QStringLiteral("Escape")});
 }
 

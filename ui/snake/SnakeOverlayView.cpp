@@ -1,5 +1,6 @@
 #include "ui/snake/SnakeOverlayView.h"
 
+#include "ui/common/AccessibleNotice.h"
 #include "ui/common/Controls.h"
 #include "ui/common/Theme.h"
 #include "ui/snake/SnakeArt.h"
@@ -22,8 +23,8 @@ namespace VexilUI {
 namespace {
 
 // The game to assistive technology: a group named for its keys whose description is the score, told as
-// "Score 70, Best 340". Qt's bridge passes only numbers through a value, so the words travel as the
-// description, which a screen reader also speaks as it changes.
+// "Score 70, Best 340" (Qt's bridge passes only numbers through a value). Its changes are announced
+// through a notification inside it, its last child.
 class SnakeOverlayAccessible : public QAccessibleWidget {
 public:
     explicit SnakeOverlayAccessible(SnakeOverlayView* view)
@@ -33,6 +34,15 @@ public:
         if (t == QAccessible::Value) return view()->accessibilityValue();
         if (t == QAccessible::Description) return view()->accessibilityDescription();
         return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return QAccessibleWidget::childCount() + (view()->notice() ? 1 : 0); }
+    QAccessibleInterface* child(int index) const override {
+        if (view()->notice() && index == QAccessibleWidget::childCount()) return view()->notice();
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (child && child == view()->notice()) return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(child);
     }
 
 private:
@@ -54,13 +64,23 @@ QString SnakeOverlayView::accessibilityDescription() const {
     return m_over ? QStringLiteral("Game Over. ") + m_accessibilityValue : m_accessibilityValue;
 }
 
+SnakeOverlayView::~SnakeOverlayView() {
+    if (m_notice) m_notice->release();
+}
+
+QAccessibleInterface* SnakeOverlayView::notice() const {
+    return m_notice;
+}
+
 void SnakeOverlayView::setAccessibilityValue(const QString& value, bool over) {
     if (value == m_accessibilityValue && over == m_over) return;
+    // The first value is read with the game as it takes the focus; each change after is announced.
+    const bool change = !m_accessibilityValue.isEmpty();
     m_accessibilityValue = value;
     m_over = over;
-    if (!QAccessible::isActive()) return;
-    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&event);
+    if (!change || !QAccessible::isActive()) return;
+    if (!m_notice) m_notice = AccessibleNotice::make(this, [this] { return accessibilityDescription(); });
+    m_notice->announce();
 }
 
 QRectF SnakeOverlayView::cardRect(QSizeF bounds) {

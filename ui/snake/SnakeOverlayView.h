@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QAccessible>
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
 namespace VexilUI {
 
+class AccessibleNotice;
 class SnakeController;
 
 // Lies over the whole notebook while the game shows: dims the sheet, draws the card holding the game,
@@ -18,6 +20,7 @@ public:
     static constexpr int titlebarHeight = 28;
 
     explicit SnakeOverlayView(SnakeController* controller, QWidget* parent = nullptr);
+    ~SnakeOverlayView() override;
 
     SnakeController* controller() const { return m_controller; }
     // Where the card lies in the view.
@@ -26,9 +29,11 @@ public:
     // "Score 70, Best 340"; set by the controller, with whether the game is over.
     QString accessibilityValue() const { return m_accessibilityValue; }
     // What assistive technologies read as the game's description: the value, after "Game Over. " once the
-    // game has ended. A screen reader speaks each change of it while the game has the focus.
+    // game has ended. Each change of it is announced.
     QString accessibilityDescription() const;
     void setAccessibilityValue(const QString& value, bool over);
+    // The notification the changes are announced through, once one was.
+    QAccessibleInterface* notice() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -52,6 +57,7 @@ private:
     QPointer<QWidget> m_forwardTarget;
     QString m_accessibilityValue;
     bool m_over = false;
+    AccessibleNotice* m_notice = nullptr; // Qt's accessibility holds it; let go with the view
 };
 
 } // namespace VexilUI
