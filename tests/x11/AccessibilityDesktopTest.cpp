@@ -88,6 +88,24 @@ protected:
             },
             timeoutMs);
     }
+    // Waits until the object with that role and name has the focus.
+    void expectFocus(const QString& role, const QString& name, const char* step) {
+        expectObject(role, name, step, [](const QJsonObject& object) {
+            return AtSpi::hasState(object, QStringLiteral("focused"));
+        });
+    }
+    // Listens for notifications as they show. Their names are read as the events come, and the bridge tells
+    // a name's change only to those listening for it.
+    void listenForNotices() {
+        listen({QStringLiteral("object:state-changed:showing"),
+                QStringLiteral("object:property-change:accessible-name")});
+    }
+    // A notification heard with a name the predicate takes.
+    static bool isNotice(const QJsonObject& event, const std::function<bool(const QString&)>& name) {
+        return event.value(QStringLiteral("role")).toString() == QLatin1String("notification") &&
+               name(event.value(QStringLiteral("name")).toString());
+    }
+
     // The focus events heard from the index on, once no new one came for a while.
     QList<QJsonObject> settledFocusEvents(qsizetype from = 0) {
         qsizetype count = atspi.heard().size();
@@ -221,9 +239,7 @@ TEST_F(AccessibilityDesktop, HelpFromTheKeyboardAndTheRowReachedFromTheSearchHav
 TEST_F(AccessibilityDesktop, TheFocusIsToldAsHelpOpensAndAsAMenuCloses) {
     x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("6 * 7")}}, {}, sheet1);
     ASSERT_NO_FATAL_FAILURE(launch());
-    expectObject(QStringLiteral("text"), QStringLiteral("Sheet"), "the sheet", [](const QJsonObject& object) {
-        return AtSpi::hasState(object, QStringLiteral("focused"));
-    });
+    expectFocus(QStringLiteral("text"), QStringLiteral("Sheet"), "the sheet");
     QString error;
     ASSERT_TRUE(atspi.listen(
         {QStringLiteral("object:state-changed:focused"), QStringLiteral("object:text-caret-moved")}, &error))
@@ -328,9 +344,7 @@ TEST_F(AccessibilityDesktop, FocusEventsComeOnlyFromWhatHasTheKeys) {
             {sheet2, QStringLiteral("Sheet 2"), QString()}},
            {}, sheet1);
     ASSERT_NO_FATAL_FAILURE(launch());
-    expectObject(QStringLiteral("text"), QStringLiteral("Sheet"), "the sheet", [](const QJsonObject& object) {
-        return AtSpi::hasState(object, QStringLiteral("focused"));
-    });
+    expectFocus(QStringLiteral("text"), QStringLiteral("Sheet"), "the sheet");
     ASSERT_NO_FATAL_FAILURE(listen({QStringLiteral("object:state-changed:focused")}));
     const auto rowFocus = [](const QJsonObject& event) {
         return isFocusOf(event, QStringLiteral("list item"));
@@ -373,8 +387,7 @@ TEST_F(AccessibilityDesktop, FocusEventsComeOnlyFromWhatHasTheKeys) {
     EXPECT_TRUE(std::none_of(focus.begin(), focus.end(), rowFocus)) << outline(focus);
 
     x.keys({QStringLiteral("Escape"), QStringLiteral("ctrl+comma")});
-    expectObject(QStringLiteral("spin button"), QStringLiteral("Text Size:"), "Settings",
-                 [](const QJsonObject& o) { return AtSpi::hasState(o, QStringLiteral("focused")); });
+    expectFocus(QStringLiteral("spin button"), QStringLiteral("Text Size:"), "Settings");
     const QString folders = QStringLiteral("Organise Sheets in Folders");
     const auto checkBoxFocused = [&] {
         const std::optional<QJsonObject> read = atspi.tree();
@@ -441,16 +454,12 @@ TEST_F(AccessibilityDesktop, MenusAreToldAsTheKeysMoveBetweenThem) {
 TEST_F(AccessibilityDesktop, AnUnfinishedLineIsHeardWhenTheCaretMovesOntoIt) {
     x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("12 +\n2 * 3")}}, {}, sheet1);
     ASSERT_NO_FATAL_FAILURE(launch());
-    expectObject(QStringLiteral("text"), QStringLiteral("Sheet"), "the sheet", [](const QJsonObject& object) {
-        return AtSpi::hasState(object, QStringLiteral("focused"));
-    });
-    ASSERT_NO_FATAL_FAILURE(listen({QStringLiteral("object:property-change:accessible-name"),
-                                    QStringLiteral("object:state-changed:showing")}));
+    expectFocus(QStringLiteral("text"), QStringLiteral("Sheet"), "the sheet");
+    ASSERT_NO_FATAL_FAILURE(listenForNotices());
     const QString error = QStringLiteral("Line 1: Expected a value");
     x.keys({QStringLiteral("ctrl+Home"), QStringLiteral("Down"), QStringLiteral("Up")});
     EXPECT_TRUE(waitForEvent([&](const QJsonObject& event) {
-        return event.value(QStringLiteral("role")).toString() == QLatin1String("notification") &&
-               event.value(QStringLiteral("name")).toString() == error;
+        return isNotice(event, [&](const QString& name) { return name == error; });
     })) << outline(atspi.heard());
     expectObject(QStringLiteral("panel"), QStringLiteral("Results"), "the error among the results",
                  [&](const QJsonObject& group) {
@@ -469,8 +478,7 @@ TEST_F(AccessibilityDesktop, TheGameCardDescribesItsScore) {
         return object.value(QStringLiteral("description")).toString() == QLatin1String("Score 0, Best 0");
     });
     // Straight on into the wall: the end is announced, as every change of the description is.
-    ASSERT_NO_FATAL_FAILURE(listen({QStringLiteral("object:state-changed:showing"),
-                                    QStringLiteral("object:property-change:accessible-name")}));
+    ASSERT_NO_FATAL_FAILURE(listenForNotices());
     x.keys({QStringLiteral("Up")});
     expectObject(QStringLiteral("panel"), name, "the game over", [](const QJsonObject& object) {
         const QString description = object.value(QStringLiteral("description")).toString();
@@ -478,8 +486,8 @@ TEST_F(AccessibilityDesktop, TheGameCardDescribesItsScore) {
                description.contains(QLatin1String("Score "));
     });
     EXPECT_TRUE(waitForEvent([](const QJsonObject& event) {
-        return event.value(QStringLiteral("role")).toString() == QLatin1String("notification") &&
-               event.value(QStringLiteral("name")).toString().startsWith(QLatin1String("Game Over. Score "));
+        return isNotice(
+            event, [](const QString& name) { return name.startsWith(QLatin1String("Game Over. Score ")); });
     })) << outline(atspi.heard());
     x.keys({QStringLiteral("Escape")});
 }
@@ -518,9 +526,7 @@ TEST_F(AccessibilityDesktop, LeftAndRightFoldAndUnfoldAFolderRow) {
 
     // Into the sheet and back: Shift+Tab names the row it reaches.
     x.keys({QStringLiteral("Down"), QStringLiteral("Return")});
-    expectObject(QStringLiteral("text"), QStringLiteral("Sheet"), "the sheet", [](const QJsonObject& object) {
-        return AtSpi::hasState(object, QStringLiteral("focused"));
-    });
+    expectFocus(QStringLiteral("text"), QStringLiteral("Sheet"), "the sheet");
     ASSERT_NO_FATAL_FAILURE(listen({QStringLiteral("object:state-changed:focused")}));
     x.keys({QStringLiteral("shift+Tab")});
     EXPECT_TRUE(waitForEvent([](const QJsonObject& event) {
@@ -534,19 +540,13 @@ TEST_F(AccessibilityDesktop, LeftAndRightFoldAndUnfoldAFolderRow) {
 TEST_F(AccessibilityDesktop, NoMatchesNotFoundHelpAndSettingsAreHeard) {
     x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("6 * 7")}}, {}, sheet1);
     ASSERT_NO_FATAL_FAILURE(launch());
-    expectObject(QStringLiteral("text"), QStringLiteral("Sheet"), "the sheet", [](const QJsonObject& object) {
-        return AtSpi::hasState(object, QStringLiteral("focused"));
-    });
-    // Names are read as the events come: the bridge tells a name's change only to those listening for it.
-    ASSERT_NO_FATAL_FAILURE(listen({QStringLiteral("object:state-changed:showing"),
-                                    QStringLiteral("object:property-change:accessible-name")}));
+    expectFocus(QStringLiteral("text"), QStringLiteral("Sheet"), "the sheet");
+    ASSERT_NO_FATAL_FAILURE(listenForNotices());
+    // Shown, not gone.
     const auto notice = [](const char* name) {
         return [name](const QJsonObject& event) {
-            return event.value(QStringLiteral("type")).toString() ==
-                       QLatin1String("object:state-changed:showing") &&
-                   event.value(QStringLiteral("detail1")).toInt() == 1 &&
-                   event.value(QStringLiteral("role")).toString() == QLatin1String("notification") &&
-                   event.value(QStringLiteral("name")).toString() == QLatin1String(name);
+            return event.value(QStringLiteral("detail1")).toInt() == 1 &&
+                   isNotice(event, [&](const QString& heard) { return heard == QLatin1String(name); });
         };
     };
     const auto hasClearButton = [](const QJsonObject& field) {
@@ -571,9 +571,7 @@ TEST_F(AccessibilityDesktop, NoMatchesNotFoundHelpAndSettingsAreHeard) {
 
     // The Help button is never told collapsed, as it would stay while Help opens.
     x.keys({QStringLiteral("ctrl+question")});
-    expectObject(QStringLiteral("text"), QStringLiteral("Help"), "Help", [](const QJsonObject& object) {
-        return AtSpi::hasState(object, QStringLiteral("focused"));
-    });
+    expectFocus(QStringLiteral("text"), QStringLiteral("Help"), "Help");
     const std::optional<QJsonObject> tree = atspi.tree();
     ASSERT_TRUE(tree);
     const std::optional<QJsonObject> button =

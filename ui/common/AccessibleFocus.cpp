@@ -38,8 +38,16 @@ bool hasTheKeys(QAccessibleEvent* event) {
 
 void passOn(QAccessibleEvent* event);
 
+// A caret moved in a text without the keys is taken by a screen reader for the focus arriving there, ahead
+// of the focus event, which then goes unspoken: a name field filled in before it takes the focus would be
+// read as its text alone.
+bool isFocusLike(QAccessible::Event type) {
+    return type == QAccessible::Focus || type == QAccessible::TextCaretMoved ||
+           type == QAccessible::TextSelectionChanged;
+}
+
 void filter(QAccessibleEvent* event) {
-    if (event->type() == QAccessible::Focus && !g_announcing && !hasTheKeys(event)) return;
+    if (isFocusLike(event->type()) && !g_announcing && !hasTheKeys(event)) return;
     passOn(event);
 }
 

@@ -1,7 +1,5 @@
 #include "ui/common/AccessibleNotice.h"
 
-#include "ui/common/Controls.h"
-
 namespace VexilUI {
 
 AccessibleNotice::AccessibleNotice(QWidget* owner, std::function<QString()> message)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/Controls.h"
+
 #include <QAccessible>
 #include <QPointer>
 #include <QString>
@@ -13,7 +15,7 @@ namespace VexilUI {
 // whatever has the focus. Qt's bridge passes a changed name on with its words but a changed description
 // without them, so what is to be heard goes through one of these. The owner's own accessible object lists
 // it as its last child while it exists.
-class AccessibleNotice : public QAccessibleInterface {
+class AccessibleNotice : public LeafAccessible {
 public:
     // Made and registered with Qt's accessibility, which holds it; release() lets it go.
     static AccessibleNotice* make(QWidget* owner, std::function<QString()> message);
@@ -22,15 +24,9 @@ public:
     void announce();
 
     bool isValid() const override { return !m_owner.isNull(); }
-    QObject* object() const override { return nullptr; }
     QWindow* window() const override;
     QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::Notification; }
     QAccessible::State state() const override;

@@ -31,6 +31,18 @@ QAccessibleInterface* accessibleFactoryOf(const QString&, QObject* object) {
 template <class View, class Accessible> void installAccessibleFactoryOf() {
     QAccessible::installFactory(accessibleFactoryOf<View, Accessible>);
 }
+// An accessible object with no QObject and no children of its own (a row, a result, a notification): what
+// such objects answer alike.
+class LeafAccessible : public QAccessibleInterface {
+public:
+    QObject* object() const override { return nullptr; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    void setText(QAccessible::Text, const QString&) override {}
+};
+
 // Tells assistive technologies of an event of an accessible object (one without a QObject of its own too).
 void notifyAccessible(QAccessibleInterface* object, QAccessible::Event type);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/Controls.h"
 #include "ui/notebook/NotebookTextView.h"
 
 #include <QAccessible>
@@ -79,7 +80,7 @@ private:
 };
 
 // One line's result: a virtual object, a child of the column's.
-class ResultLineAccessible : public QAccessibleInterface {
+class ResultLineAccessible : public LeafAccessible {
 public:
     ResultLineAccessible(ResultsAccessibility* column, int line, const QString& name, const QRectF& rect);
 
@@ -92,15 +93,9 @@ public:
     void detach() { m_column = nullptr; }
 
     bool isValid() const override;
-    QObject* object() const override { return nullptr; }
     QWindow* window() const override;
     QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::StaticText; }
     QAccessible::State state() const override;

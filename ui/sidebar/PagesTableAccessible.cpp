@@ -15,14 +15,13 @@ namespace VexilUI {
 
 namespace {
 
-class PagesRowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class PagesRowAccessible : public LeafAccessible, public QAccessibleActionInterface {
 public:
     PagesRowAccessible(PagesTable* table, int row) : m_table(table), m_row(row) {}
 
     bool isValid() const override {
         return m_table && m_table->model() && m_row < m_table->model()->rowCount(m_table->rootIndex());
     }
-    QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_table ? m_table->window()->windowHandle() : nullptr; }
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
@@ -30,10 +29,6 @@ public:
     }
 
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_table); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
 
     QString text(QAccessible::Text t) const override {
         if (!isValid()) return {};
@@ -44,7 +39,6 @@ public:
         if (t == QAccessible::Description) return index().data(Qt::AccessibleDescriptionRole).toString();
         return {};
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         if (!isValid()) return {};
         const QRect local = m_table->visualRect(index());
