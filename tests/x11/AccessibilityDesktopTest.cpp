@@ -457,14 +457,19 @@ TEST_F(AccessibilityDesktop, AnUnfinishedLineIsHeardWhenTheCaretMovesOntoIt) {
     expectFocus(QStringLiteral("text"), QStringLiteral("Sheet"), "the sheet");
     ASSERT_NO_FATAL_FAILURE(listenForNotices());
     const QString error = QStringLiteral("Line 1: Expected a value");
-    x.keys({QStringLiteral("ctrl+Home"), QStringLiteral("Down"), QStringLiteral("Up")});
+    const auto holdsTheError = [&](const QJsonObject& group) {
+        return AtSpi::find(group, QStringLiteral("label"), error).has_value();
+    };
+    // Below the line its error shows; moved onto it, the caret hears it.
+    x.keys({QStringLiteral("ctrl+End")});
+    expectObject(QStringLiteral("panel"), QStringLiteral("Results"), "the caret below the line",
+                 holdsTheError);
+    x.keys({QStringLiteral("Up")});
     EXPECT_TRUE(waitForEvent([&](const QJsonObject& event) {
         return isNotice(event, [&](const QString& name) { return name == error; });
     })) << outline(atspi.heard());
     expectObject(QStringLiteral("panel"), QStringLiteral("Results"), "the error among the results",
-                 [&](const QJsonObject& group) {
-                     return AtSpi::find(group, QStringLiteral("label"), error).has_value();
-                 });
+                 holdsTheError);
 }
 
 // The game card's description holds its score and best, says when the game is over, and is announced as

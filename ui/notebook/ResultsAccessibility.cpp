@@ -110,6 +110,7 @@ ResultsAccessibility::ResultsAccessibility(NotebookTextView* view, QWidget* pare
         m_stale = true;
         scheduleRefresh();
     });
+    connect(view, &NotebookTextView::textWillLayout, this, [this] { m_edited = true; });
     connect(view, &NotebookTextView::selectionDidChange, this, &ResultsAccessibility::caretMayHaveMoved);
 }
 
@@ -231,15 +232,15 @@ void ResultsAccessibility::clear() {
 }
 
 void ResultsAccessibility::caretMayHaveMoved() {
+    // A user's edit comes before the caret move it makes.
+    const bool edited = std::exchange(m_edited, false);
     if (!m_view || !isRead()) return;
     if (caretLineOf(*m_view) == m_caretLine) {
-        // Typing within the line: its unshown result hides again, and the line the caret moves to next
-        // is reached by moving unless typed again.
-        if (m_caretMoved || m_view->editCount() == m_editsSeen) return;
-        m_editsSeen = m_view->editCount();
-        if (std::exchange(m_revealedLine, -1) >= 0) resultsDidChange();
+        // Typing within the line: its unshown result hides again.
+        if (edited && !m_caretMoved && std::exchange(m_revealedLine, -1) >= 0) resultsDidChange();
         return;
     }
+    m_reachedByTyping = edited;
     m_caretMoved = true;
     m_refreshTimer.start();
 }
@@ -259,8 +260,8 @@ void ResultsAccessibility::announceCaretLine() {
     m_caretMoved = false;
     if (!m_view) return;
     const int line = caretLineOf(*m_view);
-    // An edit comes before the caret move it makes: a line reached by typing keeps its error unshown.
-    const bool typed = std::exchange(m_editsSeen, m_view->editCount()) != m_view->editCount();
+    // A line reached by typing keeps its error unshown.
+    const bool typed = m_reachedByTyping;
     if (line == m_caretLine) return;
     m_caretLine = line;
     const int revealed = !typed && unshownResult && unshownResult(line) ? line : -1;

@@ -75,8 +75,9 @@ private:
     bool m_asked = false; // something asked for the objects
     int m_caretLine = -1; // the line whose result was announced last
     bool m_caretMoved = false;
-    quint64 m_editsSeen = 0; // the editor's edits when the caret's line was last looked at
-    int m_revealedLine = -1; // the caret's line, whose unshown result has its object
+    bool m_edited = false;          // a user's edit came since the caret last moved
+    bool m_reachedByTyping = false; // the caret's line changed with an edit
+    int m_revealedLine = -1;        // the caret's line, whose unshown result has its object
 };
 
 // One line's result: a virtual object, a child of the column's.
