@@ -1,5 +1,6 @@
 // The program entry: reads the command line once and takes one of three roads: render a snapshot, render
 // the preview set, or run the application.
+#include "ui/common/AccessibleFocus.h"
 #include "ui/selfcheck/ShortcutCheck.h"
 #include "ui/selfcheck/Snapshot.h"
 #include "ui/shell/AboutWindow.h"
@@ -197,6 +198,7 @@ int main(int argc, char** argv) {
     QApplication app(qtArgc, qtArgv);
     QCoreApplication::setApplicationName(QStringLiteral("Vexil"));
     applyAppStyle();
+    keepAccessibleFocusWithTheKeys();
 
     switch (road.road) {
     case CommandLine::Road::Snapshot:

@@ -4,12 +4,11 @@
 #include "AtSpi.h"
 #include "DesktopFixture.h"
 
+#include <QFile>
 #include <QImage>
 #include <QJsonDocument>
-#include <gtest/gtest.h>
-
-#include <QFile>
 #include <QThread>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -63,6 +62,69 @@ protected:
             << action.toStdString() << " " << error.toStdString();
     }
 
+    // A focus event naming an object with that role (and that name, unless empty).
+    static bool isFocusOf(const QJsonObject& event, const QString& role, const QString& name = {}) {
+        return event.value(QStringLiteral("type")).toString() ==
+                   QLatin1String("object:state-changed:focused") &&
+               event.value(QStringLiteral("detail1")).toInt() == 1 &&
+               event.value(QStringLiteral("role")).toString() == role &&
+               (name.isEmpty() || event.value(QStringLiteral("name")).toString() == name);
+    }
+    static std::string outline(const QList<QJsonObject>& events) {
+        std::string out;
+        for (const QJsonObject& event : events)
+            out += QJsonDocument(event).toJson(QJsonDocument::Compact).toStdString() + "\n";
+        return out;
+    }
+    void listen(const QStringList& events) {
+        QString error;
+        ASSERT_TRUE(atspi.listen(events, &error)) << error.toStdString();
+    }
+    // Waits until an event heard from the index on is taken; the events heard, for a failure's message.
+    bool waitForEvent(const std::function<bool(const QJsonObject&)>& take, qsizetype from = 0,
+                      int timeoutMs = uiTimeoutMs) {
+        return XSession::waitFor(
+            [&] {
+                const QList<QJsonObject> heard = atspi.heard();
+                return std::any_of(heard.begin() + std::min(from, heard.size()), heard.end(), take);
+            },
+            timeoutMs);
+    }
+    // Waits until the object with that role and name has the focus.
+    void expectFocus(const QString& role, const QString& name, const char* step) {
+        expectObject(role, name, step, [](const QJsonObject& object) {
+            return AtSpi::hasState(object, QStringLiteral("focused"));
+        });
+    }
+    // Listens for notifications as they show. Their names are read as the events come, and the bridge tells
+    // a name's change only to those listening for it.
+    void listenForNotices() {
+        listen({QStringLiteral("object:state-changed:showing"),
+                QStringLiteral("object:property-change:accessible-name")});
+    }
+    // A notification heard with a name the predicate takes.
+    static bool isNotice(const QJsonObject& event, const std::function<bool(const QString&)>& name) {
+        return event.value(QStringLiteral("role")).toString() == QLatin1String("notification") &&
+               name(event.value(QStringLiteral("name")).toString());
+    }
+
+    // The focus events heard from the index on, once no new one came for a while.
+    QList<QJsonObject> settledFocusEvents(qsizetype from = 0) {
+        qsizetype count = atspi.heard().size();
+        for (int round = 0; round < 20; ++round) {
+            QThread::msleep(700);
+            if (std::exchange(count, atspi.heard().size()) == count) break;
+        }
+        QList<QJsonObject> focus;
+        const QList<QJsonObject> heard = atspi.heard();
+        for (qsizetype i = std::min(from, heard.size()); i < heard.size(); ++i)
+            if (heard[i].value(QStringLiteral("detail1")).toInt() == 1 &&
+                heard[i].value(QStringLiteral("type")).toString() ==
+                    QLatin1String("object:state-changed:focused"))
+                focus.append(heard[i]);
+        return focus;
+    }
+
     static double current(const QJsonObject& object) {
         return object.value(QStringLiteral("value"))[QStringLiteral("current")].toDouble(-1);
     }
@@ -71,7 +133,7 @@ protected:
 };
 
 // The drawer: a folder's row is expandable and collapsed. Settings: each number is a spin button named by
-// its label and holding its value, which the arrows step. The game: a panel whose value is the score.
+// its label and holding its value, which the arrows step. The game: a panel described by its score.
 // About: its icon is a button whose Press action plays the GIF in a pop-up that shows on the screen and
 // in the tree.
 TEST_F(AccessibilityDesktop, DrawerSettingsTheGameAndTheAboutIconAreReadAndUsedThroughTheTree) {
@@ -81,8 +143,8 @@ TEST_F(AccessibilityDesktop, DrawerSettingsTheGameAndTheAboutIconAreReadAndUsedT
     ASSERT_NO_FATAL_FAILURE(launch());
     expectObject(QStringLiteral("push button"), QStringLiteral("About VEXIL"), "main window in the tree");
 
-    const QJsonObject folder = expectObject(
-        QStringLiteral("list item"), QStringLiteral("Travel folder, 1 sheet, collapsed"), "folder row");
+    const QJsonObject folder =
+        expectObject(QStringLiteral("list item"), QStringLiteral("Travel folder, 1 sheet"), "folder row");
     EXPECT_TRUE(AtSpi::hasState(folder, QStringLiteral("expandable")));
     EXPECT_TRUE(AtSpi::hasState(folder, QStringLiteral("collapsed")));
     EXPECT_FALSE(AtSpi::hasState(folder, QStringLiteral("expanded")));
@@ -110,10 +172,11 @@ TEST_F(AccessibilityDesktop, DrawerSettingsTheGameAndTheAboutIconAreReadAndUsedT
         << "Escape left Settings in front";
 
     act(QStringLiteral("label"), QStringLiteral("VEXIL"), QStringLiteral("Play Snake"), "wordmark");
-    const QJsonObject game = expectObject(
+    expectObject(
         QStringLiteral("panel"), QStringLiteral("Snake game. Arrow keys to steer, Escape to close."),
-        "the game", [](const QJsonObject& object) { return object.contains(QStringLiteral("value")); });
-    EXPECT_EQ(current(game), 0);
+        "the game", [](const QJsonObject& object) {
+            return object.value(QStringLiteral("description")).toString().startsWith(QLatin1String("Score "));
+        });
     x.keys({QStringLiteral("Escape")});
 
     act(QStringLiteral("push button"), QStringLiteral("About VEXIL"), QStringLiteral("Press"),
@@ -178,9 +241,7 @@ TEST_F(AccessibilityDesktop, HelpFromTheKeyboardAndTheRowReachedFromTheSearchHav
 TEST_F(AccessibilityDesktop, TheFocusIsToldAsHelpOpensAndAsAMenuCloses) {
     x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("6 * 7")}}, {}, sheet1);
     ASSERT_NO_FATAL_FAILURE(launch());
-    expectObject(QStringLiteral("text"), QStringLiteral("Sheet"), "the sheet", [](const QJsonObject& object) {
-        return AtSpi::hasState(object, QStringLiteral("focused"));
-    });
+    expectFocus(QStringLiteral("text"), QStringLiteral("Sheet"), "the sheet");
     QString error;
     ASSERT_TRUE(atspi.listen(
         {QStringLiteral("object:state-changed:focused"), QStringLiteral("object:text-caret-moved")}, &error))
@@ -299,6 +360,270 @@ TEST_F(AccessibilityDesktop, ASheetMadeReadOnlyIsKeptAsItIsAndSaysWhy) {
     struct stat st {};
     ASSERT_EQ(::stat(path.constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+// A screen reader speaks what the focus events name. They come only from what has the keys: a new sheet
+// named with Return and typed into ends on the sheet's text whatever the drawer rebuilds meanwhile, and no
+// row claims the focus; typing in the drawer's search and turning folders off in Settings rebuild the rows
+// without a focus event from them.
+TEST_F(AccessibilityDesktop, FocusEventsComeOnlyFromWhatHasTheKeys) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("2 + 3")},
+            {sheet2, QStringLiteral("Sheet 2"), QString()}},
+           {}, sheet1);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    expectFocus(QStringLiteral("text"), QStringLiteral("Sheet"), "the sheet");
+    ASSERT_NO_FATAL_FAILURE(listen({QStringLiteral("object:state-changed:focused")}));
+    const auto rowFocus = [](const QJsonObject& event) {
+        return isFocusOf(event, QStringLiteral("list item"));
+    };
+
+    const std::optional<QString> created = newSheet("Ctrl+N");
+    ASSERT_TRUE(created);
+    // The name field is heard last while it has the keys.
+    QList<QJsonObject> focus = settledFocusEvents();
+    ASSERT_FALSE(focus.isEmpty());
+    EXPECT_TRUE(isFocusOf(focus.last(), QStringLiteral("text"), QStringLiteral("Name"))) << outline(focus);
+    x.keys({QStringLiteral("Return")});
+    x.type(QStringLiteral("rent = 1200"));
+    x.keys({QStringLiteral("Return")});
+    x.type(QStringLiteral("food = 300"));
+    x.keys({QStringLiteral("Up"), QStringLiteral("Down")});
+    expectSheet(*created, QStringLiteral("rent = 1200\nfood = 300"), "typed into the new sheet");
+    focus = settledFocusEvents();
+    ASSERT_FALSE(focus.isEmpty());
+    EXPECT_TRUE(isFocusOf(focus.last(), QStringLiteral("text"), QStringLiteral("Sheet"))) << outline(focus);
+    EXPECT_TRUE(std::none_of(focus.begin(), focus.end(), rowFocus)) << outline(focus);
+    const std::optional<QJsonObject> tree = atspi.tree();
+    ASSERT_TRUE(tree);
+    const QList<QJsonObject> focusedRows = AtSpi::findAll(*tree, [](const QJsonObject& object) {
+        return object.value(QStringLiteral("role")).toString() == QLatin1String("list item") &&
+               AtSpi::hasState(object, QStringLiteral("focused"));
+    });
+    EXPECT_TRUE(focusedRows.isEmpty()) << AtSpi::outline(*tree).toStdString();
+
+    qsizetype mark = atspi.heard().size();
+    x.keys({QStringLiteral("ctrl+alt+f")});
+    x.type(QStringLiteral("Sheet 1"));
+    expectObject(
+        QStringLiteral("list"), QStringLiteral("Drawer"), "the search's rows",
+        [](const QJsonObject& list) { return list.value(QStringLiteral("children")).toArray().size() <= 2; });
+    focus = settledFocusEvents(mark);
+    ASSERT_FALSE(focus.isEmpty());
+    EXPECT_TRUE(isFocusOf(focus.last(), QStringLiteral("text"), QStringLiteral("Search the Drawer")))
+        << outline(focus);
+    EXPECT_TRUE(std::none_of(focus.begin(), focus.end(), rowFocus)) << outline(focus);
+
+    x.keys({QStringLiteral("Escape"), QStringLiteral("ctrl+comma")});
+    expectFocus(QStringLiteral("spin button"), QStringLiteral("Text Size:"), "Settings");
+    const QString folders = QStringLiteral("Organise Sheets in Folders");
+    const auto checkBoxFocused = [&] {
+        const std::optional<QJsonObject> read = atspi.tree();
+        const std::optional<QJsonObject> box =
+            read ? AtSpi::find(*read, QStringLiteral("check box"), folders) : std::nullopt;
+        return box && AtSpi::hasState(*box, QStringLiteral("focused"));
+    };
+    for (int tab = 0; tab < 10 && !checkBoxFocused(); ++tab)
+        x.keys({QStringLiteral("Tab")});
+    ASSERT_TRUE(checkBoxFocused()) << "Tab reached no folders check box (screenshot " << shot("folders")
+                                   << ")";
+    mark = atspi.heard().size();
+    x.keys({QStringLiteral("space")});
+    expectObject(QStringLiteral("check box"), folders, "folders turned off", [](const QJsonObject& object) {
+        return !AtSpi::hasState(object, QStringLiteral("checked"));
+    });
+    focus = settledFocusEvents(mark);
+    EXPECT_TRUE(std::none_of(focus.begin(), focus.end(), rowFocus)) << outline(focus);
+}
+
+// Moving between the menus with the keys moves the focus to the item made active in the menu reached, and
+// leaves it there: F10 opens the application's menu, Right goes on to File, then to Edit.
+TEST_F(AccessibilityDesktop, MenusAreToldAsTheKeysMoveBetweenThem) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("6 * 7")}}, {}, sheet1);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    x.type(QStringLiteral(" + 1")); // something to undo
+    expectSheet(sheet1, QStringLiteral("6 * 7 + 1"), "typed");
+    ASSERT_NO_FATAL_FAILURE(listen({QStringLiteral("object:state-changed:focused")}));
+    x.keys({QStringLiteral("F10")});
+    ASSERT_NO_FATAL_FAILURE(waitForMenus(1, "F10"));
+    EXPECT_TRUE(waitForEvent([](const QJsonObject& event) {
+        return isFocusOf(event, QStringLiteral("menu item"), QStringLiteral("About VEXIL"));
+    })) << outline(atspi.heard());
+    qsizetype mark = atspi.heard().size();
+    x.keys({QStringLiteral("Right")});
+    EXPECT_TRUE(waitForEvent(
+        [](const QJsonObject& event) {
+            return isFocusOf(event, QStringLiteral("menu item"), QStringLiteral("New Sheet"));
+        },
+        mark))
+        << outline(atspi.heard());
+    QList<QJsonObject> focus = settledFocusEvents(mark);
+    ASSERT_FALSE(focus.isEmpty());
+    EXPECT_TRUE(isFocusOf(focus.last(), QStringLiteral("menu item"), QStringLiteral("New Sheet")))
+        << outline(focus);
+    mark = atspi.heard().size();
+    x.keys({QStringLiteral("Right")});
+    const bool undo = waitForEvent(
+        [](const QJsonObject& event) {
+            return isFocusOf(event, QStringLiteral("menu item"), QStringLiteral("Undo"));
+        },
+        mark);
+    focus = settledFocusEvents(mark);
+    EXPECT_TRUE(undo) << outline(focus);
+    ASSERT_FALSE(focus.isEmpty());
+    EXPECT_TRUE(isFocusOf(focus.last(), QStringLiteral("menu item"), QStringLiteral("Undo")))
+        << outline(focus);
+    x.keys({QStringLiteral("Escape"), QStringLiteral("Escape")});
+    ASSERT_NO_FATAL_FAILURE(waitForMenus(0, "Escape"));
+}
+
+// An unfinished line's error stays hidden while it is typed, but the caret moved onto the line hears it
+// and finds it among the results.
+TEST_F(AccessibilityDesktop, AnUnfinishedLineIsHeardWhenTheCaretMovesOntoIt) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("12 +\n2 * 3")}}, {}, sheet1);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    expectFocus(QStringLiteral("text"), QStringLiteral("Sheet"), "the sheet");
+    ASSERT_NO_FATAL_FAILURE(listenForNotices());
+    const QString error = QStringLiteral("Line 1: Expected a value");
+    const auto holdsTheError = [&](const QJsonObject& group) {
+        return AtSpi::find(group, QStringLiteral("label"), error).has_value();
+    };
+    // Below the line its error shows; moved onto it, the caret hears it.
+    x.keys({QStringLiteral("ctrl+End")});
+    expectObject(QStringLiteral("panel"), QStringLiteral("Results"), "the caret below the line",
+                 holdsTheError);
+    x.keys({QStringLiteral("Up")});
+    EXPECT_TRUE(waitForEvent([&](const QJsonObject& event) {
+        return isNotice(event, [&](const QString& name) { return name == error; });
+    })) << outline(atspi.heard());
+    expectObject(QStringLiteral("panel"), QStringLiteral("Results"), "the error among the results",
+                 holdsTheError);
+}
+
+// The game card's description holds its score and best, says when the game is over, and is announced as
+// it changes.
+TEST_F(AccessibilityDesktop, TheGameCardDescribesItsScore) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QString()}}, {}, sheet1);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    act(QStringLiteral("label"), QStringLiteral("VEXIL"), QStringLiteral("Play Snake"), "wordmark");
+    const QString name = QStringLiteral("Snake game. Arrow keys to steer, Escape to close.");
+    expectObject(QStringLiteral("panel"), name, "the game", [](const QJsonObject& object) {
+        return object.value(QStringLiteral("description")).toString() == QLatin1String("Score 0, Best 0");
+    });
+    // Straight on into the wall: the end is announced, as every change of the description is.
+    ASSERT_NO_FATAL_FAILURE(listenForNotices());
+    x.keys({QStringLiteral("Up")});
+    expectObject(QStringLiteral("panel"), name, "the game over", [](const QJsonObject& object) {
+        const QString description = object.value(QStringLiteral("description")).toString();
+        return description.startsWith(QLatin1String("Game Over")) &&
+               description.contains(QLatin1String("Score "));
+    });
+    EXPECT_TRUE(waitForEvent([](const QJsonObject& event) {
+        return isNotice(
+            event, [](const QString& name) { return name.startsWith(QLatin1String("Game Over. Score ")); });
+    })) << outline(atspi.heard());
+    x.keys({QStringLiteral("Escape")});
+}
+
+// The drawer's folders from the keys, as in a tree: Left on a sheet in a folder goes to the folder, Left
+// folds it and Right unfolds it; the row's state says which, its name does not.
+TEST_F(AccessibilityDesktop, LeftAndRightFoldAndUnfoldAFolderRow) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("2 + 3")},
+            {sheet2, QStringLiteral("Sheet 2"), QStringLiteral("4 + 5"), folder1}},
+           {{folder1, QStringLiteral("Travel"), false}}, sheet2);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    x.keys({QStringLiteral("ctrl+alt+f"), QStringLiteral("Down")});
+    expectObject(
+        QStringLiteral("list item"), QStringLiteral("Sheet 2"), "the open sheet's row",
+        [](const QJsonObject& object) { return AtSpi::hasState(object, QStringLiteral("focused")); });
+    const QString travel = QStringLiteral("Travel folder, 1 sheet");
+    const auto folderIs = [](const char* state) {
+        return [state](const QJsonObject& object) {
+            return AtSpi::hasState(object, QStringLiteral("focused")) &&
+                   AtSpi::hasState(object, QString::fromLatin1(state));
+        };
+    };
+    x.keys({QStringLiteral("Left")});
+    expectObject(QStringLiteral("list item"), travel, "Left: its folder", folderIs("expanded"));
+    x.keys({QStringLiteral("Left")});
+    // Folded, it says which sheet it hides.
+    expectObject(QStringLiteral("list item"), travel + QStringLiteral(", contains the open sheet Sheet 2"),
+                 "Left: folded", folderIs("collapsed"));
+    EXPECT_TRUE(XSession::waitFor([&] { return folder(folder1).value(QStringLiteral("collapsed")).toBool(); },
+                                  uiTimeoutMs))
+        << library();
+    x.keys({QStringLiteral("Right")});
+    expectObject(QStringLiteral("list item"), travel, "Right: unfolded", folderIs("expanded"));
+    const QJsonObject inside = expectObject(QStringLiteral("list item"), QStringLiteral("Sheet 2"), "inside");
+    EXPECT_EQ(inside.value(QStringLiteral("description")).toString(), QStringLiteral("In the folder Travel"));
+
+    // Into the sheet and back: Shift+Tab names the row it reaches.
+    x.keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    expectFocus(QStringLiteral("text"), QStringLiteral("Sheet"), "the sheet");
+    ASSERT_NO_FATAL_FAILURE(listen({QStringLiteral("object:state-changed:focused")}));
+    x.keys({QStringLiteral("shift+Tab")});
+    EXPECT_TRUE(waitForEvent([](const QJsonObject& event) {
+        return isFocusOf(event, QStringLiteral("list item"), QStringLiteral("Sheet 2"));
+    })) << outline(atspi.heard());
+}
+
+// Smaller things a screen reader hears: "No Matches" in the drawer's search and "Not found" in the find
+// bar as notifications, the find field and the fields' clear buttons named, the Help button never told
+// collapsed, and Settings' fields described by their unit and range.
+TEST_F(AccessibilityDesktop, NoMatchesNotFoundHelpAndSettingsAreHeard) {
+    x.seed({{sheet1, QStringLiteral("Sheet 1"), QStringLiteral("6 * 7")}}, {}, sheet1);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    expectFocus(QStringLiteral("text"), QStringLiteral("Sheet"), "the sheet");
+    ASSERT_NO_FATAL_FAILURE(listenForNotices());
+    // Shown, not gone.
+    const auto notice = [](const char* name) {
+        return [name](const QJsonObject& event) {
+            return event.value(QStringLiteral("detail1")).toInt() == 1 &&
+                   isNotice(event, [&](const QString& heard) { return heard == QLatin1String(name); });
+        };
+    };
+    const auto hasClearButton = [](const QJsonObject& field) {
+        return AtSpi::find(field, QStringLiteral("push button"), QStringLiteral("Clear")).has_value();
+    };
+
+    x.keys({QStringLiteral("ctrl+alt+f")});
+    x.type(QStringLiteral("zzz"));
+    EXPECT_TRUE(waitForEvent(notice("No Matches"))) << outline(atspi.heard());
+    expectObject(QStringLiteral("text"), QStringLiteral("Search the Drawer"), "the search's clear button",
+                 hasClearButton);
+    x.keys({QStringLiteral("Escape")});
+
+    x.keys({QStringLiteral("ctrl+f")});
+    expectObject(QStringLiteral("text"), QStringLiteral("Find"), "the find field",
+                 [&](const QJsonObject& object) {
+                     return AtSpi::hasState(object, QStringLiteral("focused")) && hasClearButton(object);
+                 });
+    x.type(QStringLiteral("qqq"));
+    EXPECT_TRUE(waitForEvent(notice("Not found"))) << outline(atspi.heard());
+    x.keys({QStringLiteral("Escape")});
+
+    // The Help button is never told collapsed, as it would stay while Help opens.
+    x.keys({QStringLiteral("ctrl+question")});
+    expectFocus(QStringLiteral("text"), QStringLiteral("Help"), "Help");
+    const std::optional<QJsonObject> tree = atspi.tree();
+    ASSERT_TRUE(tree);
+    const std::optional<QJsonObject> button =
+        AtSpi::find(*tree, QStringLiteral("push button"), QStringLiteral("Help"));
+    ASSERT_TRUE(button) << AtSpi::outline(*tree).toStdString();
+    EXPECT_FALSE(AtSpi::hasState(*button, QStringLiteral("collapsed")) ||
+                 AtSpi::hasState(*button, QStringLiteral("expandable")))
+        << AtSpi::outline(*button).toStdString();
+    x.keys({QStringLiteral("Escape")});
+
+    x.keys({QStringLiteral("ctrl+comma")});
+    for (const auto& [field, description] : {std::pair{"Text Size:", "pt (11 to 30)"},
+                                             std::pair{"Max Decimal Places:", "(0 to 12, display only)"},
+                                             std::pair{"CSS em/rem Base:", "px (8 to 96)"}})
+        expectObject(QStringLiteral("spin button"), QString::fromUtf8(field), field,
+                     [&](const QJsonObject& object) {
+                         return object.value(QStringLiteral("description")).toString() ==
+                                QString::fromUtf8(description);
+                     });
+    x.keys({QStringLiteral("Escape")});
 }
 
 } // namespace

@@ -3,9 +3,12 @@
 
 #include "ui/common/Theme.h"
 
+#include <QAccessibleWidget>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolButton>
 #include <QWindow>
 
 #include <cmath>
@@ -18,7 +21,35 @@ void moveWindow(QWidget* widget) {
     if (QWindow* window = widget->window()->windowHandle()) window->startSystemMove();
 }
 
+class NoticeLabelAccessible : public QAccessibleWidget {
+public:
+    explicit NoticeLabelAccessible(NoticeLabel* label)
+        : QAccessibleWidget(label, QAccessible::Notification) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<QLabel*>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
 } // namespace
+
+NoticeLabel::NoticeLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    installAccessibleFactoryOf<NoticeLabel, NoticeLabelAccessible>();
+}
+
+void NoticeLabel::announce() {
+    if (!isVisible() || text().isEmpty() || !QAccessible::isActive()) return;
+    QAccessibleInterface* notice = QAccessible::queryAccessibleInterface(this);
+    // Named first, so that what the notification says as it shows is its text now.
+    notifyAccessible(notice, QAccessible::NameChanged);
+    notifyAccessible(notice, QAccessible::ObjectShow);
+}
+
+void nameClearButton(QWidget* lineEdit) {
+    for (QToolButton* button : lineEdit->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+        if (button->accessibleName().isEmpty()) button->setAccessibleName(QStringLiteral("Clear"));
+}
 
 void fillInBands(QPainter& painter, const QRectF& rect, const QColor& color) {
     constexpr qreal band = 64;

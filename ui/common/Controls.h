@@ -31,6 +31,18 @@ QAccessibleInterface* accessibleFactoryOf(const QString&, QObject* object) {
 template <class View, class Accessible> void installAccessibleFactoryOf() {
     QAccessible::installFactory(accessibleFactoryOf<View, Accessible>);
 }
+// An accessible object with no QObject and no children of its own (a row, a result, a notification): what
+// such objects answer alike.
+class LeafAccessible : public QAccessibleInterface {
+public:
+    QObject* object() const override { return nullptr; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    void setText(QAccessible::Text, const QString&) override {}
+};
+
 // Tells assistive technologies of an event of an accessible object (one without a QObject of its own too).
 void notifyAccessible(QAccessibleInterface* object, QAccessible::Event type);
 
@@ -80,6 +92,19 @@ private:
     Qt::TextElideMode m_elideMode = Qt::ElideRight;
     qsizetype m_keptTail = 0;
 };
+
+// A label that assistive technologies take for a notification: a screen reader speaks its text as it shows,
+// and again when it is announced ("No Matches", "Not found").
+class NoticeLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit NoticeLabel(const QString& text = {}, QWidget* parent = nullptr);
+    // Speaks the text it shows now.
+    void announce();
+};
+
+// Names the clear button a line edit shows (Qt's has no name): a screen reader says "Clear, push button".
+void nameClearButton(QWidget* lineEdit);
 
 // A borderless text button of the status row with a pointing-hand cursor; dimmed while disabled.
 class StatusButton : public QAbstractButton {

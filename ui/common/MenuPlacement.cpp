@@ -1,6 +1,7 @@
 #include "ui/common/MenuPlacement.h"
 
-#include <QAccessible>
+#include "ui/common/AccessibleFocus.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
@@ -52,13 +53,7 @@ void activateFirstItem(QMenu& menu) {
 // chosen does is announced.
 void announceFocusOnClose(QMenu& menu) {
     QObject::connect(
-        &menu, &QMenu::aboutToHide, &menu,
-        [] {
-            QWidget* focus = QApplication::focusWidget();
-            if (!focus || !QAccessible::isActive()) return;
-            QAccessibleEvent event(focus, QAccessible::Focus);
-            QAccessible::updateAccessibility(&event);
-        },
+        &menu, &QMenu::aboutToHide, &menu, [] { announceFocus(QApplication::focusWidget()); },
         Qt::SingleShotConnection);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/notebook/FindBar.h"
 
+#include "ui/common/Controls.h"
 #include "ui/common/Theme.h"
 
 #include <QHBoxLayout>
@@ -25,8 +26,10 @@ FindBar::FindBar(QTextEdit* editor, QWidget* parent) : QWidget(parent), m_editor
     m_field = new QLineEdit(this);
     m_field->setPlaceholderText(QStringLiteral("Find"));
     m_field->setClearButtonEnabled(true);
+    m_field->setAccessibleName(QStringLiteral("Find"));
+    nameClearButton(m_field);
     m_field->installEventFilter(this);
-    m_status = new QLabel(this);
+    m_status = new NoticeLabel(QString(), this);
     QPalette pal = m_status->palette();
     pal.setColor(QPalette::WindowText, Theme::muted());
     m_status->setPalette(pal);
@@ -136,9 +139,12 @@ void FindBar::updateMarks() {
     if (m_editor) m_editor->setExtraSelections(marks);
     if (m_field->text().isEmpty())
         m_status->clear();
-    else if (m_matches == 0)
+    else if (m_matches == 0) {
+        // Heard once as the search stops finding, not at every further key.
+        const bool already = m_status->text() == QLatin1String("Not found");
         m_status->setText(QStringLiteral("Not found"));
-    else
+        if (!already) m_status->announce();
+    } else
         m_status->setText(m_matches == 1 ? QStringLiteral("1 match")
                                          : QString::number(m_matches) + QStringLiteral(" matches"));
 }

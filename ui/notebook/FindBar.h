@@ -3,12 +3,13 @@
 #include <QPointer>
 #include <QWidget>
 
-class QLabel;
 class QLineEdit;
 class QTextEdit;
 class QToolButton;
 
 namespace VexilUI {
+
+class NoticeLabel;
 
 // The editor's find bar: a field that marks every match of its text, steps through them with Return and
 // Shift+Return, and closes with Escape.
@@ -37,7 +38,7 @@ private:
 
     QPointer<QTextEdit> m_editor;
     QLineEdit* m_field = nullptr;
-    QLabel* m_status = nullptr;
+    NoticeLabel* m_status = nullptr;
     QToolButton* m_previous = nullptr;
     QToolButton* m_next = nullptr;
     QToolButton* m_done = nullptr;

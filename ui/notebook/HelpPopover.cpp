@@ -32,7 +32,9 @@ HelpPopover* shownPanel(const QWidget* button) {
     return nullptr;
 }
 
-// The help button: a push button whose child, while it shows, is the panel it opened.
+// The help button: a push button with a pop-up, whose child, while it shows, is the panel it opened. It
+// is not told expandable: Qt's bridge passes on no change of the expanded state, so a screen reader would
+// keep reading the state it found first ("collapsed" while Help opens).
 class HelpAnchorAccessible : public QAccessibleWidget {
 public:
     explicit HelpAnchorAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
@@ -40,8 +42,6 @@ public:
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
         state.hasPopup = true;
-        state.expandable = true;
-        state.expanded = shownPanel(widget()) != nullptr;
         return state;
     }
     int childCount() const override {

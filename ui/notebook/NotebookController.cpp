@@ -200,6 +200,12 @@ void NotebookController::buildViews() {
                                                  QPointer<SaveLabel>(m_saveLabel)](const QString& result) {
         if (label) label->announce(result);
     };
+    m_resultsAccessibility->unshownResult = [this](int line) -> std::optional<NotebookTextView::ResultItem> {
+        if (line < 0 || line >= m_evaluator.lineCount()) return std::nullopt;
+        const VexilCore::LineOutcome& outcome = m_evaluator.at(line);
+        if (outcome.kind != VexilCore::LineOutcome::Kind::Error || !outcome.incomplete) return std::nullopt;
+        return NotebookTextView::ResultItem{outcome.message.value_or(QStringLiteral("Error")), true};
+    };
 
     m_ratesButton = new StatusButton(root);
     m_ratesButton->setTitleAlignment(Qt::AlignCenter);

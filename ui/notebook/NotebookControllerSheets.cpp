@@ -148,7 +148,9 @@ void NotebookController::updateSaveLabel() {
     const bool trouble = !m_trouble.isEmpty() || ownTrouble || !m_tooTall.isEmpty() || elsewhere;
     m_saveLabel->setText(text);
     if (!trouble) {
-        if (status.kind == NoteStore::Status::Saved) m_announcedTrouble.clear();
+        // The save that recovers is heard as the failure was, so "Not saved" is not the last word.
+        if (status.kind == NoteStore::Status::Saved && !std::exchange(m_announcedTrouble, {}).isEmpty())
+            m_saveLabel->announce(text);
     } else if (text != m_announcedTrouble) {
         m_announcedTrouble = text;
         m_saveLabel->announce(text);

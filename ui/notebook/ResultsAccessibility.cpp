@@ -110,6 +110,7 @@ ResultsAccessibility::ResultsAccessibility(NotebookTextView* view, QWidget* pare
         m_stale = true;
         scheduleRefresh();
     });
+    connect(view, &NotebookTextView::textWillLayout, this, [this] { m_edited = true; });
     connect(view, &NotebookTextView::selectionDidChange, this, &ResultsAccessibility::caretMayHaveMoved);
 }
 
@@ -172,13 +173,17 @@ void ResultsAccessibility::refresh() {
     };
     std::vector<Shown> now;
     const NotebookTextView::Items& items = view->items();
-    if (!items.empty()) {
+    if (!items.empty() || m_revealedLine >= 0) {
         for (const NotebookTextView::LineMetric& metric : view->visibleLineMetrics()) {
             const auto item = items.find(metric.index);
-            if (item == items.end()) continue;
-            const QRectF rect = view->resultLayout(item->second, metric).rect;
+            std::optional<NotebookTextView::ResultItem> unshown;
+            if (item == items.end() && metric.index == m_revealedLine && unshownResult)
+                unshown = unshownResult(metric.index);
+            if (item == items.end() && !unshown) continue;
+            const NotebookTextView::ResultItem& shownItem = unshown ? *unshown : item->second;
+            const QRectF rect = view->resultLayout(shownItem, metric).rect;
             if (rect.intersects(shown))
-                now.push_back({metric.index, lineName(metric.index, item->second), rect});
+                now.push_back({metric.index, lineName(metric.index, shownItem), rect});
         }
     }
 
@@ -227,7 +232,15 @@ void ResultsAccessibility::clear() {
 }
 
 void ResultsAccessibility::caretMayHaveMoved() {
-    if (!m_view || !isRead() || caretLineOf(*m_view) == m_caretLine) return;
+    // A user's edit comes before the caret move it makes.
+    const bool edited = std::exchange(m_edited, false);
+    if (!m_view || !isRead()) return;
+    if (caretLineOf(*m_view) == m_caretLine) {
+        // Typing within the line: its unshown result hides again.
+        if (edited && !m_caretMoved && std::exchange(m_revealedLine, -1) >= 0) resultsDidChange();
+        return;
+    }
+    m_reachedByTyping = edited;
     m_caretMoved = true;
     m_refreshTimer.start();
 }
@@ -236,16 +249,23 @@ QString ResultsAccessibility::caretResult() const {
     if (!m_view) return {};
     const int line = caretLineOf(*m_view);
     const NotebookTextView::Items& items = m_view->items();
-    const auto item = items.find(line);
-    return item == items.end() ? QString() : lineName(line, item->second);
+    if (const auto item = items.find(line); item != items.end()) return lineName(line, item->second);
+    if (line == m_revealedLine && unshownResult)
+        if (const std::optional<NotebookTextView::ResultItem> unshown = unshownResult(line))
+            return lineName(line, *unshown);
+    return {};
 }
 
 void ResultsAccessibility::announceCaretLine() {
     m_caretMoved = false;
     if (!m_view) return;
     const int line = caretLineOf(*m_view);
+    // A line reached by typing keeps its error unshown.
+    const bool typed = m_reachedByTyping;
     if (line == m_caretLine) return;
     m_caretLine = line;
+    const int revealed = !typed && unshownResult && unshownResult(line) ? line : -1;
+    if (std::exchange(m_revealedLine, revealed) != revealed) refresh();
     if (const QString result = caretResult(); !result.isEmpty() && onCaretResult) onCaretResult(result);
 }
 

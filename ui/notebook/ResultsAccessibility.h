@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/Controls.h"
 #include "ui/notebook/NotebookTextView.h"
 
 #include <QAccessible>
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace VexilUI {
@@ -22,7 +24,9 @@ class ResultLineAccessible;
 // its message) and placed where the result is drawn, so that a screen reader's review of the window
 // reads every result beside its line. When the caret reaches another line that has a result, the
 // result is handed to onCaretResult to be announced, once: edits of the line announce nothing, so a
-// screen reader does not speak every keystroke's result.
+// screen reader does not speak every keystroke's result. An unfinished line hides its error from the eye
+// while the caret is on it; when the caret reaches such a line by moving (not by typing), the error is
+// announced as a result is, and the line has its object, until the caret leaves or the line is edited.
 //
 // The objects are kept up to date only while something reads them (an assistive technology is active
 // or has asked for them), a moment after a change, so typing pays nothing otherwise.
@@ -45,6 +49,9 @@ public:
     QString caretResult() const;
     // Announces a result the caret reached.
     std::function<void(const QString&)> onCaretResult;
+    // What a line has but does not show while the caret is on it (an unfinished line's error); none
+    // when it shows everything.
+    std::function<std::optional<NotebookTextView::ResultItem>(int line)> unshownResult;
 
     NotebookTextView* view() const { return m_view; }
 
@@ -68,10 +75,13 @@ private:
     bool m_asked = false; // something asked for the objects
     int m_caretLine = -1; // the line whose result was announced last
     bool m_caretMoved = false;
+    bool m_edited = false;          // a user's edit came since the caret last moved
+    bool m_reachedByTyping = false; // the caret's line changed with an edit
+    int m_revealedLine = -1;        // the caret's line, whose unshown result has its object
 };
 
 // One line's result: a virtual object, a child of the column's.
-class ResultLineAccessible : public QAccessibleInterface {
+class ResultLineAccessible : public LeafAccessible {
 public:
     ResultLineAccessible(ResultsAccessibility* column, int line, const QString& name, const QRectF& rect);
 
@@ -84,15 +94,9 @@ public:
     void detach() { m_column = nullptr; }
 
     bool isValid() const override;
-    QObject* object() const override { return nullptr; }
     QWindow* window() const override;
     QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::StaticText; }
     QAccessible::State state() const override;

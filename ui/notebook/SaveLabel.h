@@ -6,7 +6,7 @@
 
 namespace VexilUI {
 
-class SaveLabelNotice;
+class AccessibleNotice;
 
 // The status row's save label, where the notebook's short messages show too ("Copied 14 USD",
 // "Not saved: …"). Assistive technologies find it as a status bar named by its whole text. A screen
@@ -28,8 +28,8 @@ public:
 
 private:
     QString m_announced;
-    QString m_shownThen;                 // the label's text when the message was announced
-    SaveLabelNotice* m_notice = nullptr; // Qt's accessibility holds it; deleted with the label
+    QString m_shownThen;                  // the label's text when the message was announced
+    AccessibleNotice* m_notice = nullptr; // Qt's accessibility holds it; let go with the label
 };
 
 } // namespace VexilUI

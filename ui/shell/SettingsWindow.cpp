@@ -261,6 +261,8 @@ void SettingsWindowController::build() {
         auto* label = new QLabel(QString::fromUtf16(spec.label), content);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setBuddy(row.field); // the field is known by its label's text
+        // The unit and range beside it are read with the field ("pt (11 to 30)").
+        row.field->setAccessibleDescription(QString::fromUtf16(spec.unit).simplified());
         auto* stack = new QHBoxLayout;
         stack->setSpacing(6);
         stack->addWidget(row.field);

@@ -214,6 +214,23 @@ void PagesController::toggleGroup(const QString& id) {
     }
 }
 
+bool PagesController::foldFromKeys(int row, bool unfold) {
+    if (row < 0 || row >= m_rows.size() || !m_query.isEmpty()) return false;
+    if (const auto g = m_rows[row].group()) {
+        if (g->collapsed == unfold) {
+            m_currentFolder = g->id;
+            toggleGroup(g->id);
+        }
+        return true;
+    }
+    const auto p = m_rows[row].page();
+    if (unfold || !p || !isIndented(*p)) return false;
+    const std::optional<int> folder = rowOfGroup(*p->group);
+    if (!folder) return false;
+    m_table->selectionModel()->setCurrentIndex(m_model->index(*folder), QItemSelectionModel::NoUpdate);
+    return true;
+}
+
 void PagesController::toggleFromMenu(const QAction* sender) {
     if (const auto id = stringOf(sender)) toggleGroup(*id);
 }

@@ -73,6 +73,8 @@ QVariant PagesModel::data(const QModelIndex& index, int role) const {
         return QStringLiteral("Pinned");
     case Qt::AccessibleTextRole:
         return m_owner.accessibilityLabel(row);
+    case Qt::AccessibleDescriptionRole:
+        return m_owner.accessibilityLevel(row);
     case expandedRole:
         if (const auto g = r.group()) return !g->collapsed;
         return {};
@@ -300,6 +302,7 @@ void PagesController::build() {
     m_searchField->setFont(Theme::systemFont(13));
     m_searchField->setClearButtonEnabled(true);
     m_searchField->setAccessibleName(QStringLiteral("Search the Drawer"));
+    nameClearButton(m_searchField);
     m_searchField->installEventFilter(this);
     connect(m_searchField, &QLineEdit::textChanged, this, [this] { applySearch(); });
 
@@ -338,6 +341,7 @@ void PagesController::build() {
     m_table->onUpFromTop = [weak] {
         if (weak) weak->m_searchField->setFocus(Qt::OtherFocusReason);
     };
+    m_table->onFoldKey = [weak](int row, bool unfold) { return weak && weak->foldFromKeys(row, unfold); };
     m_table->isHeading = [weak](int row) {
         if (!weak || row < 0 || row >= weak->m_rows.size()) return false;
         const Row& r = weak->m_rows[row];
@@ -378,7 +382,7 @@ void PagesController::build() {
     m_contextMenu = new QMenu(m_table);
     connect(m_table, &QWidget::customContextMenuRequested, this, &PagesController::showContextMenu);
 
-    m_noMatchesLabel = new QLabel(QStringLiteral("No Matches"), m_view);
+    m_noMatchesLabel = new NoticeLabel(QStringLiteral("No Matches"), m_view);
     m_noMatchesLabel->setFont(Theme::systemFont(12));
     m_noMatchesLabel->setAlignment(Qt::AlignCenter);
     {
@@ -549,17 +553,25 @@ void PagesController::reload(bool scroll) {
             if (anchor = key(m_rows[i]); !anchor.isEmpty()) anchorTop = m_table->rowTop(i);
     const int scrolled = m_table->verticalScrollBar()->value();
     m_model->resetRows([&] { m_rows = buildRows(); });
-    m_noMatchesLabel->setVisible(!m_query.isEmpty() && m_rows.isEmpty());
+    const bool noMatches = !m_query.isEmpty() && m_rows.isEmpty();
+    if (noMatches == m_noMatchesLabel->isHidden()) {
+        m_noMatchesLabel->setVisible(noMatches);
+        m_noMatchesLabel->announce();
+    }
     const auto& selected = library.selectedID();
     const std::optional<int> row = selected ? rowOfPage(*selected) : std::nullopt;
+    const std::optional<QString> folder = std::exchange(m_currentFolder, std::nullopt);
+    const std::optional<int> folderRow = folder ? rowOfGroup(*folder) : std::nullopt;
     if (row) {
         const QModelIndex index = m_model->index(*row);
         m_table->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
-        m_table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        if (!folderRow) m_table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
         if (scroll) m_table->scrollTo(index);
     } else {
         m_table->selectionModel()->clearSelection();
     }
+    if (folderRow)
+        m_table->selectionModel()->setCurrentIndex(m_model->index(*folderRow), QItemSelectionModel::NoUpdate);
     // Last, over the scroll the new current row asks for.
     if (const bool dragHeading = pinnedEnd() == 1; dragHeading != dragHeadingBefore) {
         int shift = 0;

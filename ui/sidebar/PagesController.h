@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/Controls.h"
 #include "ui/sidebar/SidebarCells.h"
 #include "ui/storage/PageLibrary.h"
 
@@ -185,6 +186,9 @@ public:
     bool isIndented(const Page& page) const;
     void paintRow(QPainter& painter, const QRect& rect, int row) const;
     QString accessibilityLabel(int row) const;
+    // Where a sheet shown inside a folder lies ("In the folder Travel"); empty for any other row. Qt's
+    // bridge passes on no level of a list's item, so it is said in the row's description.
+    QString accessibilityLevel(int row) const;
     QRect nameRect(int row, const QRect& rect) const;
     bool shouldSelectRow(int row) const;
     int selectedRow() const;
@@ -207,6 +211,8 @@ public:
     void deleteSelected(const QAction* sender = nullptr);
     void togglePinSelected(const QAction* sender = nullptr);
     void toggleGroup(const QString& id);
+    // Left and Right in the list: see PagesTable::onFoldKey.
+    bool foldFromKeys(int row, bool unfold);
     void toggleFromMenu(const QAction* sender);
     void ungroupClicked(const QAction* sender);
     void moveToGroup(const QAction* sender);
@@ -258,7 +264,7 @@ private:
     StatusButton* m_addGroupButton = nullptr;
     QList<Row> m_rows;
     QLineEdit* m_searchField = nullptr;
-    QLabel* m_noMatchesLabel = nullptr;
+    NoticeLabel* m_noMatchesLabel = nullptr;
     QMenu* m_contextMenu = nullptr;
     QString m_query;
     qreal m_headerTop = 40;
@@ -266,6 +272,8 @@ private:
     // What the edit's field held when the list closed it, until the edit ends.
     std::optional<QString> m_closedFieldText;
     bool m_reloading = false;
+    // The folder whose row the next reload makes the current one (folded from the keys, which stay on it).
+    std::optional<QString> m_currentFolder;
     std::optional<bool> m_shownFoldersEnabled;
     bool m_sheetDragInProgress = false;
 };

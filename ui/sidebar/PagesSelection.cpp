@@ -73,6 +73,15 @@ QString PagesController::accessibilityLabel(int row) const {
     return r.isSection() ? std::get<Section>(r.value).title : QStringLiteral("Pinned");
 }
 
+QString PagesController::accessibilityLevel(int row) const {
+    if (row < 0 || row >= m_rows.size()) return {};
+    const auto p = m_rows[row].page();
+    if (!p || !isIndented(*p)) return {};
+    for (const Group& group : library.groups())
+        if (group.id == *p->group) return QStringLiteral("In the folder ") + group.name;
+    return {};
+}
+
 QRect PagesController::nameRect(int row, const QRect& rect) const {
     if (row < 0 || row >= m_rows.size()) return rect;
     const Row& r = m_rows[row];

@@ -15,14 +15,13 @@ namespace VexilUI {
 
 namespace {
 
-class PagesRowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class PagesRowAccessible : public LeafAccessible, public QAccessibleActionInterface {
 public:
     PagesRowAccessible(PagesTable* table, int row) : m_table(table), m_row(row) {}
 
     bool isValid() const override {
         return m_table && m_table->model() && m_row < m_table->model()->rowCount(m_table->rootIndex());
     }
-    QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_table ? m_table->window()->windowHandle() : nullptr; }
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
@@ -30,10 +29,6 @@ public:
     }
 
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_table); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
 
     QString text(QAccessible::Text t) const override {
         if (!isValid()) return {};
@@ -44,7 +39,6 @@ public:
         if (t == QAccessible::Description) return index().data(Qt::AccessibleDescriptionRole).toString();
         return {};
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         if (!isValid()) return {};
         const QRect local = m_table->visualRect(index());
@@ -63,7 +57,8 @@ public:
         if (!shown.intersects(rect())) state.invisible = true;
         if (QItemSelectionModel* selection = m_table->selectionModel()) {
             state.selected = selection->isSelected(at);
-            state.focused = selection->currentIndex() == at;
+            // The current row has the focus only while the list has the keys.
+            state.focused = selection->currentIndex() == at && m_table->hasFocus();
         }
         if (at.flags() & Qt::ItemIsSelectable) {
             state.selectable = true;
@@ -77,14 +72,18 @@ public:
         return state;
     }
 
-    // Selecting a row is what a click on it does.
+    // What a click on the row does: selecting a sheet, folding or unfolding a folder.
     QStringList actionNames() const override {
-        if (!isValid() || !(index().flags() & Qt::ItemIsSelectable)) return {};
+        if (!isValid() || !(isFolder() || (index().flags() & Qt::ItemIsSelectable))) return {};
         return {toggleAction()};
     }
     void doAction(const QString& name) override {
-        if (name != toggleAction() || !isValid() || !(index().flags() & Qt::ItemIsSelectable)) return;
-        m_table->setCurrentIndex(index());
+        if (name != toggleAction() || !isValid()) return;
+        if (isFolder()) {
+            if (m_table->onFoldKey) m_table->onFoldKey(m_row, !index().data(expandedRole).toBool());
+        } else if (index().flags() & Qt::ItemIsSelectable) {
+            m_table->setCurrentIndex(index());
+        }
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
@@ -92,6 +91,7 @@ public:
 
 private:
     QModelIndex index() const { return m_table->model()->index(m_row, 0, m_table->rootIndex()); }
+    bool isFolder() const { return index().data(expandedRole).isValid(); }
 
     QPointer<PagesTable> m_table;
     int m_row;

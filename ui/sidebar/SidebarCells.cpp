@@ -3,6 +3,7 @@
 #include "ui/common/KeyNames.h"
 #include "ui/common/Theme.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -16,6 +17,7 @@
 #include <QPalette>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <utility>
 
@@ -77,6 +79,11 @@ void PagesTable::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     if (onEnterSheet && plain && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
         onEnterSheet();
+        event->accept();
+        return;
+    }
+    if (onFoldKey && plain && (key == Qt::Key_Left || key == Qt::Key_Right) && currentIndex().isValid() &&
+        onFoldKey(currentIndex().row(), key == Qt::Key_Right)) {
         event->accept();
         return;
     }
@@ -169,6 +176,18 @@ bool PagesTable::focusNextPrevChild(bool next) {
         return true;
     }
     return QListView::focusNextPrevChild(next);
+}
+
+void PagesTable::focusInEvent(QFocusEvent* event) {
+    QListView::focusInEvent(event);
+    if (event->reason() != Qt::TabFocusReason && event->reason() != Qt::BacktabFocusReason) return;
+    // After the list's own focus event, which names only the list.
+    QTimer::singleShot(0, this, [this] {
+        if (!hasFocus() || !currentIndex().isValid() || !QAccessible::isActive()) return;
+        QAccessibleEvent reached(this, QAccessible::Focus);
+        reached.setChild(currentIndex().row());
+        QAccessible::updateAccessibility(&reached);
+    });
 }
 
 QItemSelectionModel::SelectionFlags PagesTable::selectionCommand(const QModelIndex& index,
@@ -449,10 +468,9 @@ void GroupCell::configure(const Group& group, int count_, const std::optional<Pa
     highlight = open ? std::optional<QColor>(QColor(accentColor().red(), accentColor().green(),
                                                     accentColor().blue(), qRound(0.4 * 255)))
                      : std::nullopt;
-    QString description = chevronDescription;
-    description[0] = description[0].toLower();
+    // Folded or not is the row's state, which a screen reader says on its own.
     accessibilityLabel = name + QStringLiteral(" folder, ") + count + QStringLiteral(" sheet") +
-                         (count_ == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(", ") + description;
+                         (count_ == 1 ? QString() : QStringLiteral("s"));
     if (open) accessibilityLabel += QStringLiteral(", contains the open sheet ") + open->name;
 }
 

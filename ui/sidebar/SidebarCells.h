@@ -39,6 +39,9 @@ public:
     std::function<void()> onEnterSheet;
     // Up on the first row the keys can reach: the focus goes back to the search field.
     std::function<void()> onUpFromTop;
+    // Left (unfold false) or Right on a row, as in a tree: folds or unfolds a folder, or goes from a sheet
+    // to its folder; false when the row has nothing to do with it.
+    std::function<bool(int row, bool unfold)> onFoldKey;
     // Whether a row is a heading, which the keys step over.
     std::function<bool(int row)> isHeading;
     std::optional<DropTarget> lastDropTarget;
@@ -74,6 +77,8 @@ protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    // Reached with Tab or Shift+Tab, the row the keys are on is told as well as the list.
+    void focusInEvent(QFocusEvent* event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     // A right click only opens the context menu: it neither selects nor opens the row under it. A click on
     // empty space leaves the selection alone.

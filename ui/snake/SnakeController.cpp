@@ -364,7 +364,7 @@ void SnakeController::refresh() {
     if (m_overlay) {
         const int best = std::max(m_game.score(), storedBest());
         m_overlay->setAccessibilityValue(QStringLiteral("Score %1, Best %2").arg(m_game.score()).arg(best),
-                                         m_game.score(), best);
+                                         m_game.state() == SnakeGame::State::Over);
         m_overlay->update();
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/snake/SnakeOverlayView.h"
 
+#include "ui/common/AccessibleNotice.h"
 #include "ui/common/Controls.h"
 #include "ui/common/Theme.h"
 #include "ui/snake/SnakeArt.h"
@@ -21,26 +22,28 @@ namespace VexilUI {
 
 namespace {
 
-// The game to assistive technology: a group named for its keys whose value is the score, told as
-// "Score 70, Best 340" and as the number between 0 and the best.
-class SnakeOverlayAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+// The game to assistive technology: a group named for its keys whose description is the score, told as
+// "Score 70, Best 340" (Qt's bridge passes only numbers through a value). Its changes are announced
+// through a notification inside it, its last child.
+class SnakeOverlayAccessible : public QAccessibleWidget {
 public:
     explicit SnakeOverlayAccessible(SnakeOverlayView* view)
         : QAccessibleWidget(view, QAccessible::Grouping) {}
 
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value) return view()->accessibilityValue();
+        if (t == QAccessible::Description) return view()->accessibilityDescription();
         return QAccessibleWidget::text(t);
     }
-    QVariant currentValue() const override { return view()->accessibleScore(); }
-    void setCurrentValue(const QVariant&) override {} // the game sets its score
-    QVariant maximumValue() const override { return view()->accessibleBest(); }
-    QVariant minimumValue() const override { return 0; }
-    QVariant minimumStepSize() const override { return 0; }
+    int childCount() const override { return QAccessibleWidget::childCount() + (view()->notice() ? 1 : 0); }
+    QAccessibleInterface* child(int index) const override {
+        if (view()->notice() && index == QAccessibleWidget::childCount()) return view()->notice();
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (child && child == view()->notice()) return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(child);
+    }
 
 private:
     SnakeOverlayView* view() const { return static_cast<SnakeOverlayView*>(widget()); }
@@ -57,14 +60,27 @@ SnakeOverlayView::SnakeOverlayView(SnakeController* controller, QWidget* parent)
     setAccessibleName(SnakeController::accessibilityText());
 }
 
-void SnakeOverlayView::setAccessibilityValue(const QString& value, int score, int best) {
-    if (value == m_accessibilityValue && score == m_score && best == m_best) return;
+QString SnakeOverlayView::accessibilityDescription() const {
+    return m_over ? QStringLiteral("Game Over. ") + m_accessibilityValue : m_accessibilityValue;
+}
+
+SnakeOverlayView::~SnakeOverlayView() {
+    if (m_notice) m_notice->release();
+}
+
+QAccessibleInterface* SnakeOverlayView::notice() const {
+    return m_notice;
+}
+
+void SnakeOverlayView::setAccessibilityValue(const QString& value, bool over) {
+    if (value == m_accessibilityValue && over == m_over) return;
+    // The first value is read with the game as it takes the focus; each change after is announced.
+    const bool change = !m_accessibilityValue.isEmpty();
     m_accessibilityValue = value;
-    m_score = score;
-    m_best = best;
-    if (!QAccessible::isActive()) return;
-    QAccessibleValueChangeEvent event(this, score);
-    QAccessible::updateAccessibility(&event);
+    m_over = over;
+    if (!change || !QAccessible::isActive()) return;
+    if (!m_notice) m_notice = AccessibleNotice::make(this, [this] { return accessibilityDescription(); });
+    m_notice->announce();
 }
 
 QRectF SnakeOverlayView::cardRect(QSizeF bounds) {

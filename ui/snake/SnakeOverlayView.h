@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QAccessible>
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
 namespace VexilUI {
 
+class AccessibleNotice;
 class SnakeController;
 
 // Lies over the whole notebook while the game shows: dims the sheet, draws the card holding the game,
@@ -18,16 +20,20 @@ public:
     static constexpr int titlebarHeight = 28;
 
     explicit SnakeOverlayView(SnakeController* controller, QWidget* parent = nullptr);
+    ~SnakeOverlayView() override;
 
     SnakeController* controller() const { return m_controller; }
     // Where the card lies in the view.
     QRectF cardRect() const;
     static QRectF cardRect(QSizeF bounds);
-    // "Score 70, Best 340", with its two numbers; set by the controller.
+    // "Score 70, Best 340"; set by the controller, with whether the game is over.
     QString accessibilityValue() const { return m_accessibilityValue; }
-    int accessibleScore() const { return m_score; }
-    int accessibleBest() const { return m_best; }
-    void setAccessibilityValue(const QString& value, int score, int best);
+    // What assistive technologies read as the game's description: the value, after "Game Over. " once the
+    // game has ended. Each change of it is announced.
+    QString accessibilityDescription() const;
+    void setAccessibilityValue(const QString& value, bool over);
+    // The notification the changes are announced through, once one was.
+    QAccessibleInterface* notice() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -50,8 +56,8 @@ private:
     // The control beneath that took a press in the title strip; it gets the rest of that click.
     QPointer<QWidget> m_forwardTarget;
     QString m_accessibilityValue;
-    int m_score = 0;
-    int m_best = 0;
+    bool m_over = false;
+    AccessibleNotice* m_notice = nullptr; // Qt's accessibility holds it; let go with the view
 };
 
 } // namespace VexilUI

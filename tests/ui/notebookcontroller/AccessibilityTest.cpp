@@ -6,6 +6,7 @@
 #include "ui/notebook/SaveLabel.h"
 
 #include <QAccessible>
+#include <QDir>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -177,8 +178,39 @@ TEST_F(AccessibilityTest, TheResultTheCaretReachesIsAnnouncedOnce) {
     EXPECT_EQ(announced(), QStringLiteral("Line 3: 5"));
 }
 
-// Copy feedback and a failed save show in the save label, a status bar, and are announced through the
-// notification inside it, which goes with the message.
+// An unfinished line hides its error from the eye while the caret is on it. Typed there, the error stays
+// unheard; reached by moving, it is announced as a result is and has its object, until the line is edited.
+TEST_F(AccessibilityTest, AnUnfinishedLineIsHeardWhenTheCaretMovesOntoIt) {
+    show();
+    load(QStringLiteral("6 * 7"));
+    columnAccessible()->childCount(); // a screen reader has read the window
+    settle();
+    QTest::keyClick(view(), Qt::Key_End);
+    QTest::keyClick(view(), Qt::Key_Return);
+    type("12 +");
+    settle();
+    EXPECT_FALSE(item(1).has_value());
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Line 1: 42")});
+    EXPECT_EQ(announced(), QString());
+
+    QTest::keyClick(view(), Qt::Key_Up);
+    settle();
+    EXPECT_EQ(announced(), QStringLiteral("Line 1: 42"));
+    QTest::keyClick(view(), Qt::Key_Down);
+    settle();
+    EXPECT_EQ(announced(), QStringLiteral("Line 2: Expected a value"));
+    EXPECT_EQ(names(),
+              (QStringList{QStringLiteral("Line 1: 42"), QStringLiteral("Line 2: Expected a value")}));
+    EXPECT_FALSE(item(1).has_value()) << "the eye still sees no error on the caret's line";
+
+    QTest::keyClick(view(), Qt::Key_End);
+    type(" 3 *");
+    settle();
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Line 1: 42")}) << "typed again, the error hides";
+}
+
+// Copy feedback, a failed save and the save that recovers show in the save label, a status bar, and are
+// announced through the notification inside it, which goes with the message.
 TEST_F(AccessibilityTest, CopyFeedbackAndSaveFailuresAreAnnounced) {
     show();
     load(QStringLiteral("6 * 7"));
@@ -203,6 +235,13 @@ TEST_F(AccessibilityTest, CopyFeedbackAndSaveFailuresAreAnnounced) {
     blocked->flush();
     EXPECT_EQ(announced(), QStringLiteral("Not saved: Not a directory"));
     EXPECT_EQ(status->text(QAccessible::Name), QStringLiteral("Not saved: Not a directory"));
+
+    // The save that recovers is heard too, so the failure is not the last word.
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("plain"))));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("plain")));
+    blocked->flush();
+    EXPECT_EQ(status->text(QAccessible::Name), QStringLiteral("Saved"));
+    EXPECT_EQ(announced(), QStringLiteral("Saved"));
 }
 
 } // namespace

@@ -389,7 +389,8 @@ TEST_F(CommandsTest, HelpIsAPopupThatTakesTheFocusFromTheKeyboardAndGivesItBack)
     QAccessibleInterface* button = QAccessible::queryAccessibleInterface(controller->helpButton());
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->role(), QAccessible::Button);
-    EXPECT_TRUE(button->state().expanded);
+    EXPECT_TRUE(button->state().hasPopup);
+    EXPECT_FALSE(button->state().expandable || button->state().expanded || button->state().collapsed);
     ASSERT_EQ(button->childCount(), 1);
     EXPECT_EQ(button->child(0)->object(), help);
     EXPECT_EQ(button->indexOfChild(button->child(0)), 0);
@@ -398,7 +399,7 @@ TEST_F(CommandsTest, HelpIsAPopupThatTakesTheFocusFromTheKeyboardAndGivesItBack)
     EXPECT_FALSE(controller->isHelpShown());
     EXPECT_EQ(QApplication::focusWidget(), view());
     EXPECT_EQ(button->childCount(), 0);
-    EXPECT_FALSE(button->state().expanded);
+    EXPECT_FALSE(button->state().expandable || button->state().expanded || button->state().collapsed);
 
     controller->showHelp(HelpPopover::Opening::Click);
     help = controller->helpPopover();

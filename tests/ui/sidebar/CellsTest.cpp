@@ -69,21 +69,20 @@ TEST(GroupCellTest, LabelsCountAndOpenSheet) {
     const Page open{
         QStringLiteral("P"), QStringLiteral("Taxes"), std::nullopt, 0, QStringLiteral("G"), false};
     cell.configure(Group{QStringLiteral("G"), QStringLiteral("Home"), true}, 1, open);
-    EXPECT_EQ(cell.accessibilityLabel,
-              QStringLiteral("Home folder, 1 sheet, collapsed, contains the open sheet Taxes"));
+    EXPECT_EQ(cell.accessibilityLabel, QStringLiteral("Home folder, 1 sheet, contains the open sheet Taxes"));
     EXPECT_TRUE(cell.showsOpenPage);
     EXPECT_TRUE(cell.highlight.has_value());
     EXPECT_EQ(cell.chevron, QStringLiteral("chevron.right"));
 
     // Reused without an open sheet: the second line and the highlight go.
     cell.configure(Group{QStringLiteral("G"), QStringLiteral("Home"), false}, 0, std::nullopt);
-    EXPECT_EQ(cell.accessibilityLabel, QStringLiteral("Home folder, 0 sheets, expanded"));
+    EXPECT_EQ(cell.accessibilityLabel, QStringLiteral("Home folder, 0 sheets"));
     EXPECT_TRUE(cell.openHidden);
     EXPECT_TRUE(cell.openName.isEmpty());
     EXPECT_FALSE(cell.highlight.has_value());
     EXPECT_EQ(cell.chevron, QStringLiteral("chevron.down"));
     cell.configure(Group{QStringLiteral("G"), QStringLiteral("Home"), false}, 2, std::nullopt);
-    EXPECT_EQ(cell.accessibilityLabel, QStringLiteral("Home folder, 2 sheets, expanded"));
+    EXPECT_EQ(cell.accessibilityLabel, QStringLiteral("Home folder, 2 sheets"));
 }
 
 TEST(SectionCellTest, RuleOnlyForSections) {

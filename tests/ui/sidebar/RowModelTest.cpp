@@ -113,11 +113,16 @@ TEST_F(RowModelTest, RowsAreListItemsAndFolderRowsTellWhetherTheyAreExpanded) {
     EXPECT_TRUE(folder->state().expandable);
     EXPECT_TRUE(folder->state().expanded);
     EXPECT_FALSE(folder->state().collapsed);
-    EXPECT_TRUE(folder->text(QAccessible::Name).contains(QStringLiteral("expanded")));
+    // Folded or not is said by the state alone; a sheet inside says where it lies.
+    EXPECT_EQ(folder->text(QAccessible::Name), QStringLiteral("F folder, 1 sheet"));
     QAccessibleInterface* open = list->child(2);
     EXPECT_EQ(open->text(QAccessible::Name), QStringLiteral("A"));
+    EXPECT_EQ(open->text(QAccessible::Description), QStringLiteral("In the folder F"));
+    EXPECT_TRUE(list->child(4)->text(QAccessible::Description).isEmpty());
     EXPECT_TRUE(open->state().selected);
-    EXPECT_TRUE(open->state().focused);
+    // Current, but focused only while the list has the keys.
+    EXPECT_EQ(pages->table()->currentIndex().row(), 2);
+    EXPECT_FALSE(open->state().focused);
 
     // The row's action selects it, as a click does: its sheet opens.
     QAccessibleInterface* b = list->child(4);
@@ -126,7 +131,14 @@ TEST_F(RowModelTest, RowsAreListItemsAndFolderRowsTellWhetherTheyAreExpanded) {
     b->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     EXPECT_EQ(pages->selectedRow(), 4);
     EXPECT_TRUE(list->child(4)->state().selected);
-    EXPECT_TRUE(folder->actionInterface()->actionNames().isEmpty()); // a folder is not selected
+
+    // A folder's action folds or unfolds it, as a click does; it is never selected.
+    ASSERT_TRUE(
+        folder->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    folder->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(rowTexts(), (QStringList{"#Folders", "+F", "#Sheets", "B"}));
+    EXPECT_TRUE(folder->state().collapsed);
+    EXPECT_EQ(pages->selectedRow(), 3);
 }
 
 TEST_F(RowModelTest, SearchMatchesNamesAndTextIgnoringCaseAndAccents) {

@@ -84,15 +84,13 @@ TEST_F(SnakeFixture, PresentCoversTheWindowAndTakesTheFocus) {
     EXPECT_EQ(snake->game().head(), (SnakeCell{10, 10}));
     EXPECT_EQ(overlay->accessibleName(), SnakeController::accessibilityText());
     EXPECT_EQ(overlay->accessibilityValue(), QStringLiteral("Score 0, Best 0"));
-    // To assistive technology the game is a group whose value is the score.
+    // To assistive technology the game is a group whose description is the score.
     QAccessibleInterface* game = QAccessible::queryAccessibleInterface(overlay);
     ASSERT_NE(game, nullptr);
     EXPECT_EQ(game->role(), QAccessible::Grouping);
     EXPECT_EQ(game->text(QAccessible::Name), SnakeController::accessibilityText());
     EXPECT_EQ(game->text(QAccessible::Value), QStringLiteral("Score 0, Best 0"));
-    EXPECT_EQ(game->text(QAccessible::Description), QString());
-    ASSERT_NE(game->valueInterface(), nullptr);
-    EXPECT_EQ(game->valueInterface()->currentValue().toInt(), 0);
+    EXPECT_EQ(game->text(QAccessible::Description), QStringLiteral("Score 0, Best 0"));
 
     window->resize(600, 400);
     EXPECT_EQ(overlay->geometry(), window->rect());
@@ -246,6 +244,8 @@ TEST_F(SnakeFixture, NewBestFlashesOncePerGameOverAStoredBest) {
     EXPECT_TRUE(snake->isFlashingNewBest());
     EXPECT_TRUE(snake->isFlashTimerRunning());
     EXPECT_EQ(snake->view()->accessibilityValue(), QStringLiteral("Score 60, Best 60"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(snake->view())->text(QAccessible::Description),
+              QStringLiteral("Score 60, Best 60"));
 
     // The second food of the same game does not flash again.
     snake->game() = playingBesideFood(60);
@@ -273,12 +273,10 @@ TEST_F(SnakeFixture, LostGameStoresItsScore) {
     EXPECT_EQ(store->intForKey(QStringLiteral("snakeBest")), 90);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(snake->view()->accessibilityValue(), QStringLiteral("Score 90, Best 90"));
+    // The words travel in the description, which says the game is over; no number stands for them.
     QAccessibleInterface* game = QAccessible::queryAccessibleInterface(snake->view());
-    EXPECT_EQ(game->text(QAccessible::Value), QStringLiteral("Score 90, Best 90"));
-    ASSERT_NE(game->valueInterface(), nullptr);
-    EXPECT_EQ(game->valueInterface()->currentValue().toInt(), 90);
-    EXPECT_EQ(game->valueInterface()->minimumValue().toInt(), 0);
-    EXPECT_EQ(game->valueInterface()->maximumValue().toInt(), 90);
+    EXPECT_EQ(game->text(QAccessible::Description), QStringLiteral("Game Over. Score 90, Best 90"));
+    EXPECT_EQ(game->valueInterface(), nullptr);
     snake->close();
     EXPECT_EQ(changed.count(), 1); // unchanged values are not written again
 }
