@@ -263,6 +263,51 @@ TEST_P(EachCompositor, TheWindowShowsAndTakesTypedLines) {
         << XSession::keep(session.screenshot(), QStringLiteral("copied")).toStdString();
 }
 
+// KWin drops a selection set while the keyboard is on no window of the program, as it is after a menu
+// closed from the keys until the next key: a copy chosen from the keyboard reaches the clipboard all the
+// same. Shift+F10 and Return on a result's line, then Edit ▸ Copy All Results from the keys.
+TEST(WaylandDesktopKWin, ACopyChosenFromAKeyboardMenuReachesTheClipboard) {
+    WaylandSession session(WaylandSession::Compositor::KWin, WaylandSession::Backend::NestedInX);
+    if (const QString error = session.start(); !error.isEmpty()) FAIL() << error.toStdString();
+    if (const QString error = session.launch(); !error.isEmpty()) FAIL() << error.toStdString();
+    XSession& x = session.x();
+    const std::optional<QRect> window = session.windowsArea(session.screenshot());
+    ASSERT_TRUE(window);
+    x.xdotool({QStringLiteral("mousemove"), QString::number(window->center().x()),
+               QString::number(window->center().y())});
+    x.type(QStringLiteral("6 * 7"));
+    ASSERT_TRUE(XSession::waitFor(
+        [&] {
+            const auto id = x.selectedId();
+            return id && x.sheetText(*id) == QStringLiteral("6 * 7");
+        },
+        saveTimeoutMs));
+    const auto clipboardHolds = [&](const QByteArray& expected, const char* step) {
+        std::optional<QByteArray> pasted;
+        const bool held = XSession::waitFor(
+            [&] {
+                pasted = session.runClient(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
+                return pasted == expected;
+            },
+            uiTimeoutMs);
+        EXPECT_TRUE(held) << step << ": the clipboard holds \"" << pasted.value_or("<nothing>").toStdString()
+                          << "\" " << XSession::keep(session.screenshot(), QString::fromLatin1(step)).toStdString();
+    };
+    x.keys({QStringLiteral("shift+F10")});
+    QThread::msleep(500);
+    x.keys({QStringLiteral("Return")});
+    clipboardHolds("42", "copy result");
+
+    // Edit by its letter; Copy All Results, the sixth item up from its end.
+    x.keys({QStringLiteral("alt+e")});
+    QThread::msleep(300);
+    for (int i = 0; i < 6; ++i)
+        x.keys({QStringLiteral("Up")});
+    QThread::msleep(300);
+    x.keys({QStringLiteral("Return")});
+    clipboardHolds("6 * 7 = 42", "copy all results");
+}
+
 INSTANTIATE_TEST_SUITE_P(, EachCompositor,
                          ::testing::Values(WaylandSession::Compositor::Weston, WaylandSession::Compositor::KWin,
                                            WaylandSession::Compositor::Mutter, WaylandSession::Compositor::Sway),
