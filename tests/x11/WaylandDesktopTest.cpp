@@ -5,11 +5,20 @@
 #include "WaylandSession.h"
 
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QRect>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+
+#include <sys/prctl.h>
+
+#include <csignal>
 
 namespace wayland_desktop {
 namespace {
@@ -306,6 +315,81 @@ TEST(WaylandDesktopKWin, ACopyChosenFromAKeyboardMenuReachesTheClipboard) {
     QThread::msleep(300);
     x.keys({QStringLiteral("Return")});
     clipboardHolds("6 * 7 = 42", "copy all results");
+}
+
+// A later start without a launcher's token, with another window in front: the running program asks the
+// compositor for a token of its own surface and activates with it (its trace holds both requests), and
+// sway takes the window out from under the other one's keyboard focus.
+TEST_P(EachCompositor, ALaterStartWithoutATokenAsksForActivation) {
+    if (GetParam() == WaylandSession::Compositor::Weston) GTEST_SKIP() << "weston has no xdg-activation";
+    WaylandSession session(GetParam(), WaylandSession::Backend::NestedInX);
+    if (const QString error = session.start(); !error.isEmpty()) FAIL() << error.toStdString();
+    if (const QString error = session.launch(true); !error.isEmpty()) FAIL() << error.toStdString();
+    // The cover: a plain window of another program, which takes the keyboard.
+    QProcess cover;
+    cover.setProcessEnvironment(session.clientEnvironment());
+    cover.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    cover.start(QStringLiteral("weston-simple-shm"), {});
+    ASSERT_TRUE(cover.waitForStarted(uiTimeoutMs));
+    const auto vexilNode = [&]() -> std::optional<QJsonObject> {
+        const auto tree = session.runClient(QStringLiteral("swaymsg"), {QStringLiteral("-r"), QStringLiteral("-t"),
+                                                                        QStringLiteral("get_tree")});
+        if (!tree) return std::nullopt;
+        std::function<std::optional<QJsonObject>(const QJsonObject&)> find =
+            [&](const QJsonObject& node) -> std::optional<QJsonObject> {
+            if (node.value(QStringLiteral("app_id")).toString() == QStringLiteral("vexil")) return node;
+            for (const char* children : {"nodes", "floating_nodes"})
+                for (const QJsonValue& child : node.value(QLatin1String(children)).toArray())
+                    if (auto found = find(child.toObject())) return found;
+            return std::nullopt;
+        };
+        return find(QJsonDocument::fromJson(*tree).object());
+    };
+    const bool sway = GetParam() == WaylandSession::Compositor::Sway;
+    // In front once the program's window has lost the keyboard (its trace says so).
+    const auto keyboardLeft = [&] {
+        const QString log = session.vexilLog();
+        return log.lastIndexOf(QRegularExpression(QStringLiteral(R"(wl_keyboard@\d+\.leave\()"))) >
+               log.lastIndexOf(QRegularExpression(QStringLiteral(R"(wl_keyboard@\d+\.enter\()")));
+    };
+    ASSERT_TRUE(XSession::waitFor(
+        [&] {
+            if (sway) {
+                const auto node = vexilNode();
+                return node && !node->value(QStringLiteral("focused")).toBool();
+            }
+            return keyboardLeft();
+        },
+        uiTimeoutMs))
+        << "the cover did not take the keyboard "
+        << XSession::keep(session.screenshot(), QStringLiteral("cover")).toStdString();
+    QThread::msleep(500);
+    const qsizetype before = session.vexilLog().size();
+
+    EXPECT_EQ(session.runAgain({}, 30'000), 0);
+    const auto asked = [&] {
+        const QString later = session.vexilLog().mid(before);
+        return later.contains(QStringLiteral("get_activation_token(")) &&
+               later.contains(QRegularExpression(QStringLiteral(R"(xdg_activation_v1@\d+\.activate\("[^"]+", wl_surface)")));
+    };
+    EXPECT_TRUE(XSession::waitFor(asked, uiTimeoutMs))
+        << "no activation request after the later start: "
+        << session.vexilLog().mid(before).right(3000).toStdString();
+    if (sway) {
+        // Sway 1.7 answers a valid token by focusing the window; a stricter policy marks it urgent.
+        std::optional<QJsonObject> node;
+        EXPECT_TRUE(XSession::waitFor(
+            [&] {
+                node = vexilNode();
+                return node && (node->value(QStringLiteral("focused")).toBool() ||
+                                node->value(QStringLiteral("urgent")).toBool());
+            },
+            uiTimeoutMs))
+            << "sway left the window as it was: "
+            << QJsonDocument(node.value_or(QJsonObject())).toJson(QJsonDocument::Compact).left(600).toStdString();
+    }
+    XSession::keep(session.screenshot(), QStringLiteral("later-start"));
+    XSession::stop(&cover, 5'000);
 }
 
 INSTANTIATE_TEST_SUITE_P(, EachCompositor,

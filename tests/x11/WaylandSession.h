@@ -57,9 +57,11 @@ public:
     static QSize outputSize() { return {1400, 900}; }
     QString log() const;
 
+    // The environment of a Wayland client of the session (no X display).
+    QProcessEnvironment clientEnvironment() const;
+
 private:
     QProcessEnvironment compositorEnvironment() const;
-    QProcessEnvironment clientEnvironment() const;
     QString compositorCommand(QString& program, QStringList& arguments);
     QString socketPath() const;
     QString configPath(Compositor compositor) const;
