@@ -259,7 +259,14 @@ TEST_P(EachCompositor, TheWindowShowsAndTakesTypedLines) {
                QString::number(window->center().y())});
     x.type(QStringLiteral("6 * 7"));
     expectSheet(session, QStringLiteral("6 * 7"), "typed");
-    XSession::keep(session.screenshot(), QStringLiteral("typed"));
+    const QImage typed = session.screenshot();
+    const std::string kept = XSession::keep(typed, QStringLiteral("typed")).toStdString();
+    // KWin draws the title bar itself, in the colours of the scheme the program gives it; sway draws its
+    // own whatever a window asks.
+    if (GetParam() == WaylandSession::Compositor::KWin) {
+        const QRect titleBar(window->left(), window->top(), window->width(), 20);
+        EXPECT_LT(brightness(typed, titleBar), 60) << "title bar " << text(titleBar) << " " << kept;
+    }
     x.keys({QStringLiteral("ctrl+alt+c")});
     std::optional<QByteArray> pasted;
     EXPECT_TRUE(XSession::waitFor(
