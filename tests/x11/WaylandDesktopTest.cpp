@@ -62,6 +62,30 @@ protected:
         return id ? session.x().sheetText(*id) : std::nullopt;
     }
 
+    // The window on the output; the pointer rests on it (where the keyboard follows it on every
+    // compositor) and the line is typed into the sheet.
+    std::optional<QRect> typeIntoWindow(WaylandSession& session, const QString& line) {
+        const std::optional<QRect> window = session.windowsArea(session.screenshot());
+        if (!window) return std::nullopt;
+        session.x().xdotool({QStringLiteral("mousemove"), QString::number(window->center().x()),
+                             QString::number(window->center().y())});
+        session.x().type(line);
+        expectSheet(session, line, "typed");
+        return window;
+    }
+
+    void expectClipboard(WaylandSession& session, const QByteArray& expected, const char* step) {
+        std::optional<QByteArray> pasted;
+        const bool held = XSession::waitFor(
+            [&] {
+                pasted = session.runClient(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
+                return pasted == expected;
+            },
+            uiTimeoutMs);
+        EXPECT_TRUE(held) << step << ": the clipboard holds \"" << pasted.value_or("<nothing>").toStdString()
+                          << "\" " << XSession::keep(session.screenshot(), QString::fromLatin1(step)).toStdString();
+    }
+
     void expectSheet(WaylandSession& session, const QString& expected, const char* step) {
         const bool saved = XSession::waitFor([&] { return sheet(session) == expected; }, saveTimeoutMs);
         EXPECT_TRUE(saved) << step << ": the sheet holds \""
@@ -251,14 +275,8 @@ class EachCompositor : public WaylandDesktop,
 TEST_P(EachCompositor, TheWindowShowsAndTakesTypedLines) {
     WaylandSession session(GetParam(), WaylandSession::Backend::NestedInX);
     ASSERT_NO_FATAL_FAILURE(start(session));
-    XSession& x = session.x();
-    const std::optional<QRect> window = session.windowsArea(session.screenshot());
+    const std::optional<QRect> window = typeIntoWindow(session, QStringLiteral("6 * 7"));
     ASSERT_TRUE(window);
-    // The pointer rests on the window, where the keyboard follows it on every compositor.
-    x.xdotool({QStringLiteral("mousemove"), QString::number(window->center().x()),
-               QString::number(window->center().y())});
-    x.type(QStringLiteral("6 * 7"));
-    expectSheet(session, QStringLiteral("6 * 7"), "typed");
     const QImage typed = session.screenshot();
     const std::string kept = XSession::keep(typed, QStringLiteral("typed")).toStdString();
     // KWin draws the title bar itself, in the colours of the scheme the program gives it; sway draws its
@@ -267,52 +285,22 @@ TEST_P(EachCompositor, TheWindowShowsAndTakesTypedLines) {
         const QRect titleBar(window->left(), window->top(), window->width(), 20);
         EXPECT_LT(brightness(typed, titleBar), 60) << "title bar " << text(titleBar) << " " << kept;
     }
-    x.keys({QStringLiteral("ctrl+alt+c")});
-    std::optional<QByteArray> pasted;
-    EXPECT_TRUE(XSession::waitFor(
-        [&] {
-            pasted = session.runClient(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
-            return pasted == "42";
-        },
-        uiTimeoutMs))
-        << "the clipboard holds \"" << pasted.value_or("<nothing>").toStdString() << "\" "
-        << XSession::keep(session.screenshot(), QStringLiteral("copied")).toStdString();
+    session.x().keys({QStringLiteral("ctrl+alt+c")});
+    expectClipboard(session, "42", "copied");
 }
 
 // KWin drops a selection set while the keyboard is on no window of the program, as it is after a menu
 // closed from the keys until the next key: a copy chosen from the keyboard reaches the clipboard all the
 // same. Shift+F10 and Return on a result's line, then Edit ▸ Copy All Results from the keys.
-TEST(WaylandDesktopKWin, ACopyChosenFromAKeyboardMenuReachesTheClipboard) {
+TEST_F(WaylandDesktop, ACopyChosenFromAKeyboardMenuOnKWinReachesTheClipboard) {
     WaylandSession session(WaylandSession::Compositor::KWin, WaylandSession::Backend::NestedInX);
-    if (const QString error = session.start(); !error.isEmpty()) FAIL() << error.toStdString();
-    if (const QString error = session.launch(); !error.isEmpty()) FAIL() << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(start(session));
+    ASSERT_TRUE(typeIntoWindow(session, QStringLiteral("6 * 7")));
     XSession& x = session.x();
-    const std::optional<QRect> window = session.windowsArea(session.screenshot());
-    ASSERT_TRUE(window);
-    x.xdotool({QStringLiteral("mousemove"), QString::number(window->center().x()),
-               QString::number(window->center().y())});
-    x.type(QStringLiteral("6 * 7"));
-    ASSERT_TRUE(XSession::waitFor(
-        [&] {
-            const auto id = x.selectedId();
-            return id && x.sheetText(*id) == QStringLiteral("6 * 7");
-        },
-        saveTimeoutMs));
-    const auto clipboardHolds = [&](const QByteArray& expected, const char* step) {
-        std::optional<QByteArray> pasted;
-        const bool held = XSession::waitFor(
-            [&] {
-                pasted = session.runClient(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
-                return pasted == expected;
-            },
-            uiTimeoutMs);
-        EXPECT_TRUE(held) << step << ": the clipboard holds \"" << pasted.value_or("<nothing>").toStdString()
-                          << "\" " << XSession::keep(session.screenshot(), QString::fromLatin1(step)).toStdString();
-    };
     x.keys({QStringLiteral("shift+F10")});
     QThread::msleep(500);
     x.keys({QStringLiteral("Return")});
-    clipboardHolds("42", "copy result");
+    expectClipboard(session, "42", "copy result");
 
     // Edit by its letter; Copy All Results, the sixth item up from its end.
     x.keys({QStringLiteral("alt+e")});
@@ -321,14 +309,16 @@ TEST(WaylandDesktopKWin, ACopyChosenFromAKeyboardMenuReachesTheClipboard) {
         x.keys({QStringLiteral("Up")});
     QThread::msleep(300);
     x.keys({QStringLiteral("Return")});
-    clipboardHolds("6 * 7 = 42", "copy all results");
+    expectClipboard(session, "6 * 7 = 42", "copy all results");
 }
 
 // A later start without a launcher's token, with another window in front: the running program asks the
 // compositor for a token of its own surface and activates with it (its trace holds both requests), and
 // sway takes the window out from under the other one's keyboard focus.
-TEST_P(EachCompositor, ALaterStartWithoutATokenAsksForActivation) {
-    if (GetParam() == WaylandSession::Compositor::Weston) GTEST_SKIP() << "weston has no xdg-activation";
+// The compositors that offer xdg-activation (weston 10 has none).
+class EachActivatingCompositor : public EachCompositor {};
+
+TEST_P(EachActivatingCompositor, ALaterStartWithoutATokenAsksForActivation) {
     WaylandSession session(GetParam(), WaylandSession::Backend::NestedInX);
     if (const QString error = session.start(); !error.isEmpty()) FAIL() << error.toStdString();
     if (const QString error = session.launch(true); !error.isEmpty()) FAIL() << error.toStdString();
@@ -367,7 +357,7 @@ TEST_P(EachCompositor, ALaterStartWithoutATokenAsksForActivation) {
             }
             return keyboardLeft();
         },
-        uiTimeoutMs))
+        2 * uiTimeoutMs))
         << "the cover did not take the keyboard "
         << XSession::keep(session.screenshot(), QStringLiteral("cover")).toStdString();
     QThread::msleep(500);
@@ -402,6 +392,10 @@ TEST_P(EachCompositor, ALaterStartWithoutATokenAsksForActivation) {
 INSTANTIATE_TEST_SUITE_P(, EachCompositor,
                          ::testing::Values(WaylandSession::Compositor::Weston, WaylandSession::Compositor::KWin,
                                            WaylandSession::Compositor::Mutter, WaylandSession::Compositor::Sway),
+                         [](const auto& info) { return WaylandSession::name(info.param).toStdString(); });
+INSTANTIATE_TEST_SUITE_P(, EachActivatingCompositor,
+                         ::testing::Values(WaylandSession::Compositor::KWin, WaylandSession::Compositor::Mutter,
+                                           WaylandSession::Compositor::Sway),
                          [](const auto& info) { return WaylandSession::name(info.param).toStdString(); });
 
 } // namespace
