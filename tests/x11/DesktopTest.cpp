@@ -238,17 +238,20 @@ void expectDarkDecorations(XSession& x, const QString& id) {
               "_GTK_THEME_VARIANT(UTF8_STRING) = \"dark\"");
     const QString scheme = x.windowProperty(id, QStringLiteral("_KDE_NET_WM_COLOR_SCHEME"));
     const QRegularExpressionMatch path =
-        QRegularExpression(QStringLiteral("_KDE_NET_WM_COLOR_SCHEME\\(STRING\\) = \"(/[^\"]+)\"")).match(scheme);
+        QRegularExpression(QStringLiteral("_KDE_NET_WM_COLOR_SCHEME\\(STRING\\) = \"(/[^\"]+)\""))
+            .match(scheme);
     ASSERT_TRUE(path.hasMatch()) << scheme.toStdString();
     QFile file(path.captured(1));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.captured(1).toStdString();
     const QString text = QString::fromUtf8(file.readAll());
     for (const char* key : {"activeBackground", "inactiveBackground"}) {
         const QRegularExpressionMatch colour =
-            QRegularExpression(QStringLiteral("\\[WM\\][^\\[]*\\b%1=(\\d+),(\\d+),(\\d+)").arg(QLatin1String(key)))
+            QRegularExpression(
+                QStringLiteral("\\[WM\\][^\\[]*\\b%1=(\\d+),(\\d+),(\\d+)").arg(QLatin1String(key)))
                 .match(text);
         ASSERT_TRUE(colour.hasMatch()) << key << " in " << text.toStdString();
-        EXPECT_LT(qGray(colour.captured(1).toInt(), colour.captured(2).toInt(), colour.captured(3).toInt()), 60)
+        EXPECT_LT(qGray(colour.captured(1).toInt(), colour.captured(2).toInt(), colour.captured(3).toInt()),
+                  60)
             << key;
     }
 }

@@ -8,8 +8,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QRect>
+#include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -83,7 +83,8 @@ protected:
             },
             uiTimeoutMs);
         EXPECT_TRUE(held) << step << ": the clipboard holds \"" << pasted.value_or("<nothing>").toStdString()
-                          << "\" " << XSession::keep(session.screenshot(), QString::fromLatin1(step)).toStdString();
+                          << "\" "
+                          << XSession::keep(session.screenshot(), QString::fromLatin1(step)).toStdString();
     }
 
     void expectSheet(WaylandSession& session, const QString& expected, const char* step) {
@@ -261,8 +262,7 @@ TEST_F(WaylandDesktop, TheTitleBarQtDrawsMovesResizesMaximisesAndCloses) {
     EXPECT_EQ(restored->size(), resized->size()) << text(*restored);
 
     click(button(*restored, 18));
-    EXPECT_TRUE(
-        XSession::waitFor([&] { return !session.windowsArea(session.screenshot()); }, uiTimeoutMs))
+    EXPECT_TRUE(XSession::waitFor([&] { return !session.windowsArea(session.screenshot()); }, uiTimeoutMs))
         << "the window is still shown "
         << XSession::keep(session.screenshot(), QStringLiteral("closed")).toStdString();
 }
@@ -329,8 +329,9 @@ TEST_P(EachActivatingCompositor, ALaterStartWithoutATokenAsksForActivation) {
     cover.start(QStringLiteral("weston-simple-shm"), {});
     ASSERT_TRUE(cover.waitForStarted(uiTimeoutMs));
     const auto vexilNode = [&]() -> std::optional<QJsonObject> {
-        const auto tree = session.runClient(QStringLiteral("swaymsg"), {QStringLiteral("-r"), QStringLiteral("-t"),
-                                                                        QStringLiteral("get_tree")});
+        const auto tree =
+            session.runClient(QStringLiteral("swaymsg"),
+                              {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")});
         if (!tree) return std::nullopt;
         std::function<std::optional<QJsonObject>(const QJsonObject&)> find =
             [&](const QJsonObject& node) -> std::optional<QJsonObject> {
@@ -367,7 +368,8 @@ TEST_P(EachActivatingCompositor, ALaterStartWithoutATokenAsksForActivation) {
     const auto asked = [&] {
         const QString later = session.vexilLog().mid(before);
         return later.contains(QStringLiteral("get_activation_token(")) &&
-               later.contains(QRegularExpression(QStringLiteral(R"(xdg_activation_v1@\d+\.activate\("[^"]+", wl_surface)")));
+               later.contains(QRegularExpression(
+                   QStringLiteral(R"(xdg_activation_v1@\d+\.activate\("[^"]+", wl_surface)")));
     };
     EXPECT_TRUE(XSession::waitFor(asked, uiTimeoutMs))
         << "no activation request after the later start: "
@@ -383,18 +385,24 @@ TEST_P(EachActivatingCompositor, ALaterStartWithoutATokenAsksForActivation) {
             },
             uiTimeoutMs))
             << "sway left the window as it was: "
-            << QJsonDocument(node.value_or(QJsonObject())).toJson(QJsonDocument::Compact).left(600).toStdString();
+            << QJsonDocument(node.value_or(QJsonObject()))
+                   .toJson(QJsonDocument::Compact)
+                   .left(600)
+                   .toStdString();
     }
     XSession::keep(session.screenshot(), QStringLiteral("later-start"));
     XSession::stop(&cover, 5'000);
 }
 
 INSTANTIATE_TEST_SUITE_P(, EachCompositor,
-                         ::testing::Values(WaylandSession::Compositor::Weston, WaylandSession::Compositor::KWin,
-                                           WaylandSession::Compositor::Mutter, WaylandSession::Compositor::Sway),
+                         ::testing::Values(WaylandSession::Compositor::Weston,
+                                           WaylandSession::Compositor::KWin,
+                                           WaylandSession::Compositor::Mutter,
+                                           WaylandSession::Compositor::Sway),
                          [](const auto& info) { return WaylandSession::name(info.param).toStdString(); });
 INSTANTIATE_TEST_SUITE_P(, EachActivatingCompositor,
-                         ::testing::Values(WaylandSession::Compositor::KWin, WaylandSession::Compositor::Mutter,
+                         ::testing::Values(WaylandSession::Compositor::KWin,
+                                           WaylandSession::Compositor::Mutter,
                                            WaylandSession::Compositor::Sway),
                          [](const auto& info) { return WaylandSession::name(info.param).toStdString(); });
 

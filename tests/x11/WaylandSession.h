@@ -20,7 +20,8 @@ class WaylandSession {
 public:
     enum class Compositor { Weston, KWin, Mutter, Sway };
     enum class Backend { Headless, NestedInX };
-    explicit WaylandSession(Backend backend, int scale = 1) : WaylandSession(Compositor::Weston, backend, scale) {}
+    explicit WaylandSession(Backend backend, int scale = 1)
+        : WaylandSession(Compositor::Weston, backend, scale) {}
     WaylandSession(Compositor compositor, Backend backend, int scale = 1);
     ~WaylandSession();
     WaylandSession(const WaylandSession&) = delete;

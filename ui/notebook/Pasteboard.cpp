@@ -53,8 +53,9 @@ void SystemPasteboard::attempt(const QString& text, const std::function<void(boo
     // A window of the program, a menu included, has the keys; after a while the copy is tried anyway.
     const QWindow* focus = QGuiApplication::focusWindow();
     if (!(focus && focus->isVisible()) && QDateTime::currentMSecsSinceEpoch() < waitUntil) {
-        QTimer::singleShot(20, m_waits.get(),
-                           [this, text, answer, triesLeft, waitUntil] { attempt(text, answer, triesLeft, waitUntil); });
+        QTimer::singleShot(20, m_waits.get(), [this, text, answer, triesLeft, waitUntil] {
+            attempt(text, answer, triesLeft, waitUntil);
+        });
         return;
     }
     setString(text);
@@ -84,10 +85,11 @@ public:
         if (!menu) return false;
         const int key = static_cast<QKeyEvent*>(event)->key();
         const bool chooses = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select ||
-                             (key == Qt::Key_Space && menu->style()->styleHint(QStyle::SH_Menu_SpaceActivatesItem,
-                                                                               nullptr, menu));
+                             (key == Qt::Key_Space &&
+                              menu->style()->styleHint(QStyle::SH_Menu_SpaceActivatesItem, nullptr, menu));
         QAction* action = menu->activeAction();
-        if (chooses && action && action->isEnabled() && !action->menu() && action->property(runEarly).toBool())
+        if (chooses && action && action->isEnabled() && !action->menu() &&
+            action->property(runEarly).toBool())
             action->trigger();
         return false;
     }

@@ -45,7 +45,8 @@ public:
     static constexpr int kKeyboardWaitMs = 1500;
 
 private:
-    void attempt(const QString& text, const std::function<void(bool)>& answer, int triesLeft, qint64 waitUntil);
+    void attempt(const QString& text, const std::function<void(bool)>& answer, int triesLeft,
+                 qint64 waitUntil);
     void verify(const QString& text, const std::function<void(bool)>& answer, int triesLeft);
 
     // The waits of the put under way; replaced by the next put, which cancels them.

@@ -24,7 +24,8 @@ namespace {
 void setStringProperty(xcb_connection_t* connection, xcb_window_t window, const char* name, const char* type,
                        const QByteArray& value) {
     const xcb_atom_t property = atom(connection, name);
-    const xcb_atom_t kind = std::strcmp(type, "STRING") == 0 ? xcb_atom_t(XCB_ATOM_STRING) : atom(connection, type);
+    const xcb_atom_t kind =
+        std::strcmp(type, "STRING") == 0 ? xcb_atom_t(XCB_ATOM_STRING) : atom(connection, type);
     if (property == XCB_ATOM_NONE || kind == XCB_ATOM_NONE) return;
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, property, kind, 8,
                         static_cast<uint32_t>(value.size()), value.constData());
@@ -93,7 +94,8 @@ QString darkColourSchemeFile() {
     if (!existing.open(QIODevice::ReadOnly) || existing.readAll() != scheme) {
         existing.close();
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(scheme) != scheme.size() || !file.commit()) return {};
+        if (!file.open(QIODevice::WriteOnly) || file.write(scheme) != scheme.size() || !file.commit())
+            return {};
     }
     written = path;
     writtenScheme = scheme;

@@ -79,7 +79,8 @@ MainMenu::MainMenu(QWidget* window, NotebookController& notebook, AppMenuHooks a
     runBeforeItsMenuCloses(
         add(edit, QStringLiteral("Copy All Results"), {keys(ctrlShift | Qt::Key_C)}, Cmd::CopyAllResults));
     // The total's button is out of the keyboard's reach; this item copies it from the keys.
-    runBeforeItsMenuCloses(add(edit, QStringLiteral("Copy Total"), {keys(ctrlAlt | Qt::Key_C)}, Cmd::CopyTotal));
+    runBeforeItsMenuCloses(
+        add(edit, QStringLiteral("Copy Total"), {keys(ctrlAlt | Qt::Key_C)}, Cmd::CopyTotal));
     edit->addSeparator();
     // Desktops take Ctrl+Alt+arrows for switching workspaces; Ctrl+Shift+arrows reach the window, so the
     // menu shows those (the first key of an item is the one it shows).

@@ -42,7 +42,8 @@ constexpr wl_registry_listener registryListener{global, globalRemoved};
 
 QPlatformNativeInterface* native() {
     const QString platform = QGuiApplication::platformName();
-    if (platform != QLatin1String("wayland") && !platform.startsWith(QLatin1String("wayland-"))) return nullptr;
+    if (platform != QLatin1String("wayland") && !platform.startsWith(QLatin1String("wayland-")))
+        return nullptr;
     return QGuiApplication::platformNativeInterface();
 }
 
@@ -52,8 +53,8 @@ Connection* connection() {
     if (made) return made->display ? &*made : nullptr;
     made.emplace();
     QPlatformNativeInterface* interface = native();
-    auto* display = interface ? static_cast<wl_display*>(interface->nativeResourceForIntegration("wl_display"))
-                              : nullptr;
+    auto* display =
+        interface ? static_cast<wl_display*>(interface->nativeResourceForIntegration("wl_display")) : nullptr;
     if (!display) return nullptr;
     made->display = display;
     made->queue = wl_display_create_queue(display);
@@ -117,7 +118,8 @@ bool setDecorationPalette(QWindow* window, const QString& colourSchemeFile) {
     // The palette lives as long as the surface it was made for: KWin drops it with the surface.
     org_kde_kwin_server_decoration_palette* palette =
         org_kde_kwin_server_decoration_palette_manager_create(c->palettes, surface);
-    org_kde_kwin_server_decoration_palette_set_palette(palette, QFile::encodeName(colourSchemeFile).constData());
+    org_kde_kwin_server_decoration_palette_set_palette(palette,
+                                                       QFile::encodeName(colourSchemeFile).constData());
     wl_display_flush(c->display);
     return true;
 }

@@ -139,7 +139,10 @@ TEST_F(CommandsTest, ACopyTheDesktopDropsIsReportedNotCopied) {
         {"result", [&] { controller->copyResult(0); }},
         {"all results", [&] { controller->copyAllResults(); }},
         {"total", [&] { controller->copyTotal(); }},
-        {"summary", [&] { EXPECT_TRUE(controller->copySummaryValue({6, 3})); }},
+        {"summary",
+         [&] {
+             EXPECT_TRUE(controller->copySummaryValue({6, 3}));
+         }},
     };
     for (const auto& [name, copy] : copies) {
         SCOPED_TRACE(name);
