@@ -2,19 +2,22 @@
 # those missing.
 
 # What the program needs to build and run (./run.sh): Qt's Wayland platform so that it runs natively on a
-# Wayland desktop, and the X client library's headers for the dark title bar it asks for on X11.
-VEXIL_PACKAGES=(cmake g++ make qt6-base-dev qt6-wayland libxcb1-dev libgif-dev tzdata fonts-dejavu-core
-  ca-certificates)
+# Wayland desktop, the X client library's headers for the dark title bar it asks for on X11, and the
+# Wayland client library with the protocols it speaks beside Qt (activation, KWin's title bar palette)
+# and Qt's private headers that hand over Qt's connection.
+VEXIL_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-private-dev qt6-wayland libxcb1-dev libgif-dev
+  libwayland-dev wayland-protocols plasma-wayland-protocols tzdata fonts-dejavu-core ca-certificates)
 
 # What the tests and benchmarks need on top (./test.sh, scripts/robustness.sh): GoogleTest, Google
 # Benchmark, the openssl command for a test certificate, clang and its sanitizer and libFuzzer runtime,
 # the X server, window managers (openbox; mutter, which refuses a program's own requests to come to the
 # front; xfwm4 and IceWM, through VEXIL_X11_WM) and tools of the desktop test, the D-Bus session bus, AT-SPI
 # bus and pyatspi through which a desktop test reads the accessible tree, and the Wayland compositors of the
-# Wayland desktop tests (weston, KWin, mutter, sway) with the clipboard's command-line tools.
+# Wayland desktop tests (weston, KWin with its Breeze title bar, mutter, sway) with the clipboard's
+# command-line tools, and KWin's X11 window manager.
 VEXIL_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev openssl clang libclang-rt-14-dev
   xvfb openbox mutter xfwm4 icewm xdotool x11-apps x11-utils imagemagick dbus at-spi2-core python3-pyatspi
-  weston kwin-wayland sway wl-clipboard)
+  weston kwin-wayland kwin-x11 kwin-style-breeze sway wl-clipboard)
 
 # vexil_install_packages [package...]: the program's packages and the ones given.
 vexil_install_packages() {

@@ -231,12 +231,36 @@ TEST_F(Desktop, AResultsMenuAtTheScreensRightEdgeOpensWholeLeftOfThePointer) {
     closeMenuWith({QStringLiteral("Escape")});
 }
 
+// A window of the program asks for dark decorations both ways window managers read: mutter's
+// _GTK_THEME_VARIANT, and KWin's colour scheme, a file whose title bar colours are the program's dark ones.
+void expectDarkDecorations(XSession& x, const QString& id) {
+    EXPECT_EQ(x.windowProperty(id, QStringLiteral("_GTK_THEME_VARIANT")).toStdString(),
+              "_GTK_THEME_VARIANT(UTF8_STRING) = \"dark\"");
+    const QString scheme = x.windowProperty(id, QStringLiteral("_KDE_NET_WM_COLOR_SCHEME"));
+    const QRegularExpressionMatch path =
+        QRegularExpression(QStringLiteral("_KDE_NET_WM_COLOR_SCHEME\\(STRING\\) = \"(/[^\"]+)\""))
+            .match(scheme);
+    ASSERT_TRUE(path.hasMatch()) << scheme.toStdString();
+    QFile file(path.captured(1));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.captured(1).toStdString();
+    const QString text = QString::fromUtf8(file.readAll());
+    for (const char* key : {"activeBackground", "inactiveBackground"}) {
+        const QRegularExpressionMatch colour =
+            QRegularExpression(
+                QStringLiteral("\\[WM\\][^\\[]*\\b%1=(\\d+),(\\d+),(\\d+)").arg(QLatin1String(key)))
+                .match(text);
+        ASSERT_TRUE(colour.hasMatch()) << key << " in " << text.toStdString();
+        EXPECT_LT(qGray(colour.captured(1).toInt(), colour.captured(2).toInt(), colour.captured(3).toInt()),
+                  60)
+            << key;
+    }
+}
+
 // The window asks for the dark title bar where the window manager reads the request (mutter, KWin), and
 // asks again when a later start shows it after a close (the platform's window is then a new one).
 TEST_F(Desktop, TheWindowAsksForTheDarkTitleBar) {
     ASSERT_NO_FATAL_FAILURE(launch());
-    const std::string dark = "_GTK_THEME_VARIANT(UTF8_STRING) = \"dark\"";
-    EXPECT_EQ(x.windowProperty(x.window(), QStringLiteral("_GTK_THEME_VARIANT")).toStdString(), dark);
+    expectDarkDecorations(x, x.window());
 
     const auto shown = [&] { return x.windowsNamed(QStringLiteral("^VEXIL$")); };
     x.keys({QStringLiteral("alt+F4")});
@@ -253,7 +277,7 @@ TEST_F(Desktop, TheWindowAsksForTheDarkTitleBar) {
         },
         uiTimeoutMs))
         << "a later start did not show the window (" << shot("shown-again") << ")";
-    EXPECT_EQ(x.windowProperty(again.first(), QStringLiteral("_GTK_THEME_VARIANT")).toStdString(), dark);
+    expectDarkDecorations(x, again.first());
 }
 
 TEST_F(Desktop, ContentSizeFlatDisabledItemsAndFixedDialogs) {
@@ -300,6 +324,7 @@ TEST_F(Desktop, ContentSizeFlatDisabledItemsAndFixedDialogs) {
     for (const QString& id : {settings.first(), about.first()}) {
         const QString name = x.windowProperty(id, QStringLiteral("WM_NAME"));
         SCOPED_TRACE(name.toStdString());
+        expectDarkDecorations(x, id);
         EXPECT_TRUE(x.windowProperty(id, QStringLiteral("_NET_WM_WINDOW_TYPE"))
                         .contains(QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG")));
         const QString actions = x.windowProperty(id, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));

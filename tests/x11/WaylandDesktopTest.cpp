@@ -5,12 +5,20 @@
 #include "WaylandSession.h"
 
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRect>
 #include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+
+#include <sys/prctl.h>
+
+#include <csignal>
 
 namespace wayland_desktop {
 namespace {
@@ -80,6 +88,31 @@ protected:
     std::optional<QString> sheet(WaylandSession& session) {
         const auto id = session.x().selectedId();
         return id ? session.x().sheetText(*id) : std::nullopt;
+    }
+
+    // The window on the output; the pointer rests on it (where the keyboard follows it on every
+    // compositor) and the line is typed into the sheet.
+    std::optional<QRect> typeIntoWindow(WaylandSession& session, const QString& line) {
+        const std::optional<QRect> window = session.windowsArea(session.screenshot());
+        if (!window) return std::nullopt;
+        session.x().xdotool({QStringLiteral("mousemove"), QString::number(window->center().x()),
+                             QString::number(window->center().y())});
+        session.x().type(line);
+        expectSheet(session, line, "typed");
+        return window;
+    }
+
+    void expectClipboard(WaylandSession& session, const QByteArray& expected, const char* step) {
+        std::optional<QByteArray> pasted;
+        const bool held = XSession::waitFor(
+            [&] {
+                pasted = session.runClient(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
+                return pasted == expected;
+            },
+            uiTimeoutMs);
+        EXPECT_TRUE(held) << step << ": the clipboard holds \"" << pasted.value_or("<nothing>").toStdString()
+                          << "\" "
+                          << XSession::keep(session.screenshot(), QString::fromLatin1(step)).toStdString();
     }
 
     void expectSheet(WaylandSession& session, const QString& expected, const char* step) {
@@ -334,25 +367,127 @@ class EachCompositor : public WaylandDesktop,
 TEST_P(EachCompositor, TheWindowShowsAndTakesTypedLines) {
     WaylandSession session(GetParam(), WaylandSession::Backend::NestedInX);
     ASSERT_NO_FATAL_FAILURE(start(session));
-    XSession& x = session.x();
-    const std::optional<QRect> window = session.windowsArea(session.screenshot());
+    const std::optional<QRect> window = typeIntoWindow(session, QStringLiteral("6 * 7"));
     ASSERT_TRUE(window);
-    // The pointer rests on the window, where the keyboard follows it on every compositor.
-    x.xdotool({QStringLiteral("mousemove"), QString::number(window->center().x()),
-               QString::number(window->center().y())});
-    x.type(QStringLiteral("6 * 7"));
-    expectSheet(session, QStringLiteral("6 * 7"), "typed");
-    XSession::keep(session.screenshot(), QStringLiteral("typed"));
-    x.keys({QStringLiteral("ctrl+alt+c")});
-    std::optional<QByteArray> pasted;
-    EXPECT_TRUE(XSession::waitFor(
+    const QImage typed = session.screenshot();
+    const std::string kept = XSession::keep(typed, QStringLiteral("typed")).toStdString();
+    // KWin draws the title bar itself, in the colours of the scheme the program gives it; sway draws its
+    // own whatever a window asks.
+    if (GetParam() == WaylandSession::Compositor::KWin) {
+        const QRect titleBar(window->left(), window->top(), window->width(), 20);
+        EXPECT_LT(brightness(typed, titleBar), 60) << "title bar " << text(titleBar) << " " << kept;
+    }
+    session.x().keys({QStringLiteral("ctrl+alt+c")});
+    expectClipboard(session, "42", "copied");
+}
+
+// KWin drops a selection set while the keyboard is on no window of the program, as it is after a menu
+// closed from the keys until the next key: a copy chosen from the keyboard reaches the clipboard all the
+// same. Shift+F10 and Return on a result's line, then Edit ▸ Copy All Results from the keys.
+TEST_F(WaylandDesktop, ACopyChosenFromAKeyboardMenuOnKWinReachesTheClipboard) {
+    WaylandSession session(WaylandSession::Compositor::KWin, WaylandSession::Backend::NestedInX);
+    ASSERT_NO_FATAL_FAILURE(start(session));
+    ASSERT_TRUE(typeIntoWindow(session, QStringLiteral("6 * 7")));
+    XSession& x = session.x();
+    x.keys({QStringLiteral("shift+F10")});
+    QThread::msleep(500);
+    x.keys({QStringLiteral("Return")});
+    expectClipboard(session, "42", "copy result");
+
+    // Edit by its letter; Copy All Results, the sixth item up from its end.
+    x.keys({QStringLiteral("alt+e")});
+    QThread::msleep(300);
+    for (int i = 0; i < 6; ++i)
+        x.keys({QStringLiteral("Up")});
+    QThread::msleep(300);
+    x.keys({QStringLiteral("Return")});
+    expectClipboard(session, "6 * 7 = 42", "copy all results");
+}
+
+// A later start without a launcher's token, with another window in front: the running program asks the
+// compositor for a token of its own surface and activates with it (its trace holds both requests), and
+// sway takes the window out from under the other one's keyboard focus.
+// The compositors that offer xdg-activation (weston 10 has none).
+class EachActivatingCompositor : public EachCompositor {};
+
+TEST_P(EachActivatingCompositor, ALaterStartWithoutATokenAsksForActivation) {
+    WaylandSession session(GetParam(), WaylandSession::Backend::NestedInX);
+    if (const QString error = session.start(); !error.isEmpty()) FAIL() << error.toStdString();
+    if (const QString error = session.launch(true); !error.isEmpty()) FAIL() << error.toStdString();
+    // The cover: a plain window of another program, which takes the keyboard.
+    QProcess cover;
+    cover.setProcessChannelMode(QProcess::MergedChannels);
+    cover.setProgram(QStringLiteral("weston-simple-shm"));
+    cover.setProcessEnvironment(session.clientEnvironment());
+    cover.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    cover.start();
+    ASSERT_TRUE(cover.waitForStarted(uiTimeoutMs));
+    const auto vexilNode = [&]() -> std::optional<QJsonObject> {
+        const auto tree =
+            session.runClient(QStringLiteral("swaymsg"),
+                              {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")});
+        if (!tree) return std::nullopt;
+        std::function<std::optional<QJsonObject>(const QJsonObject&)> find =
+            [&](const QJsonObject& node) -> std::optional<QJsonObject> {
+            if (node.value(QStringLiteral("app_id")).toString() == QStringLiteral("vexil")) return node;
+            for (const char* children : {"nodes", "floating_nodes"})
+                for (const QJsonValue& child : node.value(QLatin1String(children)).toArray())
+                    if (auto found = find(child.toObject())) return found;
+            return std::nullopt;
+        };
+        return find(QJsonDocument::fromJson(*tree).object());
+    };
+    const bool sway = GetParam() == WaylandSession::Compositor::Sway;
+    // In front once the program's window has lost the keyboard (its trace says so).
+    const auto keyboardLeft = [&] {
+        const QString log = session.vexilLog();
+        return log.lastIndexOf(QRegularExpression(QStringLiteral(R"(wl_keyboard@\d+\.leave\()"))) >
+               log.lastIndexOf(QRegularExpression(QStringLiteral(R"(wl_keyboard@\d+\.enter\()")));
+    };
+    // Sway does not always hand the keyboard to the cover (the cause is unknown); the request is checked
+    // either way, and what sway makes of it only where the cover took the keyboard.
+    const bool covered = XSession::waitFor(
         [&] {
-            pasted = session.runClient(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
-            return pasted == "42";
+            // A cover that ended before it showed is started again.
+            if (cover.state() == QProcess::NotRunning) cover.start();
+            if (sway) {
+                const auto node = vexilNode();
+                return node && !node->value(QStringLiteral("focused")).toBool();
+            }
+            return keyboardLeft();
         },
-        uiTimeoutMs))
-        << "the clipboard holds \"" << pasted.value_or("<nothing>").toStdString() << "\" "
-        << XSession::keep(session.screenshot(), QStringLiteral("copied")).toStdString();
+        2 * uiTimeoutMs);
+    QThread::msleep(500);
+    const qsizetype before = session.vexilLog().size();
+
+    EXPECT_EQ(session.runAgain({}, 30'000), 0);
+    const auto asked = [&] {
+        const QString later = session.vexilLog().mid(before);
+        return later.contains(QStringLiteral("get_activation_token(")) &&
+               later.contains(QRegularExpression(
+                   QStringLiteral(R"(xdg_activation_v1@\d+\.activate\("[^"]+", wl_surface)")));
+    };
+    EXPECT_TRUE(XSession::waitFor(asked, uiTimeoutMs))
+        << "no activation request after the later start: "
+        << session.vexilLog().mid(before).right(3000).toStdString();
+    if (sway && covered) {
+        // Sway 1.7 answers a valid token by focusing the window; a stricter policy marks it urgent.
+        std::optional<QJsonObject> node;
+        EXPECT_TRUE(XSession::waitFor(
+            [&] {
+                node = vexilNode();
+                return node && (node->value(QStringLiteral("focused")).toBool() ||
+                                node->value(QStringLiteral("urgent")).toBool());
+            },
+            uiTimeoutMs))
+            << "sway left the window as it was: "
+            << QJsonDocument(node.value_or(QJsonObject()))
+                   .toJson(QJsonDocument::Compact)
+                   .left(600)
+                   .toStdString();
+    }
+    XSession::keep(session.screenshot(), QStringLiteral("later-start"));
+    XSession::stop(&cover, 5'000);
 }
 
 // On each compositor Help lies where the program places it, under its button: the compositor's configure
@@ -423,6 +558,11 @@ TEST_P(EachCompositor, HelpLiesUnderItsButtonAndSettingsHasItsWindowAsParent) {
 INSTANTIATE_TEST_SUITE_P(, EachCompositor,
                          ::testing::Values(WaylandSession::Compositor::Weston,
                                            WaylandSession::Compositor::KWin,
+                                           WaylandSession::Compositor::Mutter,
+                                           WaylandSession::Compositor::Sway),
+                         [](const auto& info) { return WaylandSession::name(info.param).toStdString(); });
+INSTANTIATE_TEST_SUITE_P(, EachActivatingCompositor,
+                         ::testing::Values(WaylandSession::Compositor::KWin,
                                            WaylandSession::Compositor::Mutter,
                                            WaylandSession::Compositor::Sway),
                          [](const auto& info) { return WaylandSession::name(info.param).toStdString(); });

@@ -97,8 +97,9 @@ WaylandSession::WaylandSession(Compositor compositor, Backend backend, int scale
 }
 
 QString WaylandSession::configPath(Compositor compositor) const {
-    return QDir(m_runtimeDir).filePath(compositor == Compositor::Sway ? QStringLiteral("sway.config")
-                                                                      : QStringLiteral("weston.ini"));
+    return QDir(m_runtimeDir)
+        .filePath(compositor == Compositor::Sway ? QStringLiteral("sway.config")
+                                                 : QStringLiteral("weston.ini"));
 }
 
 WaylandSession::~WaylandSession() {
@@ -208,11 +209,20 @@ QString WaylandSession::compositorCommand(QString& program, QStringList& argumen
         if (!QFile::copy(QStandardPaths::findExecutable(QStringLiteral("kwin_wayland")), copy))
             return QStringLiteral("could not copy kwin_wayland");
         program = QStringLiteral("dbus-run-session");
-        arguments = {QStringLiteral("--"), copy, QStringLiteral("--x11-display"), m_x.display(),
-                     QStringLiteral("--socket"), QLatin1String(socketName), QStringLiteral("--width"),
-                     QString::number(outputSize().width()), QStringLiteral("--height"),
-                     QString::number(outputSize().height()), QStringLiteral("--scale"), QString::number(m_scale),
-                     QStringLiteral("--no-lockscreen"), QStringLiteral("--no-global-shortcuts"),
+        arguments = {QStringLiteral("--"),
+                     copy,
+                     QStringLiteral("--x11-display"),
+                     m_x.display(),
+                     QStringLiteral("--socket"),
+                     QLatin1String(socketName),
+                     QStringLiteral("--width"),
+                     QString::number(outputSize().width()),
+                     QStringLiteral("--height"),
+                     QString::number(outputSize().height()),
+                     QStringLiteral("--scale"),
+                     QString::number(m_scale),
+                     QStringLiteral("--no-lockscreen"),
+                     QStringLiteral("--no-global-shortcuts"),
                      QStringLiteral("--no-kactivities")};
         m_socketName = QLatin1String(socketName);
         return {};
@@ -220,9 +230,10 @@ QString WaylandSession::compositorCommand(QString& program, QStringList& argumen
     case Compositor::Mutter:
         if (m_backend != Backend::NestedInX) return QStringLiteral("mutter runs nested here");
         program = QStringLiteral("dbus-run-session");
-        arguments = {QStringLiteral("--"), QStringLiteral("mutter"), QStringLiteral("--wayland"),
-                     QStringLiteral("--nested"), QStringLiteral("--no-x11"),
-                     QStringLiteral("--wayland-display"), QLatin1String(socketName)};
+        arguments = {QStringLiteral("--"),        QStringLiteral("mutter"),
+                     QStringLiteral("--wayland"), QStringLiteral("--nested"),
+                     QStringLiteral("--no-x11"),  QStringLiteral("--wayland-display"),
+                     QLatin1String(socketName)};
         m_socketName = QLatin1String(socketName);
         return {};
     case Compositor::Sway:
@@ -286,7 +297,8 @@ QString WaylandSession::start() {
         m_compositorProcess->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_compositorProcess->start();
     const QString who = name(m_compositor);
-    if (!m_compositorProcess->waitForStarted(compositorTimeoutMs)) return who + QStringLiteral(" did not start");
+    if (!m_compositorProcess->waitForStarted(compositorTimeoutMs))
+        return who + QStringLiteral(" did not start");
     const bool listening = XSession::waitFor(
         [&] { return QFile::exists(socketPath()) || m_compositorProcess->state() != QProcess::Running; },
         compositorTimeoutMs);
@@ -325,7 +337,8 @@ QString WaylandSession::launch(bool trace) {
             compositorTimeoutMs) ||
         m_vexil->state() != QProcess::Running)
         return QStringLiteral("vexil wrote no library: ") + vexilLog();
-    // The window on the background the compositor has drawn (before that, the whole output is black), and still between two shots.
+    // The window on the background the compositor has drawn (before that, the whole output is black), and
+    // still between two shots.
     std::optional<QRect> last;
     const bool shown = XSession::waitFor(
         [&] {
@@ -336,7 +349,9 @@ QString WaylandSession::launch(bool trace) {
             return same;
         },
         compositorTimeoutMs);
-    if (!shown) return QStringLiteral("no window on ") + name(m_compositor) + QStringLiteral("'s output: ") + vexilLog();
+    if (!shown)
+        return QStringLiteral("no window on ") + name(m_compositor) + QStringLiteral("'s output: ") +
+               vexilLog();
     return {};
 }
 

@@ -20,7 +20,8 @@ class WaylandSession {
 public:
     enum class Compositor { Weston, KWin, Mutter, Sway };
     enum class Backend { Headless, NestedInX };
-    explicit WaylandSession(Backend backend, int scale = 1) : WaylandSession(Compositor::Weston, backend, scale) {}
+    explicit WaylandSession(Backend backend, int scale = 1)
+        : WaylandSession(Compositor::Weston, backend, scale) {}
     WaylandSession(Compositor compositor, Backend backend, int scale = 1);
     ~WaylandSession();
     WaylandSession(const WaylandSession&) = delete;
@@ -57,9 +58,11 @@ public:
     static QSize outputSize() { return {1400, 900}; }
     QString log() const;
 
+    // The environment of a Wayland client of the session (no X display).
+    QProcessEnvironment clientEnvironment() const;
+
 private:
     QProcessEnvironment compositorEnvironment() const;
-    QProcessEnvironment clientEnvironment() const;
     QString compositorCommand(QString& program, QStringList& arguments);
     QString socketPath() const;
     QString configPath(Compositor compositor) const;

@@ -201,6 +201,11 @@ QString XSession::start() {
         program = QStringLiteral("dbus-run-session");
         wmArguments << QStringLiteral("--") << wm << QStringLiteral("--compositor=off");
     }
+    // KWin's, with its colour schemes for title bars; it too reads its settings over a session bus.
+    if (wm == QLatin1String("kwin_x11")) {
+        program = QStringLiteral("dbus-run-session");
+        wmArguments << QStringLiteral("--") << wm << QStringLiteral("--replace");
+    }
     if (wm == QLatin1String("mutter")) {
         program = QStringLiteral("dbus-run-session");
         wmArguments << QStringLiteral("--") << wm << QStringLiteral("--x11") << QStringLiteral("--replace")

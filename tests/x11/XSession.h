@@ -21,7 +21,7 @@
 class XSession {
 public:
     // The screen's size in pixels. The window manager is openbox unless VEXIL_X11_WM names another one
-    // (xfwm4, icewm or mutter), for trying the program under it by hand.
+    // (xfwm4, icewm, mutter or kwin_x11), for trying the program under it by hand.
     // Without a window manager the X server is only a host for another program's windows (a nested
     // Wayland compositor) and xdotool's input.
     explicit XSession(QSize screen = {1280, 1024}, bool withWindowManager = true);

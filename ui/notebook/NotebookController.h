@@ -237,6 +237,8 @@ private:
     void replaceSheetText(const QString& text);
     // Shows the words and the value copied in the save label for a while.
     void showFeedback(const QString& words, const QString& value = {});
+    // Puts the text on the pasteboard and says "Copied" (the words and the value) once it holds it.
+    void copyText(const QString& text, const QString& words, const QString& value = {});
     void scrollRangeToVisible(VexilCore::TextRange range);
     void applyUndoEdit(VexilCore::TextRange range, const QString& text, VexilCore::TextRange selectionAfter);
     void watchStore();

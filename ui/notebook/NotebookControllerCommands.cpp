@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 #include <QUndoStack>
@@ -148,6 +149,17 @@ void NotebookController::showFeedback(const QString& words, const QString& value
     });
 }
 
+void NotebookController::copyText(const QString& text, const QString& words, const QString& value) {
+    // "Copied" only once the pasteboard holds the text: a desktop may refuse it after the fact.
+    pasteboard->put(text, [self = QPointer(this), words, value](bool held) {
+        if (!self) return;
+        if (held)
+            self->showFeedback(words, value);
+        else
+            self->showTrouble(QStringLiteral("Not copied: the desktop did not take the clipboard"));
+    });
+}
+
 const QString* NotebookController::shownValue(int line) const {
     const NotebookTextView::Items& items = m_textView->items();
     const auto it = items.find(line);
@@ -158,9 +170,7 @@ void NotebookController::copyResult(int line) {
     const QString* shown = shownValue(line);
     if (!shown) return;
     const QString value = *shown;
-    pasteboard->clear();
-    pasteboard->setString(value);
-    showFeedback(QStringLiteral("Copied "), value);
+    copyText(value, QStringLiteral("Copied "), value);
 }
 
 std::optional<QString> NotebookController::allResultsText() const {
@@ -191,9 +201,7 @@ std::optional<QString> NotebookController::allResultsText() const {
 void NotebookController::copyAllResults() {
     const std::optional<QString> all = allResultsText();
     if (!all) return;
-    pasteboard->clear();
-    pasteboard->setString(*all);
-    showFeedback(QStringLiteral("Copied All Results"));
+    copyText(*all, QStringLiteral("Copied All Results"));
 }
 
 std::optional<QString> NotebookController::copyableTotal() const {
@@ -205,9 +213,7 @@ std::optional<QString> NotebookController::copyableTotal() const {
 void NotebookController::copyTotal() {
     const std::optional<QString> value = copyableTotal();
     if (!value) return;
-    pasteboard->clear();
-    pasteboard->setString(*value);
-    showFeedback(QStringLiteral("Copied "), *value);
+    copyText(*value, QStringLiteral("Copied "), *value);
 }
 
 bool NotebookController::copySummaryValue(TextRange range) {
@@ -235,10 +241,9 @@ bool NotebookController::copySummaryValue(TextRange range) {
         ++line;
     }
     if (!value) return false;
-    pasteboard->clear();
-    pasteboard->setString(copied);
-    showFeedback(copied.contains(u'\n') ? QStringLiteral("Copied with Total as ") : QStringLiteral("Copied "),
-                 *value);
+    copyText(copied,
+             copied.contains(u'\n') ? QStringLiteral("Copied with Total as ") : QStringLiteral("Copied "),
+             *value);
     return true;
 }
 

@@ -558,6 +558,7 @@ std::unique_ptr<QMenu> NotebookTextView::makeContextMenu(const QPoint& viewportP
         QAction* first = menu->actions().value(0);
         auto* copyItem = new QAction(QStringLiteral("Copy Result"), menu.get());
         copyItem->setObjectName(QStringLiteral("copy-result"));
+        runBeforeItsMenuCloses(copyItem);
         connect(copyItem, &QAction::triggered, this,
                 [this, l = *line] { activateResult(l, PillFeedback::Copied); });
         auto* insertItem =

@@ -5,6 +5,7 @@
 #include "core/rates/RatesService.h"
 #include "ui/notebook/NotebookController.h"
 #include "ui/notebook/NotebookTextView.h"
+#include "ui/shell/DarkTitleBar.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/QuitSignals.h"
 #include "ui/shell/WindowActivation.h"
@@ -51,6 +52,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     // Every quit passes here first, so a sheet that cannot be saved holds it.
     QCoreApplication::instance()->installEventFilter(this);
+    askForDarkDecorationsOnEveryWindow(this);
 
     m_prefs = std::make_shared<Preferences>(m_env.prefsStore);
     m_library =

@@ -1,6 +1,7 @@
 #include "ui/shell/MainMenu.h"
 
 #include "ui/notebook/NotebookTextView.h"
+#include "ui/notebook/Pasteboard.h"
 #include "ui/notebook/RootView.h"
 
 #include <QAction>
@@ -75,9 +76,11 @@ MainMenu::MainMenu(QWidget* window, NotebookController& notebook, AppMenuHooks a
     add(edit, QStringLiteral("Copy"), {keys(ctrl | Qt::Key_C)}, StandardCommand::Copy);
     add(edit, QStringLiteral("Paste"), {keys(ctrl | Qt::Key_V)}, StandardCommand::Paste);
     add(edit, QStringLiteral("Select All"), {keys(ctrl | Qt::Key_A)}, StandardCommand::SelectAll);
-    add(edit, QStringLiteral("Copy All Results"), {keys(ctrlShift | Qt::Key_C)}, Cmd::CopyAllResults);
+    runBeforeItsMenuCloses(
+        add(edit, QStringLiteral("Copy All Results"), {keys(ctrlShift | Qt::Key_C)}, Cmd::CopyAllResults));
     // The total's button is out of the keyboard's reach; this item copies it from the keys.
-    add(edit, QStringLiteral("Copy Total"), {keys(ctrlAlt | Qt::Key_C)}, Cmd::CopyTotal);
+    runBeforeItsMenuCloses(
+        add(edit, QStringLiteral("Copy Total"), {keys(ctrlAlt | Qt::Key_C)}, Cmd::CopyTotal));
     edit->addSeparator();
     // Desktops take Ctrl+Alt+arrows for switching workspaces; Ctrl+Shift+arrows reach the window, so the
     // menu shows those (the first key of an item is the one it shows).

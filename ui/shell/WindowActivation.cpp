@@ -1,5 +1,6 @@
 #include "ui/shell/WindowActivation.h"
 
+#include "ui/shell/WaylandDesktop.h"
 #include "ui/shell/X11Connection.h"
 
 #include <QApplication>
@@ -148,6 +149,9 @@ void bringForward(QWidget* window, const QByteArray& taggedToken) {
         activateOnX11(window, how);
         break;
     case Activation::Way::Plain:
+        // Without a launcher's token, on Wayland: one of the window's own surface (Qt asks for none while
+        // no window of the program has the keyboard). Compositors that refuse to focus then mark it.
+        if (onWayland(platform) && WaylandDesktop::activate(window->windowHandle())) break;
         window->activateWindow(); // window managers may refuse or only flash the window
         break;
     }

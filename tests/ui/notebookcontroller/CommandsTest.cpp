@@ -9,6 +9,7 @@
 #include "ui/notebook/NotebookScrollView.h"
 #include <QScreen>
 #include <algorithm>
+#include <functional>
 
 #include <QAccessible>
 #include <QAction>
@@ -133,6 +134,51 @@ TEST_F(CommandsTest, ErrorResultsAreNeverCopied) {
     EXPECT_EQ(controller->saveLabel()->text(), QStringLiteral("Saved"));
     controller->copyResult(7);
     EXPECT_EQ(clipboard->string(), QStringLiteral("kept"));
+}
+
+// A desktop that drops the selection after the fact: no copy command says "Copied" then.
+TEST_F(CommandsTest, ACopyTheDesktopDropsIsReportedNotCopied) {
+    struct Dropping final : VexilUI::Pasteboard {
+        void clear() override {}
+        void setString(const QString&) override {}
+        std::optional<QString> string() const override { return std::nullopt; }
+    };
+    controller->pasteboard = std::make_shared<Dropping>();
+    load(QStringLiteral("3 + 4\nsum"));
+    const std::pair<const char*, std::function<void()>> copies[] = {
+        {"result", [&] { controller->copyResult(0); }},
+        {"all results", [&] { controller->copyAllResults(); }},
+        {"total", [&] { controller->copyTotal(); }},
+        {"summary",
+         [&] {
+             EXPECT_TRUE(controller->copySummaryValue({6, 3}));
+         }},
+    };
+    for (const auto& [name, copy] : copies) {
+        SCOPED_TRACE(name);
+        copy();
+        EXPECT_EQ(controller->saveLabel()->text(),
+                  QStringLiteral("Not copied: the desktop did not take the clipboard"));
+    }
+}
+
+// A copy chosen by a key runs while its menu still has the keyboard (and again as the menu closes, as
+// every action does); other actions run once, after the menu has gone.
+TEST_F(CommandsTest, ACopyChosenByAKeyRunsWhileItsMenuStillHasTheKeyboard) {
+    for (const bool copies : {true, false}) {
+        SCOPED_TRACE(copies ? "a copy" : "another action");
+        QMenu menu;
+        QAction* action = menu.addAction(QStringLiteral("Copy Result"));
+        if (copies) VexilUI::runBeforeItsMenuCloses(action);
+        QList<bool> menuShown;
+        QObject::connect(action, &QAction::triggered, &menu, [&] { menuShown << menu.isVisible(); });
+        menu.popup(QPoint(10, 10));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, 2000));
+        menu.setActiveAction(action);
+        QTest::keyClick(&menu, Qt::Key_Return);
+        EXPECT_EQ(menuShown, copies ? (QList<bool>{true, false}) : (QList<bool>{false}));
+        EXPECT_FALSE(menu.isVisible());
+    }
 }
 
 TEST_F(CommandsTest, CopyAllResultsShrinksEmptyRuns) {

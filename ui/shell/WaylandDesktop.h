@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class QWindow;
+
+namespace VexilUI::WaylandDesktop {
+
+// What Qt's Wayland platform does not carry to the compositor, asked over its own connection. Each does
+// nothing (and answers false) off Wayland or where the compositor lacks the protocol.
+
+// Asks the compositor for an activation token of the window's own surface and activates the window with
+// it: a compositor that does not bring it forward marks it as wanting attention.
+bool activate(QWindow* window);
+
+// Gives KWin's title bar for the window the colours of a colour scheme file; once per surface (Qt makes
+// a new one each time the window shows).
+bool setDecorationPalette(QWindow* window, const QString& colourSchemeFile);
+
+} // namespace VexilUI::WaylandDesktop
