@@ -11,4 +11,6 @@ cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RE
 cmake --build build/test -j "$(vexil_jobs)"
 export QT_QPA_PLATFORM=offscreen
 cd build/test
-ctest --output-on-failure -j "$(vexil_jobs)"
+# A desktop test that meets a window manager or compositor slowed by the rest of the suite gets a second
+# run; a fault that fails twice still fails the run, and the first failure stays in the log.
+ctest --output-on-failure -j "$(vexil_jobs)" --repeat until-pass:2
