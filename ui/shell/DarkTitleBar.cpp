@@ -1,5 +1,6 @@
 #include "ui/shell/DarkTitleBar.h"
 
+#include "core/values/DataFile.h"
 #include "ui/shell/WaylandDesktop.h"
 #include "ui/shell/X11Connection.h"
 
@@ -8,7 +9,6 @@
 #include <QEvent>
 #include <QFile>
 #include <QPalette>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QWidget>
 #include <QWindow>
@@ -88,15 +88,11 @@ QString darkColourSchemeFile() {
     static QByteArray writtenScheme;
     if (!written.isEmpty() && writtenScheme == scheme) return written;
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (dir.isEmpty() || !QDir().mkpath(dir)) return {};
+    if (dir.isEmpty()) return {};
     const QString path = QDir(dir).filePath(QStringLiteral("VexilDark.colors"));
-    QFile existing(path);
-    if (!existing.open(QIODevice::ReadOnly) || existing.readAll() != scheme) {
-        existing.close();
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(scheme) != scheme.size() || !file.commit())
-            return {};
-    }
+    // Written like the program's other files: the user's alone, in a folder of the user's alone.
+    const VexilCore::DataFile::ReadResult existing = VexilCore::DataFile::read(path, 1 << 20);
+    if ((!existing.ok() || existing.bytes != scheme) && VexilCore::DataFile::write(path, scheme)) return {};
     written = path;
     writtenScheme = scheme;
     return written;
