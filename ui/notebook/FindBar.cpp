@@ -222,9 +222,15 @@ void FindBar::markVisible() {
             marks.append({cursor, format});
         }
     }
-    // Setting none over none would still repaint.
-    if (!marks.isEmpty() || m_marked) m_editor->setExtraSelections(marks);
-    m_marked = !marks.isEmpty();
+    // The marks set before have moved with the text: where they already cover the matches in sight,
+    // setting them again would only repaint.
+    const QList<QTextEdit::ExtraSelection> shown = m_editor->extraSelections();
+    const bool same = std::equal(marks.begin(), marks.end(), shown.begin(), shown.end(),
+                                 [](const QTextEdit::ExtraSelection& a, const QTextEdit::ExtraSelection& b) {
+                                     return a.cursor.selectionStart() == b.cursor.selectionStart() &&
+                                            a.cursor.selectionEnd() == b.cursor.selectionEnd();
+                                 });
+    if (!same) m_editor->setExtraSelections(marks);
 }
 
 void FindBar::showCount() {

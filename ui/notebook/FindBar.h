@@ -55,7 +55,6 @@ private:
     std::vector<int> m_starts;
     QString m_query;  // the text m_starts are the matches of
     int m_length = 0; // the document's length they were found in
-    bool m_marked = false;
 };
 
 } // namespace VexilUI
