@@ -3,8 +3,10 @@
 // sheet's start to its first frame.
 #include "bench/ui/BenchSheets.h"
 #include "core/rates/RatesService.h"
+#include "ui/notebook/FindBar.h"
 #include "ui/notebook/HelpContent.h"
 #include "ui/notebook/NotebookController.h"
+#include "ui/notebook/NotebookScrollView.h"
 #include "ui/notebook/NotebookTextView.h"
 #include "ui/notebook/Pasteboard.h"
 #include "ui/selfcheck/Snapshot.h"
@@ -14,6 +16,7 @@
 #include "ui/storage/Preferences.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -200,6 +203,44 @@ void BM_KeystrokeOnSheetViewAtEnd(benchmark::State& state) {
 
 } // namespace
 
+// The find bar open on an everyday sheet viewed in its middle, searching "in": a letter typed in its
+// field and taken back ("inc", "in"), or a key typed in the sheet while it marks its matches.
+void findInTurn(benchmark::State& state, bool inField) {
+    Harness h;
+    h.window.show();
+    if (!QTest::qWaitForWindowExposed(&h.window)) {
+        state.SkipWithError("window not exposed");
+        return;
+    }
+    NotebookTextView* view = h.controller->textView();
+    const int lines = int(state.range(0));
+    h.controller->setText(mixedSheetOf(lines));
+    view->document()->documentLayout()->documentSize();
+    const QTextBlock block = view->document()->findBlockByNumber(lines / 2);
+    view->setSelectedRange({block.position(), 0});
+    h.controller->setFindBarVisible(true);
+    FindBar* bar = h.controller->scrollView()->findBar();
+    QTest::keyClicks(bar->field(), QStringLiteral("in"));
+    QWidget* target = inField ? static_cast<QWidget*>(bar->field()) : view;
+    if (!inField) view->setSelectedRange({view->selectedRange().location, 0});
+    view->viewport()->repaint();
+    bool firstKey = true;
+    for (auto _ : state) {
+        QTest::keyClick(target, firstKey ? Qt::Key_C : Qt::Key_Backspace);
+        firstKey = !firstKey;
+        view->viewport()->repaint();
+    }
+    state.counters["matches"] = bar->matchCount();
+}
+
+void BM_FindFieldKeyOnMixedSheet(benchmark::State& state) {
+    findInTurn(state, true);
+}
+
+void BM_KeystrokeOnMixedSheetWhileFinding(benchmark::State& state) {
+    findInTurn(state, false);
+}
+
 BENCHMARK(BM_KeystrokeOnSheet)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeOnSheetViewAtTop)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeOnSheetViewAtEnd)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
@@ -207,6 +248,12 @@ BENCHMARK(BM_ReturnOnSheet)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::
 BENCHMARK(BM_KeystrokeOnMixedSheet)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReturnOnMixedSheet)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeOnMixedSheetAtEnd)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindFieldKeyOnMixedSheet)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeOnMixedSheetWhileFinding)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenMixedSheet)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_KeystrokeOnLongLine)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_OpenLongLine)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <vector>
+
 class QLineEdit;
 class QTextEdit;
 class QToolButton;
@@ -25,7 +27,7 @@ public:
     // Selects the next (or previous) match after (before) the editor's selection, wrapping around;
     // false when there is none.
     bool findNext(bool backward = false);
-    int matchCount() const { return m_matches; }
+    int matchCount() const { return int(m_starts.size()); }
     QLineEdit* field() const { return m_field; }
     QString statusText() const;
 
@@ -34,7 +36,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void updateMarks();
+    // Finds every match of the field's text in the whole sheet.
+    void rescan();
+    // Finds the matches again in the lines an edit touched and moves the rest by its length.
+    void followEdit(int position, int removed, int added);
+    // Marks the matches in sight; ones out of sight cost nothing until scrolled to.
+    void markVisible();
+    void showCount();
+    void searchChanged();
 
     QPointer<QTextEdit> m_editor;
     QLineEdit* m_field = nullptr;
@@ -42,7 +51,10 @@ private:
     QToolButton* m_previous = nullptr;
     QToolButton* m_next = nullptr;
     QToolButton* m_done = nullptr;
-    int m_matches = 0;
+    // Where each match starts, in order; matches never overlap and never span lines.
+    std::vector<int> m_starts;
+    QString m_query;  // the text m_starts are the matches of
+    int m_length = 0; // the document's length they were found in
 };
 
 } // namespace VexilUI

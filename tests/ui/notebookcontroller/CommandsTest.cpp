@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <algorithm>
 #include <functional>
+#include <random>
+#include <set>
 
 #include <QAccessible>
 #include <QAction>
@@ -489,6 +491,88 @@ TEST_F(CommandsTest, FindBarMarksAndStepsThroughMatches) {
     EXPECT_EQ(bar->statusText(), QStringLiteral("Not found"));
     controller->setFindBarVisible(false);
     EXPECT_FALSE(controller->isFindBarVisible());
+}
+
+// Where the bar's steps land, from the start of the sheet round to it again.
+std::vector<int> steppedMatches(FindBar* bar, NotebookTextView* view) {
+    std::vector<int> starts;
+    view->setSelectedRange({0, 0});
+    while (bar->findNext() && (starts.empty() || view->selectedRange().location > starts.back()))
+        starts.push_back(int(view->selectedRange().location));
+    return starts;
+}
+
+// What the text document's own search finds, one match after another.
+std::vector<int> documentMatches(QTextDocument* doc, const QString& query) {
+    std::vector<int> starts;
+    for (QTextCursor found = doc->find(query, QTextCursor(doc)); !found.isNull();
+         found = doc->find(query, found))
+        starts.push_back(found.selectionStart());
+    return starts;
+}
+
+TEST_F(CommandsTest, FindBarFollowsEditsAsTheDocumentsOwnSearch) {
+    show();
+    load(QStringLiteral("apple\nbanana apple\npineapple APPLE\n\nap ple\napplesauce"));
+    controller->setFindBarVisible(true);
+    FindBar* bar = controller->scrollView()->findBar();
+    QTest::keyClicks(bar->field(), "apple");
+    QTextDocument* doc = view()->document();
+    const QStringList pieces = {
+        QStringLiteral("apple"), QStringLiteral("Apple pie"), QStringLiteral("app"),
+        QStringLiteral("le"),    QStringLiteral("\n"),        QStringLiteral("\napple\n"),
+        QStringLiteral("x"),     QString(QChar::Nbsp),        QStringLiteral("APPLE\nappl")};
+    std::mt19937 random(11);
+    for (int step = 0; step < 300; ++step) {
+        const int length = doc->characterCount() - 1;
+        QTextCursor cursor(doc);
+        cursor.setPosition(int(random() % unsigned(length + 1)));
+        switch (random() % 5) {
+        case 0:
+        case 1:
+            cursor.insertText(pieces[int(random() % unsigned(pieces.size()))]);
+            break;
+        case 2:
+            cursor.setPosition(std::min(length, cursor.position() + int(random() % 9)),
+                               QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+            break;
+        case 3:
+            doc->undo();
+            break;
+        default:
+            QTest::keyClicks(view(), QStringLiteral("ple"));
+        }
+        const std::vector<int> expected = documentMatches(doc, QStringLiteral("apple"));
+        ASSERT_EQ(bar->matchCount(), int(expected.size())) << "step " << step << ": " << text().toStdString();
+        ASSERT_EQ(steppedMatches(bar, view()), expected) << "step " << step << ": " << text().toStdString();
+    }
+}
+
+// Thousands of matches: the ones in sight are marked wherever the sheet is scrolled, and only they.
+TEST_F(CommandsTest, FindBarMarksTheMatchesInSightAnywhereInTheSheet) {
+    show();
+    QStringList lines;
+    for (int i = 0; i < 3000; ++i)
+        lines << QStringLiteral("apple %1").arg(i);
+    load(lines.join(u'\n'));
+    controller->setFindBarVisible(true);
+    FindBar* bar = controller->scrollView()->findBar();
+    QTest::keyClicks(bar->field(), "apple");
+    EXPECT_EQ(bar->matchCount(), 3000);
+    QScrollBar* scroller = view()->verticalScrollBar();
+    for (const int value : {scroller->minimum(), scroller->maximum() / 2, scroller->maximum()}) {
+        scroller->setValue(value);
+        const QRect sight = view()->viewport()->rect();
+        const int top = view()->cursorForPosition(sight.topLeft()).blockNumber();
+        const int bottom = view()->cursorForPosition(sight.bottomRight()).blockNumber();
+        std::set<int> marked;
+        for (const QTextEdit::ExtraSelection& mark : view()->extraSelections())
+            marked.insert(mark.cursor.blockNumber());
+        for (int line = top; line <= bottom; ++line)
+            EXPECT_TRUE(marked.count(line)) << "line " << line << " in sight unmarked at " << value;
+        EXPECT_LE(marked.size(), size_t(bottom - top + 1)) << value;
+    }
 }
 
 // The status row leaves the save label little room beside a long rates text: a copy's message loses words,
