@@ -120,7 +120,7 @@ bool sameValue(const Value& a, const Value& b) {
     return a == b;
 }
 
-bool sameValue(const std::optional<Value>& a, const std::optional<Value>& b) {
+bool sameValue(const SharedOptional<Value>& a, const SharedOptional<Value>& b) {
     if (a.has_value() != b.has_value()) return false;
     return !a || sameValue(*a, *b);
 }
@@ -485,6 +485,7 @@ public:
         for (const QTimeZone& zone : std::as_const(trace.datesRead))
             if (!m_owner.m_zonesRead.contains(zone)) m_owner.m_zonesRead.append(zone);
         outcome.highlights = m_owner.shared(std::move(outcome.highlights));
+        outcome.value = m_owner.shared(std::move(outcome.value));
         entry.outcome = std::move(outcome);
         entry.trace = m_owner.shared(std::move(trace));
         if (const Quantity* q = entry.outcome.quantity()) {
@@ -1053,6 +1054,36 @@ QList<Highlight> IncrementalEvaluator::shared(QList<Highlight> highlights) {
 
 namespace {
 
+// A plain quantity the very same as another: to the bit, in the very same unit definitions.
+bool identicalPlain(const Value& a, const Value& b) {
+    const Quantity* x = asQuantity(a);
+    const Quantity* y = asQuantity(b);
+    if (!x || !y || x->terms || y->terms || x->style.kind == DisplayStyle::Mixed ||
+        x->style.kind != y->style.kind ||
+        std::bit_cast<quint64>(x->value) != std::bit_cast<quint64>(y->value) ||
+        x->unit.parts.size() != y->unit.parts.size())
+        return false;
+    for (qsizetype k = 0; k < x->unit.parts.size(); ++k)
+        if (x->unit.parts[k].unit != y->unit.parts[k].unit ||
+            x->unit.parts[k].power != y->unit.parts[k].power)
+            return false;
+    return true;
+}
+
+} // namespace
+
+SharedOptional<Value> IncrementalEvaluator::shared(SharedOptional<Value> value) {
+    if (!value) return value;
+    for (const SharedOptional<Value>& recent : m_recentValues)
+        if (recent && identicalPlain(*recent, *value)) return recent;
+    if (!asQuantity(*value)) return value;
+    m_recentValues[m_nextValue] = value;
+    m_nextValue = (m_nextValue + 1) % m_recentValues.size();
+    return value;
+}
+
+namespace {
+
 // The very same writes and reads: values to the bit and units by definition, so that a line given
 // the other's trace writes exactly what it wrote.
 bool identical(const LineTrace& a, const LineTrace& b) {
@@ -1090,7 +1121,7 @@ LineOutcome IncrementalEvaluator::outcome(int line) const {
     LineOutcome o = at(line);
     const qsizetype start = lineStart(line);
     o.range.location += start;
-    if (o.labelRange) o.labelRange->location += start;
+    if (o.labelRange) o.labelRange = TextRange{o.labelRange->location + start, o.labelRange->length};
     for (Highlight& h : o.highlights)
         h.range.location += start;
     return o;
@@ -1126,6 +1157,7 @@ void IncrementalEvaluator::clear() {
     m_zonesRead.clear();
     m_recentHighlights = {};
     m_recentTraces = {};
+    m_recentValues = {};
 }
 
 } // namespace VexilCore

@@ -98,6 +98,9 @@ private:
     // A line's highlights, sharing the room of an equal list met lately: lines of one shape have
     // equal ones, counted from their starts.
     QList<Highlight> shared(QList<Highlight> highlights);
+    // A line's value, sharing the room of a plain quantity the very same met lately: lines of one
+    // shape often give one value.
+    SharedOptional<Value> shared(SharedOptional<Value> value);
     // A line's trace, shared with an identical one met lately; none for an empty one.
     std::shared_ptr<const LineTrace> shared(LineTrace&& trace);
 
@@ -159,6 +162,8 @@ private:
     };
     std::array<RecentHighlights, 64> m_recentHighlights;
     size_t m_nextRecent = 0;
+    std::array<SharedOptional<Value>, 16> m_recentValues;
+    size_t m_nextValue = 0;
     std::array<std::shared_ptr<const LineTrace>, 16> m_recentTraces;
     size_t m_nextTrace = 0;
 };

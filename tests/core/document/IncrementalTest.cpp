@@ -198,7 +198,8 @@ void expectSame(const QList<LineOutcome>& kept, const QList<LineOutcome>& fresh,
 
 LineOutcome shifted(LineOutcome outcome, qsizetype delta) {
     outcome.range.location += delta;
-    if (outcome.labelRange) outcome.labelRange->location += delta;
+    if (outcome.labelRange)
+        outcome.labelRange = TextRange{outcome.labelRange->location + delta, outcome.labelRange->length};
     for (Highlight& h : outcome.highlights)
         h.range.location += delta;
     return outcome;
