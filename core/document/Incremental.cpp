@@ -477,7 +477,7 @@ public:
             m_oldAns = &*m_oldAnsKept;
         }
         m_flags[size_t(index)] = flagsOf(outcome, trace, m_now[index]);
-        Reads& reads = m_owner.m_reads[size_t(index)];
+        Reads& reads = entry.reads;
         reads = {0, trace.ratesRead, !trace.datesRead.isEmpty()};
         for (const int n : std::as_const(trace.linesRead))
             reads.lastLine = std::max(reads.lastLine, n);
@@ -501,7 +501,7 @@ public:
 
     int nextWriter(int from, int to, const LineTrace** trace) const override {
         const int line = firstFlagged(m_flags.data(), from, to, kWrites);
-        if (line < to) *trace = m_entries[size_t(line)]->trace.get();
+        if (line < to) *trace = m_entries[size_t(line)]->trace ? &*m_entries[size_t(line)]->trace : nullptr;
         return line;
     }
 
@@ -594,7 +594,7 @@ private:
 
     // blockFlags for the one line at index, j before.
     quint8 lineFlags(int index, int j, bool errorSummariesOnly) const {
-        const Reads& r = m_owner.m_reads[size_t(index)];
+        const Reads& r = m_entries[size_t(index)]->reads;
         return blockFlags(Block{m_flags[size_t(index)], r.tables, r.dates, r.lastLine}, j,
                           errorSummariesOnly);
     }
@@ -628,7 +628,6 @@ private:
         for (int line = m_prefix; line < m_prefix + inserted; ++line)
             m_entries[size_t(line)] = std::make_unique<Entry>();
         spliceRows(m_flags, inserted);
-        spliceRows(m_owner.m_reads, inserted);
     }
 
     // Moves the readers of each name indexed with their lines and looks for them among the new
@@ -738,7 +737,7 @@ private:
     }
 
     const LineTrace& traceAt(int index) const {
-        const LineTrace* t = m_entries[size_t(index)]->trace.get();
+        const LineTrace* t = m_entries[size_t(index)]->trace ? &*m_entries[size_t(index)]->trace : nullptr;
         return t ? *t : noTrace();
     }
 
@@ -1026,7 +1025,7 @@ void IncrementalEvaluator::updateBlocks(int from, const std::vector<int>& touche
         if (b.flags & kRereads)
             for (int line = firstFlagged(flags, first, end, kRereads); line < end;
                  line = firstFlagged(flags, line + 1, end, kRereads)) {
-                const Reads& r = m_reads[size_t(line)];
+                const Reads& r = m_entries[size_t(line)]->reads;
                 b.ratesRead |= r.tables;
                 b.datesRead = b.datesRead || r.dates;
                 b.lastLineRead = std::max(b.lastLineRead, r.lastLine);
@@ -1107,11 +1106,11 @@ bool identical(const LineTrace& a, const LineTrace& b) {
 
 } // namespace
 
-std::shared_ptr<const LineTrace> IncrementalEvaluator::shared(LineTrace&& trace) {
-    if (isEmpty(trace)) return nullptr;
-    for (const std::shared_ptr<const LineTrace>& recent : m_recentTraces)
+SharedOptional<LineTrace> IncrementalEvaluator::shared(LineTrace&& trace) {
+    if (isEmpty(trace)) return std::nullopt;
+    for (const SharedOptional<LineTrace>& recent : m_recentTraces)
         if (recent && identical(*recent, trace)) return recent;
-    auto kept = std::make_shared<const LineTrace>(std::move(trace));
+    SharedOptional<LineTrace> kept(std::move(trace));
     m_recentTraces[m_nextTrace] = kept;
     m_nextTrace = (m_nextTrace + 1) % m_recentTraces.size();
     return kept;
@@ -1141,7 +1140,6 @@ void IncrementalEvaluator::clear() {
     m_text.clear();
     m_entries.clear();
     m_flags.clear();
-    m_reads.clear();
     m_blocks.clear();
     m_readers.clear();
     m_blockStates.clear();
