@@ -486,6 +486,7 @@ public:
             if (!m_owner.m_zonesRead.contains(zone)) m_owner.m_zonesRead.append(zone);
         outcome.highlights = m_owner.shared(std::move(outcome.highlights));
         outcome.value = m_owner.shared(std::move(outcome.value));
+        outcome.message = m_owner.shared(std::move(outcome.message));
         entry.outcome = std::move(outcome);
         entry.trace = m_owner.shared(std::move(trace));
         if (const Quantity* q = entry.outcome.quantity()) {
@@ -1081,6 +1082,15 @@ SharedOptional<Value> IncrementalEvaluator::shared(SharedOptional<Value> value) 
     return value;
 }
 
+SharedOptional<QString> IncrementalEvaluator::shared(SharedOptional<QString> message) {
+    if (!message) return message;
+    for (const SharedOptional<QString>& recent : m_recentMessages)
+        if (recent && *recent == *message) return recent;
+    m_recentMessages[m_nextMessage] = message;
+    m_nextMessage = (m_nextMessage + 1) % m_recentMessages.size();
+    return message;
+}
+
 namespace {
 
 // The very same writes and reads: values to the bit and units by definition, so that a line given
@@ -1156,6 +1166,7 @@ void IncrementalEvaluator::clear() {
     m_recentHighlights = {};
     m_recentTraces = {};
     m_recentValues = {};
+    m_recentMessages = {};
 }
 
 } // namespace VexilCore

@@ -112,6 +112,8 @@ private:
     // A line's value, sharing the room of a plain quantity the very same met lately: lines of one
     // shape often give one value.
     SharedOptional<Value> shared(SharedOptional<Value> value);
+    // A line's message, sharing the room of an equal one met lately.
+    SharedOptional<QString> shared(SharedOptional<QString> message);
     // A line's trace, shared with an identical one met lately; none for an empty one.
     SharedOptional<LineTrace> shared(LineTrace&& trace);
 
@@ -166,6 +168,8 @@ private:
     size_t m_nextRecent = 0;
     std::array<SharedOptional<Value>, 16> m_recentValues;
     size_t m_nextValue = 0;
+    std::array<SharedOptional<QString>, 8> m_recentMessages;
+    size_t m_nextMessage = 0;
     std::array<SharedOptional<LineTrace>, 16> m_recentTraces;
     size_t m_nextTrace = 0;
 };
