@@ -120,7 +120,7 @@ bool sameValue(const Value& a, const Value& b) {
     return a == b;
 }
 
-bool sameValue(const std::optional<Value>& a, const std::optional<Value>& b) {
+bool sameValue(const SharedOptional<Value>& a, const SharedOptional<Value>& b) {
     if (a.has_value() != b.has_value()) return false;
     return !a || sameValue(*a, *b);
 }
@@ -477,7 +477,7 @@ public:
             m_oldAns = &*m_oldAnsKept;
         }
         m_flags[size_t(index)] = flagsOf(outcome, trace, m_now[index]);
-        Reads& reads = m_owner.m_reads[size_t(index)];
+        Reads& reads = entry.reads;
         reads = {0, trace.ratesRead, !trace.datesRead.isEmpty()};
         for (const int n : std::as_const(trace.linesRead))
             reads.lastLine = std::max(reads.lastLine, n);
@@ -485,6 +485,8 @@ public:
         for (const QTimeZone& zone : std::as_const(trace.datesRead))
             if (!m_owner.m_zonesRead.contains(zone)) m_owner.m_zonesRead.append(zone);
         outcome.highlights = m_owner.shared(std::move(outcome.highlights));
+        outcome.value = m_owner.shared(std::move(outcome.value));
+        outcome.message = m_owner.shared(std::move(outcome.message));
         entry.outcome = std::move(outcome);
         entry.trace = m_owner.shared(std::move(trace));
         if (const Quantity* q = entry.outcome.quantity()) {
@@ -500,7 +502,7 @@ public:
 
     int nextWriter(int from, int to, const LineTrace** trace) const override {
         const int line = firstFlagged(m_flags.data(), from, to, kWrites);
-        if (line < to) *trace = m_entries[size_t(line)]->trace.get();
+        if (line < to) *trace = m_entries[size_t(line)]->trace ? &*m_entries[size_t(line)]->trace : nullptr;
         return line;
     }
 
@@ -593,7 +595,7 @@ private:
 
     // blockFlags for the one line at index, j before.
     quint8 lineFlags(int index, int j, bool errorSummariesOnly) const {
-        const Reads& r = m_owner.m_reads[size_t(index)];
+        const Reads& r = m_entries[size_t(index)]->reads;
         return blockFlags(Block{m_flags[size_t(index)], r.tables, r.dates, r.lastLine}, j,
                           errorSummariesOnly);
     }
@@ -627,7 +629,6 @@ private:
         for (int line = m_prefix; line < m_prefix + inserted; ++line)
             m_entries[size_t(line)] = std::make_unique<Entry>();
         spliceRows(m_flags, inserted);
-        spliceRows(m_owner.m_reads, inserted);
     }
 
     // Moves the readers of each name indexed with their lines and looks for them among the new
@@ -737,7 +738,7 @@ private:
     }
 
     const LineTrace& traceAt(int index) const {
-        const LineTrace* t = m_entries[size_t(index)]->trace.get();
+        const LineTrace* t = m_entries[size_t(index)]->trace ? &*m_entries[size_t(index)]->trace : nullptr;
         return t ? *t : noTrace();
     }
 
@@ -1025,7 +1026,7 @@ void IncrementalEvaluator::updateBlocks(int from, const std::vector<int>& touche
         if (b.flags & kRereads)
             for (int line = firstFlagged(flags, first, end, kRereads); line < end;
                  line = firstFlagged(flags, line + 1, end, kRereads)) {
-                const Reads& r = m_reads[size_t(line)];
+                const Reads& r = m_entries[size_t(line)]->reads;
                 b.ratesRead |= r.tables;
                 b.datesRead = b.datesRead || r.dates;
                 b.lastLineRead = std::max(b.lastLineRead, r.lastLine);
@@ -1053,6 +1054,45 @@ QList<Highlight> IncrementalEvaluator::shared(QList<Highlight> highlights) {
 
 namespace {
 
+// A plain quantity the very same as another: to the bit, in the very same unit definitions.
+bool identicalPlain(const Value& a, const Value& b) {
+    const Quantity* x = asQuantity(a);
+    const Quantity* y = asQuantity(b);
+    if (!x || !y || x->terms || y->terms || x->style.kind == DisplayStyle::Mixed ||
+        x->style.kind != y->style.kind ||
+        std::bit_cast<quint64>(x->value) != std::bit_cast<quint64>(y->value) ||
+        x->unit.parts.size() != y->unit.parts.size())
+        return false;
+    for (qsizetype k = 0; k < x->unit.parts.size(); ++k)
+        if (x->unit.parts[k].unit != y->unit.parts[k].unit ||
+            x->unit.parts[k].power != y->unit.parts[k].power)
+            return false;
+    return true;
+}
+
+} // namespace
+
+SharedOptional<Value> IncrementalEvaluator::shared(SharedOptional<Value> value) {
+    if (!value) return value;
+    for (const SharedOptional<Value>& recent : m_recentValues)
+        if (recent && identicalPlain(*recent, *value)) return recent;
+    if (!asQuantity(*value)) return value;
+    m_recentValues[m_nextValue] = value;
+    m_nextValue = (m_nextValue + 1) % m_recentValues.size();
+    return value;
+}
+
+SharedOptional<QString> IncrementalEvaluator::shared(SharedOptional<QString> message) {
+    if (!message) return message;
+    for (const SharedOptional<QString>& recent : m_recentMessages)
+        if (recent && *recent == *message) return recent;
+    m_recentMessages[m_nextMessage] = message;
+    m_nextMessage = (m_nextMessage + 1) % m_recentMessages.size();
+    return message;
+}
+
+namespace {
+
 // The very same writes and reads: values to the bit and units by definition, so that a line given
 // the other's trace writes exactly what it wrote.
 bool identical(const LineTrace& a, const LineTrace& b) {
@@ -1076,11 +1116,11 @@ bool identical(const LineTrace& a, const LineTrace& b) {
 
 } // namespace
 
-std::shared_ptr<const LineTrace> IncrementalEvaluator::shared(LineTrace&& trace) {
-    if (isEmpty(trace)) return nullptr;
-    for (const std::shared_ptr<const LineTrace>& recent : m_recentTraces)
+SharedOptional<LineTrace> IncrementalEvaluator::shared(LineTrace&& trace) {
+    if (isEmpty(trace)) return std::nullopt;
+    for (const SharedOptional<LineTrace>& recent : m_recentTraces)
         if (recent && identical(*recent, trace)) return recent;
-    auto kept = std::make_shared<const LineTrace>(std::move(trace));
+    SharedOptional<LineTrace> kept(std::move(trace));
     m_recentTraces[m_nextTrace] = kept;
     m_nextTrace = (m_nextTrace + 1) % m_recentTraces.size();
     return kept;
@@ -1090,7 +1130,7 @@ LineOutcome IncrementalEvaluator::outcome(int line) const {
     LineOutcome o = at(line);
     const qsizetype start = lineStart(line);
     o.range.location += start;
-    if (o.labelRange) o.labelRange->location += start;
+    if (o.labelRange) o.labelRange = TextRange{o.labelRange->location + start, o.labelRange->length};
     for (Highlight& h : o.highlights)
         h.range.location += start;
     return o;
@@ -1110,7 +1150,6 @@ void IncrementalEvaluator::clear() {
     m_text.clear();
     m_entries.clear();
     m_flags.clear();
-    m_reads.clear();
     m_blocks.clear();
     m_readers.clear();
     m_blockStates.clear();
@@ -1126,6 +1165,8 @@ void IncrementalEvaluator::clear() {
     m_zonesRead.clear();
     m_recentHighlights = {};
     m_recentTraces = {};
+    m_recentValues = {};
+    m_recentMessages = {};
 }
 
 } // namespace VexilCore

@@ -90,16 +90,32 @@ private:
         qsizetype size() const { return qsizetype(starts.size()); }
         QStringView operator[](qsizetype i) const;
     };
+    // What a line flagged as rereading read: the greatest line number whose outcome it read (0 for
+    // none), the tables it read rates in and whether it read the date. Summing up a block reads it
+    // for those lines alone.
+    struct Reads {
+        int lastLine = 0;
+        quint8 tables = 0;
+        bool dates = false;
+    };
     struct Entry {
         LineOutcome outcome;
         // None when the line wrote and read nothing that matters; shared by lines that did the same.
-        std::shared_ptr<const LineTrace> trace;
+        SharedOptional<LineTrace> trace;
+        Reads reads;
     };
+    // One entry a line on the heap: 96 bytes of it with the allocator's header.
+    static_assert(sizeof(Entry) <= 88);
     // A line's highlights, sharing the room of an equal list met lately: lines of one shape have
     // equal ones, counted from their starts.
     QList<Highlight> shared(QList<Highlight> highlights);
+    // A line's value, sharing the room of a plain quantity the very same met lately: lines of one
+    // shape often give one value.
+    SharedOptional<Value> shared(SharedOptional<Value> value);
+    // A line's message, sharing the room of an equal one met lately.
+    SharedOptional<QString> shared(SharedOptional<QString> message);
     // A line's trace, shared with an identical one met lately; none for an empty one.
-    std::shared_ptr<const LineTrace> shared(LineTrace&& trace);
+    SharedOptional<LineTrace> shared(LineTrace&& trace);
 
     std::optional<EvalContext> m_lastContext;
     qsizetype m_currencyCodes = 0; // the currency codes learned at run time, at the last evaluation
@@ -109,15 +125,6 @@ private:
     // Each apart on the heap: an edit far from the last moves a pointer a line, not its outcome.
     GapVector<std::unique_ptr<Entry>> m_entries;
     std::vector<quint8> m_flags; // by line: what its outcome and trace say, as the walk reads it
-    // By line, what a line flagged as rereading read: the greatest line number whose outcome it read
-    // (0 for none), the tables it read rates in and whether it read the date. Kept apart from the
-    // entries, so that summing up a block reads a few bytes a line rather than each line's trace.
-    struct Reads {
-        int lastLine = 0;
-        quint8 tables = 0;
-        bool dates = false;
-    };
-    std::vector<Reads> m_reads;
     // What the lines of each block of kBlockLines read, as the last evaluation left them.
     struct Block {
         quint8 flags = 0;     // of every line, or'ed
@@ -159,7 +166,11 @@ private:
     };
     std::array<RecentHighlights, 64> m_recentHighlights;
     size_t m_nextRecent = 0;
-    std::array<std::shared_ptr<const LineTrace>, 16> m_recentTraces;
+    std::array<SharedOptional<Value>, 16> m_recentValues;
+    size_t m_nextValue = 0;
+    std::array<SharedOptional<QString>, 8> m_recentMessages;
+    size_t m_nextMessage = 0;
+    std::array<SharedOptional<LineTrace>, 16> m_recentTraces;
     size_t m_nextTrace = 0;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/document/SharedOptional.h"
 #include "core/parser/Highlight.h"
 #include "core/values/TextRange.h"
 #include "core/values/Value.h"
@@ -16,12 +17,13 @@ namespace VexilCore {
 struct LineOutcome {
     enum class Kind : quint8 { Blank, Heading, Comment, Text, Value, Error };
 
-    // The small fields last, together: a sheet keeps one outcome a line.
-    std::optional<VexilCore::Value> value; // only for Value
-    std::optional<QString> message;        // only for Error
-    TextRange range;                       // the line without its line break
+    // A sheet keeps one outcome a line: what most lines lack is kept apart, a pointer each, and the
+    // small fields go last, together.
+    SharedOptional<VexilCore::Value> value; // only for Value
+    SharedOptional<QString> message;        // only for Error
+    TextRange range;                        // the line without its line break
     QList<Highlight> highlights;
-    std::optional<TextRange> labelRange;
+    SharedOptional<TextRange> labelRange;
     Kind kind = Kind::Blank;
     bool incomplete = false; // the error means the line looks unfinished
     bool isSummary = false;

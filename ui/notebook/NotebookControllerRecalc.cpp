@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QRandomGenerator>
+#include <algorithm>
+#include <array>
 
 namespace VexilUI {
 
@@ -136,10 +138,38 @@ std::optional<NotebookTextView::ResultItem> resultItem(const VexilCore::LineOutc
 NotebookTextView::Items NotebookController::resultItems(const VexilCore::IncrementalEvaluator& evaluator,
                                                         const VexilCore::ResultFormatter& fmt, int caret) {
     NotebookTextView::Items items;
-    for (int line = 0; line < evaluator.lineCount(); ++line)
-        if (std::optional<NotebookTextView::ResultItem> item =
-                resultItem(evaluator.at(line), line == caret, fmt))
+    // Lines of one shape often hold the very same value, or show the same text: a value met lately is
+    // not formatted again, and an equal text shares the room of the one met before.
+    struct Recent {
+        VexilCore::SharedOptional<VexilCore::Value> value;
+        QString text;
+    };
+    std::array<Recent, 16> recent;
+    size_t next = 0;
+    for (int line = 0; line < evaluator.lineCount(); ++line) {
+        const VexilCore::LineOutcome& outcome = evaluator.at(line);
+        if (outcome.kind == VexilCore::LineOutcome::Kind::Value && outcome.value) {
+            const auto known = std::find_if(recent.begin(), recent.end(), [&](const Recent& r) {
+                return r.value.sharesWith(outcome.value);
+            });
+            if (known != recent.end()) {
+                items.append(line, {known->text, false});
+                continue;
+            }
+            QString text = fmt.format(*outcome.value);
+            for (const Recent& r : recent)
+                if (r.text == text) {
+                    text = r.text;
+                    break;
+                }
+            recent[next] = {outcome.value, text};
+            next = (next + 1) % recent.size();
+            items.append(line, {std::move(text), false});
+        } else if (std::optional<NotebookTextView::ResultItem> item =
+                       resultItem(outcome, line == caret, fmt)) {
             items.append(line, std::move(*item));
+        }
+    }
     return items;
 }
 

@@ -198,7 +198,8 @@ void expectSame(const QList<LineOutcome>& kept, const QList<LineOutcome>& fresh,
 
 LineOutcome shifted(LineOutcome outcome, qsizetype delta) {
     outcome.range.location += delta;
-    if (outcome.labelRange) outcome.labelRange->location += delta;
+    if (outcome.labelRange)
+        outcome.labelRange = TextRange{outcome.labelRange->location + delta, outcome.labelRange->length};
     for (Highlight& h : outcome.highlights)
         h.range.location += delta;
     return outcome;
@@ -402,6 +403,33 @@ TEST(Incremental, GrandTotalsFollowEveryEdit) {
         incremental.evaluate(context, text);
         const DocumentEvaluator fresh(context);
         EXPECT_TRUE(incremental.grandTotals() == fresh.grandTotals(fresh.evaluate(text))) << at;
+    }
+}
+
+// Lines of one shape may share a value's room: only with values the very same, never with ones that
+// are merely equal as numbers, differ in how they show or in what their unit stands for.
+TEST(Incremental, LinesOfEqualValuesKeepEachTheirOwn) {
+    const QStringList shapes = {
+        "0 * -1",           "0",       "5%",  "0.05", "0x10", "16", "1 glass = 250 ml", "2 glass", "2 glass",
+        "1 glass = 300 ml", "2 glass", "ans", "-0",   "0 * 1"};
+    QStringList lines;
+    for (int k = 0; k < 3; ++k)
+        lines += shapes;
+    const QString text = lines.join(u'\n');
+    const EvalContext context = Sheets::context();
+    IncrementalEvaluator incremental;
+    incremental.evaluate(context, text);
+    const QList<LineOutcome> fresh = DocumentEvaluator(context).evaluate(text);
+    ASSERT_EQ(incremental.lineCount(), fresh.size());
+    for (int i = 0; i < incremental.lineCount(); ++i) {
+        const Quantity* kept = incremental.at(i).quantity();
+        const Quantity* alone = fresh[i].quantity();
+        ASSERT_EQ(!kept, !alone) << lines[i].toStdString();
+        if (!kept) continue;
+        EXPECT_EQ(std::bit_cast<quint64>(kept->value), std::bit_cast<quint64>(alone->value))
+            << lines[i].toStdString();
+        EXPECT_TRUE(kept->style == alone->style) << lines[i].toStdString();
+        EXPECT_EQ(kept->unit.factor(context), alone->unit.factor(context)) << lines[i].toStdString();
     }
 }
 

@@ -198,6 +198,36 @@ std::vector<std::vector<std::tuple<int, int, QRgb, bool>>> colourRuns(const Note
 
 } // namespace
 
+// Lines showing values equal as numbers but not in style, sign or unit each show their own result,
+// however often they repeat.
+TEST_F(ControllerFixture, RepeatedLinesOfEqualValuesShowEachTheirOwnResult) {
+    QStringList lines;
+    for (int k = 0; k < 3; ++k)
+        lines << "0 * -1"
+              << "0"
+              << "5%"
+              << "0.05"
+              << "0x10"
+              << "16"
+              << "5 km"
+              << "5 mi"
+              << "5"
+              << "2 glass"
+              << "1 glass = 250 ml"
+              << "2 glass";
+    const QString sheet = lines.join(u'\n');
+    load(sheet);
+    const VexilCore::ResultFormatter fmt = controller->formatter();
+    const QList<VexilCore::LineOutcome> alone =
+        VexilCore::DocumentEvaluator(controller->context()).evaluate(sheet);
+    ASSERT_EQ(alone.size(), lines.size());
+    for (int i = 0; i < int(lines.size()); ++i) {
+        if (!alone[i].value) continue;
+        ASSERT_TRUE(item(i)) << lines[i].toStdString();
+        EXPECT_EQ(item(i)->text, fmt.format(*alone[i].value)) << lines[i].toStdString();
+    }
+}
+
 TEST_F(ControllerFixture, EditsShowWhatAFreshlyLoadedSheetShows) {
     // Nothing here reads the clock or draws random numbers, so two notebooks must agree exactly.
     QString sheet = QStringLiteral(
