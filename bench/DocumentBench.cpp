@@ -266,7 +266,12 @@ void BM_IncrementalReturn(benchmark::State& state) {
     broken.insert(text.indexOf(u' ', middle), u'\n');
     editInTurn(state, text, broken, text.indexOf(u' ', middle));
 }
-BENCHMARK(BM_IncrementalReturn)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IncrementalReturn)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
 
 // Short lines without a blank one, the sheet a big file of figures makes: one block with a summary
 // every few lines.
