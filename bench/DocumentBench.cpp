@@ -147,13 +147,13 @@ BENCHMARK(BM_IncrementalKeystroke)
     ->Unit(benchmark::kMillisecond);
 
 // The engine's part of the first keystroke after a sheet opens, the same digit in the middle (or, with
-// a second argument of 1, at the end, where a sheet opens): what the evaluator copied or arranged
-// while opening it need not be done on that key.
+// a second argument of 1, at the end, where a sheet opens; with 2, a Return in the middle): what the
+// evaluator copied or arranged while opening it need not be done on that key.
 void BM_FirstKeystrokeAfterOpening(benchmark::State& state) {
     const QString text = sheet(int(state.range(0)));
-    const qsizetype at = state.range(1) ? text.size() : text.indexOf(u'\n', text.size() / 2);
+    const qsizetype at = state.range(1) == 1 ? text.size() : text.indexOf(u'\n', text.size() / 2);
     QString typed = text;
-    typed.insert(at, u'5');
+    typed.insert(at, state.range(1) == 2 ? u'\n' : u'5');
     const EvalContext ctx = context();
     for (auto _ : state) {
         state.PauseTiming();
@@ -169,6 +169,7 @@ void BM_FirstKeystrokeAfterOpening(benchmark::State& state) {
 BENCHMARK(BM_FirstKeystrokeAfterOpening)
     ->Args({200000, 0})
     ->Args({200000, 1})
+    ->Args({200000, 2})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
@@ -266,7 +267,12 @@ void BM_IncrementalReturn(benchmark::State& state) {
     broken.insert(text.indexOf(u' ', middle), u'\n');
     editInTurn(state, text, broken, text.indexOf(u' ', middle));
 }
-BENCHMARK(BM_IncrementalReturn)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IncrementalReturn)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
 
 // Short lines without a blank one, the sheet a big file of figures makes: one block with a summary
 // every few lines.

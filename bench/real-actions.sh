@@ -2,7 +2,8 @@
 # What the real program costs on big sheets, under a private Xvfb and openbox, with the view where a user
 # is once a sheet is open (at its end): the CPU time of one pointer move over the results, of the first
 # key typed after opening and of later ones at the end, and of one key and one Return typed in a line in
-# the middle of the sheet, from each thread's schedstat with the idle cost taken off; then, for the big
+# the middle of the sheet, from each thread's schedstat with the idle cost taken off (beside the first
+# key and the keys at the end, the window's thread's share alone, whole); then, for the big
 # sheets of short lines, the time until the window shows, the memory once the program is idle and the
 # window's thread's CPU time per save; then 2 MB pasted at the end and in the middle of a long sheet
 # with a key after it (the time until that key is on disk, and the CPU time until the program rests);
@@ -108,8 +109,8 @@ launch() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
 }
 
-[ -z "$lines" ] || printf '%-8s %-12s %12s %12s %12s %12s %12s   %s\n' lines sheet "move (ms)" "first key" \
-  "end key" "middle key" "middle Return" program
+[ -z "$lines" ] || printf '%-8s %-12s %12s %12s %12s %12s %12s %12s %12s   %s\n' lines sheet "move (ms)" \
+  "first key" "its window" "end key" "its window" "middle key" "middle Return" program
 for n in $lines; do
   sheet=mixed-$n
   for program in "${programs[@]}"; do
@@ -120,8 +121,13 @@ for n in $lines; do
     # The first key after opening, at the end where the sheet opens, given a second to be handled.
     t0=$(ticks "$pid")
     w0=$(now)
+    m0=$(main_ticks "$pid")
     xdotool key 1
-    sleep 1
+    # The window's thread's share until just before the save half a second later, whole: the save
+    # that follows the key (on its own thread) is in the first figure, once for this one key.
+    sleep 0.4
+    firstwindow=$(awk -v t="$(($(main_ticks "$pid") - m0))" 'BEGIN { printf "%.2f", t / 1e6 }')
+    sleep 0.6
     first=$(per_action "$pid" "$t0" "$w0" 1 "$rate")
     xdotool key BackSpace
     wait_idle "$pid"
@@ -145,8 +151,10 @@ for n in $lines; do
     wait_idle "$pid"
     t0=$(ticks "$pid")
     w0=$(now)
+    m0=$(main_ticks "$pid")
     type_keys
     endkey=$(per_action "$pid" "$t0" "$w0" "$keys" "$rate")
+    endwindow=$(awk -v t="$(($(main_ticks "$pid") - m0))" -v n="$keys" 'BEGIN { printf "%.2f", t / n / 1e6 }')
 
     # A middle click on the scroll bar takes the view halfway; a click on the text puts the caret in
     # the line there.
@@ -165,8 +173,8 @@ for n in $lines; do
     type_keys Return
     middlereturn=$(per_action "$pid" "$t0" "$w0" "$keys" "$rate")
     stop_program "$pid"
-    printf '%-8s %-12s %12s %12s %12s %12s %12s   %s\n' "${sheet#mixed-}" "$sheet" "$move" "$first" "$endkey" \
-      "$middlekey" "$middlereturn" "$program"
+    printf '%-8s %-12s %12s %12s %12s %12s %12s %12s %12s   %s\n' "${sheet#mixed-}" "$sheet" "$move" "$first" \
+      "$firstwindow" "$endkey" "$endwindow" "$middlekey" "$middlereturn" "$program"
   done
 done
 

@@ -246,7 +246,12 @@ BENCHMARK(BM_KeystrokeOnSheetViewAtTop)->Arg(1000)->Arg(10000)->Arg(50000)->Unit
 BENCHMARK(BM_KeystrokeOnSheetViewAtEnd)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReturnOnSheet)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeOnMixedSheet)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReturnOnMixedSheet)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReturnOnMixedSheet)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeOnMixedSheetAtEnd)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindFieldKeyOnMixedSheet)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeOnMixedSheetWhileFinding)

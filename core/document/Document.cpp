@@ -110,6 +110,7 @@ private:
     int m_ansLine = -1;   // the line whose quantity is ans
     int m_ansInEnv = -1;  // the line whose quantity m_env.ans holds
     bool m_writesKept = false;
+    int m_writesKeptAt = 0; // the line before which the writes were last kept
 };
 
 Pass::Pass(const DocumentEvaluator& evaluator, const QString& text, LineSource* source)
@@ -285,9 +286,15 @@ void Pass::takeKnown(int index, const LineOutcome& known) {
 
 void Pass::evaluateLine(int index, TextRange range) {
     catchUpWrites(index);
-    if (m_source && !m_writesKept) {
+    // Kept before the first line evaluated, and then now and again, no closer than the names kept
+    // are many, so that a later pass starting far down replays the writes of a few lines only.
+    constexpr int kWritesLines = 4096;
+    if (m_source && (!m_writesKept || qsizetype(index) - m_writesKeptAt >=
+                                          std::max<qsizetype>(kWritesLines, m_env.variables.size() +
+                                                                                m_env.customUnits.size()))) {
         m_source->keepWrites({index, m_env.variables, m_env.customUnits});
         m_writesKept = true;
+        m_writesKeptAt = index;
     }
     if (m_ansLine != m_ansInEnv) {
         m_env.ans = *asQuantity(*outcomeAt(m_ansLine).value);

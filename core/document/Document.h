@@ -76,10 +76,11 @@ public:
     // The first line from `from` on and before `to` that wrote a variable or unit, with its
     // trace; `to` when there is none.
     virtual int nextWriter(int from, int to, const LineTrace** trace) const = 0;
-    // Writes an earlier pass kept that hold for the pass before line index, when it has taken
-    // every line above as known without a look; null for none.
+    // The latest writes an earlier pass kept that hold for the pass at or before line index, when
+    // it has taken every line above index as known without a look; null for none.
     virtual const Writes* writesBefore(int index) const = 0;
-    // The writes before the first line the pass evaluates, for later passes.
+    // The writes before a line the pass evaluates, for later passes: before the first one, and
+    // before later ones now and again, in order.
     virtual void keepWrites(Writes writes) = 0;
     // The latest state kept of the block from start on that ends at index or before, whose lines
     // still stand as they were when it was kept; null for none. Kept states spare a summary row

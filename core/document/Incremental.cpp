@@ -275,6 +275,7 @@ public:
         m_removedCount = int(oldCount) - m_suffix - m_prefix;
         m_countChanged = oldCount != newCount;
         spliceEntries(m_suffixStart - m_prefix);
+        spliceWrites();
         spliceReaders();
         spliceBlockStates();
         if (m_reuseAllowed)
@@ -507,9 +508,12 @@ public:
     }
 
     const Writes* writesBefore(int index) const override {
-        const std::optional<Writes>& kept = m_owner.m_writes;
-        // Its lines above are the same and were taken as known now.
-        return kept && m_reuseAllowed && kept->line <= index && kept->line <= m_prefix ? &*kept : nullptr;
+        // Those kept hold for the lines up to the edit (the others went as the pass began), and the
+        // lines above were taken as known now.
+        const std::vector<Writes>& kept = m_owner.m_writes;
+        const auto after = std::upper_bound(kept.cbegin(), kept.cend(), std::min(index, m_prefix),
+                                            [](int line, const Writes& w) { return line < w.line; });
+        return after == kept.cbegin() ? nullptr : &*std::prev(after);
     }
 
     const BlockSummary::State* blockState(int start, int index) const override {
@@ -531,14 +535,13 @@ public:
             states.insert(at, std::move(state));
     }
 
+    // Those kept further down stood for lines this pass may have evaluated again.
     void keepWrites(Writes writes) override {
-        m_owner.m_writes = std::move(writes);
-        m_writesKept = true;
-    }
-
-    // Whether the writes kept still hold for the lines after this pass.
-    bool writesStillHold() const {
-        return m_writesKept || (m_owner.m_writes && m_owner.m_writes->line <= m_prefix);
+        std::vector<Writes>& kept = m_owner.m_writes;
+        kept.erase(std::lower_bound(kept.begin(), kept.end(), writes.line,
+                                    [](const Writes& w, int line) { return w.line < line; }),
+                   kept.end());
+        kept.push_back(std::move(writes));
     }
 
 private:
@@ -631,6 +634,19 @@ private:
         spliceRows(m_flags, inserted);
     }
 
+    // The writes kept before lines past the edit's start may differ now; another context may change
+    // any of them.
+    void spliceWrites() {
+        std::vector<Writes>& kept = m_owner.m_writes;
+        if (!m_reuseAllowed) {
+            kept.clear();
+            return;
+        }
+        kept.erase(std::upper_bound(kept.begin(), kept.end(), m_prefix,
+                                    [](int line, const Writes& w) { return line < w.line; }),
+                   kept.end());
+    }
+
     // Moves the readers of each name indexed with their lines and looks for them among the new
     // lines; too many new lines for the names drop the index.
     void spliceReaders() {
@@ -720,8 +736,13 @@ private:
         std::fill_n(rows.begin() + m_prefix, common, T());
         if (m_removedCount > inserted)
             rows.erase(rows.begin() + m_prefix + common, rows.begin() + m_prefix + m_removedCount);
-        else if (inserted > m_removedCount)
-            rows.insert(rows.begin() + m_prefix + common, size_t(inserted - m_removedCount), T());
+        else if (inserted > m_removedCount) {
+            // Room to spare, taken as the rows are first filled, spares later lines a copy of them all.
+            const size_t added = size_t(inserted - m_removedCount);
+            if (rows.size() + added > rows.capacity())
+                rows.reserve(rows.size() + added + (rows.size() + added) / 8 + 16);
+            rows.insert(rows.begin() + m_prefix + common, added, T());
+        }
     }
 
     int oldIndex(int index) const {
@@ -916,7 +937,6 @@ private:
     int m_current = -1;
     std::optional<QString> m_renumbered; // the current line's message, when known() renumbered it
     int m_replayed = 0;
-    bool m_writesKept = false;
     // The last line whose outcome is new or changed; -1 once the lines above the first are taken away.
     int m_disturbed = -2;
     // The same for the outcomes as a summary reads its block: a message renumbered is no change.
@@ -993,7 +1013,6 @@ void IncrementalEvaluator::evaluate(const EvalContext& context, const QString& t
                        QStringView(text).mid(prefix, text.size() - prefix - suffix));
     else
         m_text.assign(text);
-    if (!walk.writesStillHold()) m_writes.reset();
     m_lastContext = context;
     m_lastContext->watchOutsideReads(nullptr, nullptr);
     // The totals convert their sums by the context's rates: the same parts under the same rates
@@ -1161,7 +1180,7 @@ void IncrementalEvaluator::clear() {
     m_outcomesRead = 0;
     m_totals.clear();
     m_grandTotals.clear();
-    m_writes.reset();
+    m_writes.clear();
     m_zonesRead.clear();
     m_recentHighlights = {};
     m_recentTraces = {};

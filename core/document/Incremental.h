@@ -157,8 +157,9 @@ private:
     mutable int m_outcomesRead = 0;
     GrandTotals m_grandTotals;
     QList<Quantity> m_totals;
-    // What the sheet had written before the first line the last passes evaluated.
-    std::optional<LineSource::Writes> m_writes;
+    // What the sheet had written before some lines, in order: before the first line each pass
+    // evaluated, and every few thousand lines of those evaluated, while the lines above stay.
+    std::vector<LineSource::Writes> m_writes;
     QList<QTimeZone> m_zonesRead; // every zone a line has read the date in
     struct RecentHighlights {
         size_t hash = 0;

@@ -14,8 +14,13 @@ namespace VexilCore {
 class LineStarts {
 public:
     LineStarts() = default;
+    // Room is left after the starts, as after an edit, so that the first Return typed into a text
+    // just read does not copy every start to make some.
     LineStarts(std::vector<qsizetype> starts, qsizetype textSize)
-        : m_items(std::move(starts)), m_gapStart(m_items.size()), m_textSize(textSize) {}
+        : m_items(std::move(starts)), m_gapStart(m_items.size()), m_textSize(textSize) {
+        m_gap = roomFor(0);
+        m_items.resize(m_gapStart + m_gap);
+    }
 
     size_t size() const { return m_items.size() - m_gap; }
     bool empty() const { return size() == 0; }
@@ -58,9 +63,12 @@ private:
         m_gapStart = at;
     }
 
-    // Makes the gap hold at least `needed` starts, with room for an eighth of them more.
+    // A gap for `needed` starts, with room for an eighth of them more.
+    size_t roomFor(size_t needed) const { return needed + (size() + needed) / 8 + 16; }
+
+    // Makes the gap hold at least `needed` starts, with room to spare.
     void grow(size_t needed) {
-        const size_t gap = needed + size() / 8 + 16;
+        const size_t gap = roomFor(needed);
         std::vector<qsizetype> items;
         items.reserve(size() + gap);
         items.insert(items.end(), m_items.begin(), m_items.begin() + ptrdiff_t(m_gapStart));

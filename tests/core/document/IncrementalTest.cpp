@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <bit>
+#include <functional>
 
 #include <random>
 
@@ -450,6 +451,69 @@ TEST(Incremental, AKeystrokeInABigSheetEvaluatesAFewLines) {
     expectSame(incremental.outcomes(), DocumentEvaluator(context).evaluate(text), text, 0);
     EXPECT_LT(incremental.evaluatedCount(), 60);
     EXPECT_LE(incremental.changedLines().size(), incremental.evaluatedCount());
+}
+
+// The names a line reads, however far down a long sheet it lies, are those written above it as
+// they stand now: after opening, after edits above and below it, after a definition above it
+// changes, comes or goes, after a line above it goes without any line evaluated, and after new
+// rates change a value written above.
+TEST(Incremental, LinesFarDownReadTheNamesWrittenAboveThemAsTheyStandNow) {
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i) {
+        if (i == 9000)
+            lines << QStringLiteral("far = 9");
+        else if (i % 1024 == 0)
+            lines << QStringLiteral("x = %1").arg(i);
+        else if (i % 700 == 0)
+            lines << QStringLiteral("v%1 = %1 km").arg(i / 700);
+        else if (i % 1300 == 0)
+            lines << QStringLiteral("1 crate = %1 kg").arg(i / 1300);
+        else if (i % 37 == 0)
+            lines << QStringLiteral("x + v%1 / 1 km + 2 crates in kg").arg(i / 700);
+        else
+            lines << QStringLiteral("3 + 4");
+    }
+    lines << QStringLiteral("x + far + rate * 2");
+    QString text = lines.join(u'\n');
+    EvalContext context = Sheets::context();
+    IncrementalEvaluator incremental;
+    incremental.evaluate(context, text);
+    const auto lineAt = [&](int line) {
+        qsizetype at = 0;
+        for (int k = 0; k < line; ++k)
+            at = text.indexOf(u'\n', at) + 1;
+        return at;
+    };
+    const auto endOf = [&](int line) {
+        const qsizetype end = text.indexOf(u'\n', lineAt(line));
+        return end < 0 ? text.size() : end;
+    };
+    const auto atTheEnd = [&] { text.insert(text.size(), u'1'); };
+    const std::function<void()> edits[] = {
+        atTheEnd,
+        [&] { text.insert(endOf(12001), QStringLiteral("\nx * 2")); }, // a Return in the middle
+        [&] { text.insert(endOf(19980), u'5'); },
+        [&] { text.replace(lineAt(1024), 6, QStringLiteral("x = 1")); }, // a definition above changes
+        [&] { text.insert(endOf(19990), u'5'); },
+        [&] { text.insert(lineAt(4200), QStringLiteral("v6 = 1 m\n")); }, // one comes
+        [&] { text.insert(endOf(15000), u'2'); },
+        [&] { text.remove(lineAt(4200), 9); }, // and goes again
+        [&] { text.insert(endOf(9000), u'2'); },
+        [&] { text.remove(lineAt(101), 6); }, // a quiet line goes: nothing is evaluated
+        atTheEnd,
+        [&] { text.insert(lineAt(3), QStringLiteral("rate = 3 EUR in USD\n")); },
+        atTheEnd,
+        [&] { context.rates->rates.insert(QStringLiteral("EUR"), 0.5); },
+        atTheEnd,
+    };
+    int step = 0;
+    for (const auto& edit : edits) {
+        edit();
+        incremental.evaluate(context, text);
+        expectSame(incremental.outcomes(), DocumentEvaluator(context).evaluate(text), text.right(200),
+                   step++);
+        if (HasFatalFailure()) return;
+    }
 }
 
 // A definition's new value reaches its readers however far below, past thousands of lines that
