@@ -406,7 +406,7 @@ TEST_F(WaylandDesktop, ACopyChosenFromAKeyboardMenuOnKWinReachesTheClipboard) {
 
 // A later start without a launcher's token, with another window in front: the running program asks the
 // compositor for a token of its own surface and activates with it (its trace holds both requests), and
-// sway takes the window out from under the other one's keyboard focus.
+// sway, whose policy leaves the keyboard where it is, marks the window urgent.
 // The compositors that offer xdg-activation (weston 10 has none).
 class EachActivatingCompositor : public EachCompositor {};
 
@@ -414,10 +414,12 @@ TEST_P(EachActivatingCompositor, ALaterStartWithoutATokenAsksForActivation) {
     WaylandSession session(GetParam(), WaylandSession::Backend::NestedInX);
     if (const QString error = session.start(); !error.isEmpty()) FAIL() << error.toStdString();
     if (const QString error = session.launch(true); !error.isEmpty()) FAIL() << error.toStdString();
-    // The cover: a plain window of another program, which takes the keyboard.
+    // The cover: a still window of another program, which takes the keyboard. (weston-simple-shm redraws
+    // without end and aborts under sway once sway holds both its buffers; sway then hands the keyboard back
+    // to the program's window.)
     QProcess cover;
     cover.setProcessChannelMode(QProcess::MergedChannels);
-    cover.setProgram(QStringLiteral("weston-simple-shm"));
+    cover.setProgram(QStringLiteral("weston-flower"));
     cover.setProcessEnvironment(session.clientEnvironment());
     cover.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     cover.start();
@@ -444,8 +446,6 @@ TEST_P(EachActivatingCompositor, ALaterStartWithoutATokenAsksForActivation) {
         return log.lastIndexOf(QRegularExpression(QStringLiteral(R"(wl_keyboard@\d+\.leave\()"))) >
                log.lastIndexOf(QRegularExpression(QStringLiteral(R"(wl_keyboard@\d+\.enter\()")));
     };
-    // Sway does not always hand the keyboard to the cover (the cause is unknown); the request is checked
-    // either way, and what sway makes of it only where the cover took the keyboard.
     const bool covered = XSession::waitFor(
         [&] {
             // A cover that ended before it showed is started again.
@@ -457,6 +457,8 @@ TEST_P(EachActivatingCompositor, ALaterStartWithoutATokenAsksForActivation) {
             return keyboardLeft();
         },
         2 * uiTimeoutMs);
+    ASSERT_TRUE(covered) << "the cover did not take the keyboard "
+                         << XSession::keep(session.screenshot(), QStringLiteral("cover")).toStdString();
     QThread::msleep(500);
     const qsizetype before = session.vexilLog().size();
 
@@ -470,17 +472,16 @@ TEST_P(EachActivatingCompositor, ALaterStartWithoutATokenAsksForActivation) {
     EXPECT_TRUE(XSession::waitFor(asked, uiTimeoutMs))
         << "no activation request after the later start: "
         << session.vexilLog().mid(before).right(3000).toStdString();
-    if (sway && covered) {
-        // Sway 1.7 answers a valid token by focusing the window; a stricter policy marks it urgent.
+    if (sway) {
+        // Sway's focus_on_window_activation is "urgent" unless configured otherwise.
         std::optional<QJsonObject> node;
         EXPECT_TRUE(XSession::waitFor(
             [&] {
                 node = vexilNode();
-                return node && (node->value(QStringLiteral("focused")).toBool() ||
-                                node->value(QStringLiteral("urgent")).toBool());
+                return node && node->value(QStringLiteral("urgent")).toBool();
             },
             uiTimeoutMs))
-            << "sway left the window as it was: "
+            << "sway did not mark the window urgent: "
             << QJsonDocument(node.value_or(QJsonObject()))
                    .toJson(QJsonDocument::Compact)
                    .left(600)
