@@ -226,7 +226,9 @@ TEST_F(WaylandDesktop, TypedLinesGetResultsAndHelpOpensUnderItsButton) {
 }
 
 // Under weston Settings and About are dialogs of the window (each toplevel given the window as parent),
-// and each time Escape closes one the next key reaches the sheet.
+// and each time Escape closes one the key typed right after it reaches the sheet. (Weston fades a closed
+// window out for about a second; a surface destroyed while shown keeps the keyboard from every window
+// until the fade ends.)
 TEST_F(WaylandDesktop, SettingsAndAboutAreDialogsOfTheWindowAndGiveTheKeysBack) {
     WaylandSession session(WaylandSession::Backend::NestedInX);
     ASSERT_NO_FATAL_FAILURE(start(session, true));
@@ -243,6 +245,7 @@ TEST_F(WaylandDesktop, SettingsAndAboutAreDialogsOfTheWindowAndGiveTheKeysBack) 
     };
     pointAt(window->center());
     QString typed;
+    QStringList lost;
     for (int round = 1; round <= 5; ++round)
         for (const bool settings : {true, false}) {
             const std::string step = (settings ? "Settings " : "About ") + std::to_string(round);
@@ -268,8 +271,13 @@ TEST_F(WaylandDesktop, SettingsAndAboutAreDialogsOfTheWindowAndGiveTheKeysBack) 
                     << "no set_parent for its toplevel";
             }
             XSession::keep(session.screenshot(), QString::fromStdString(step).replace(u' ', u'-'));
-            // Once the dialog has gone, the next key reaches the sheet.
             x.keys({QStringLiteral("Escape")});
+            const QString key = QString::number(round % 10);
+            x.type(key);
+            if (XSession::waitFor([&] { return sheet(session) == typed + key; }, 5'000))
+                typed += key;
+            else
+                lost << QString::fromStdString(step);
             ASSERT_TRUE(XSession::waitFor(
                 [&] {
                     const auto changed = WaylandSession::changedArea(alone, session.screenshot());
@@ -278,11 +286,10 @@ TEST_F(WaylandDesktop, SettingsAndAboutAreDialogsOfTheWindowAndGiveTheKeysBack) 
                 uiTimeoutMs))
                 << "Escape left it open "
                 << XSession::keep(session.screenshot(), QStringLiteral("escape")).toStdString();
-            const QString key = QString::number(round % 10);
-            x.type(key);
-            typed += key;
-            expectSheet(session, typed, "the key after Escape");
         }
+    EXPECT_TRUE(lost.isEmpty()) << "the key typed right after Escape was lost after "
+                                << lost.join(QStringLiteral(", ")).toStdString() << " (the sheet holds \""
+                                << sheet(session).value_or(QStringLiteral("<none>")).toStdString() << "\")";
 }
 
 // Where weston leaves the decorations to the program, the title bar Qt draws does what a title bar does:
