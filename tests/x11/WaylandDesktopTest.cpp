@@ -226,7 +226,9 @@ TEST_F(WaylandDesktop, TypedLinesGetResultsAndHelpOpensUnderItsButton) {
 }
 
 // Under weston Settings and About are dialogs of the window (each toplevel given the window as parent),
-// and each time Escape closes one the next key reaches the sheet.
+// and each time Escape closes one the key typed right after it reaches the sheet. (Weston fades a closed
+// window out for about a second; a surface destroyed while shown keeps the keyboard from every window
+// until the fade ends.)
 TEST_F(WaylandDesktop, SettingsAndAboutAreDialogsOfTheWindowAndGiveTheKeysBack) {
     WaylandSession session(WaylandSession::Backend::NestedInX);
     ASSERT_NO_FATAL_FAILURE(start(session, true));
@@ -243,6 +245,7 @@ TEST_F(WaylandDesktop, SettingsAndAboutAreDialogsOfTheWindowAndGiveTheKeysBack) 
     };
     pointAt(window->center());
     QString typed;
+    QStringList lost;
     for (int round = 1; round <= 5; ++round)
         for (const bool settings : {true, false}) {
             const std::string step = (settings ? "Settings " : "About ") + std::to_string(round);
@@ -268,8 +271,13 @@ TEST_F(WaylandDesktop, SettingsAndAboutAreDialogsOfTheWindowAndGiveTheKeysBack) 
                     << "no set_parent for its toplevel";
             }
             XSession::keep(session.screenshot(), QString::fromStdString(step).replace(u' ', u'-'));
-            // Once the dialog has gone, the next key reaches the sheet.
             x.keys({QStringLiteral("Escape")});
+            const QString key = QString::number(round % 10);
+            x.type(key);
+            if (XSession::waitFor([&] { return sheet(session) == typed + key; }, 5'000))
+                typed += key;
+            else
+                lost << QString::fromStdString(step);
             ASSERT_TRUE(XSession::waitFor(
                 [&] {
                     const auto changed = WaylandSession::changedArea(alone, session.screenshot());
@@ -278,11 +286,10 @@ TEST_F(WaylandDesktop, SettingsAndAboutAreDialogsOfTheWindowAndGiveTheKeysBack) 
                 uiTimeoutMs))
                 << "Escape left it open "
                 << XSession::keep(session.screenshot(), QStringLiteral("escape")).toStdString();
-            const QString key = QString::number(round % 10);
-            x.type(key);
-            typed += key;
-            expectSheet(session, typed, "the key after Escape");
         }
+    EXPECT_TRUE(lost.isEmpty()) << "the key typed right after Escape was lost after "
+                                << lost.join(QStringLiteral(", ")).toStdString() << " (the sheet holds \""
+                                << sheet(session).value_or(QStringLiteral("<none>")).toStdString() << "\")";
 }
 
 // Where weston leaves the decorations to the program, the title bar Qt draws does what a title bar does:
@@ -406,7 +413,7 @@ TEST_F(WaylandDesktop, ACopyChosenFromAKeyboardMenuOnKWinReachesTheClipboard) {
 
 // A later start without a launcher's token, with another window in front: the running program asks the
 // compositor for a token of its own surface and activates with it (its trace holds both requests), and
-// sway takes the window out from under the other one's keyboard focus.
+// sway, whose policy leaves the keyboard where it is, marks the window urgent.
 // The compositors that offer xdg-activation (weston 10 has none).
 class EachActivatingCompositor : public EachCompositor {};
 
@@ -414,10 +421,12 @@ TEST_P(EachActivatingCompositor, ALaterStartWithoutATokenAsksForActivation) {
     WaylandSession session(GetParam(), WaylandSession::Backend::NestedInX);
     if (const QString error = session.start(); !error.isEmpty()) FAIL() << error.toStdString();
     if (const QString error = session.launch(true); !error.isEmpty()) FAIL() << error.toStdString();
-    // The cover: a plain window of another program, which takes the keyboard.
+    // The cover: a still window of another program, which takes the keyboard. (weston-simple-shm redraws
+    // without end and aborts under sway once sway holds both its buffers; sway then hands the keyboard back
+    // to the program's window.)
     QProcess cover;
     cover.setProcessChannelMode(QProcess::MergedChannels);
-    cover.setProgram(QStringLiteral("weston-simple-shm"));
+    cover.setProgram(QStringLiteral("weston-flower"));
     cover.setProcessEnvironment(session.clientEnvironment());
     cover.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     cover.start();
@@ -444,8 +453,6 @@ TEST_P(EachActivatingCompositor, ALaterStartWithoutATokenAsksForActivation) {
         return log.lastIndexOf(QRegularExpression(QStringLiteral(R"(wl_keyboard@\d+\.leave\()"))) >
                log.lastIndexOf(QRegularExpression(QStringLiteral(R"(wl_keyboard@\d+\.enter\()")));
     };
-    // Sway does not always hand the keyboard to the cover (the cause is unknown); the request is checked
-    // either way, and what sway makes of it only where the cover took the keyboard.
     const bool covered = XSession::waitFor(
         [&] {
             // A cover that ended before it showed is started again.
@@ -457,6 +464,8 @@ TEST_P(EachActivatingCompositor, ALaterStartWithoutATokenAsksForActivation) {
             return keyboardLeft();
         },
         2 * uiTimeoutMs);
+    ASSERT_TRUE(covered) << "the cover did not take the keyboard "
+                         << XSession::keep(session.screenshot(), QStringLiteral("cover")).toStdString();
     QThread::msleep(500);
     const qsizetype before = session.vexilLog().size();
 
@@ -470,17 +479,16 @@ TEST_P(EachActivatingCompositor, ALaterStartWithoutATokenAsksForActivation) {
     EXPECT_TRUE(XSession::waitFor(asked, uiTimeoutMs))
         << "no activation request after the later start: "
         << session.vexilLog().mid(before).right(3000).toStdString();
-    if (sway && covered) {
-        // Sway 1.7 answers a valid token by focusing the window; a stricter policy marks it urgent.
+    if (sway) {
+        // Sway's focus_on_window_activation is "urgent" unless configured otherwise.
         std::optional<QJsonObject> node;
         EXPECT_TRUE(XSession::waitFor(
             [&] {
                 node = vexilNode();
-                return node && (node->value(QStringLiteral("focused")).toBool() ||
-                                node->value(QStringLiteral("urgent")).toBool());
+                return node && node->value(QStringLiteral("urgent")).toBool();
             },
             uiTimeoutMs))
-            << "sway left the window as it was: "
+            << "sway did not mark the window urgent: "
             << QJsonDocument(node.value_or(QJsonObject()))
                    .toJson(QJsonDocument::Compact)
                    .left(600)

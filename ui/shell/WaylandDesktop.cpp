@@ -124,4 +124,13 @@ bool setDecorationPalette(QWindow* window, const QString& colourSchemeFile) {
     return true;
 }
 
+bool unmap(QWindow* window) {
+    wl_surface* surface = surfaceOf(window);
+    if (!surface) return false;
+    // Qt destroys the surface right after, in the same flush.
+    wl_surface_attach(surface, nullptr, 0, 0);
+    wl_surface_commit(surface);
+    return true;
+}
+
 } // namespace VexilUI::WaylandDesktop

@@ -17,4 +17,10 @@ bool activate(QWindow* window);
 // a new one each time the window shows).
 bool setDecorationPalette(QWindow* window, const QString& colourSchemeFile);
 
+// Takes the window's surface off the output at once (a null buffer), for a window about to hide. Weston
+// hands the keyboard on only once a closed window's surface is gone, and keeps a surface destroyed while
+// shown for its fade-out, about a second in which typed keys reach no window; an unmapped surface goes
+// at once.
+bool unmap(QWindow* window);
+
 } // namespace VexilUI::WaylandDesktop

@@ -1,5 +1,7 @@
 #include "ui/shell/WindowPlacement.h"
 
+#include "ui/shell/WaylandDesktop.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -26,13 +28,24 @@ public:
     }
     QPointer<QWidget> owner;
 
+private:
+    QPointer<QWindow> m_watched;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (!owner) return false;
         // Set as the dialog shows, before the desktop is told of it: QWidget resets it on the way there.
         if (event->type() == QEvent::Show)
-            if (QWindow* handle = static_cast<QWidget*>(watched)->windowHandle())
+            if (QWindow* handle = static_cast<QWidget*>(watched)->windowHandle()) {
                 handle->setTransientParent(owner->windowHandle());
+                // Told before Qt lets go of the window's surface.
+                if (handle != m_watched) {
+                    m_watched = handle;
+                    connect(handle, &QWindow::visibleChanged, this, [handle](bool visible) {
+                        if (!visible) WaylandDesktop::unmap(handle);
+                    });
+                }
+            }
         if (event->type() == QEvent::Hide && owner->isVisible()) owner->activateWindow();
         return false;
     }
