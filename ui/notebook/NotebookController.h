@@ -241,6 +241,9 @@ private:
     void copyText(const QString& text, const QString& words, const QString& value = {});
     void scrollRangeToVisible(VexilCore::TextRange range);
     void applyUndoEdit(VexilCore::TextRange range, const QString& text, VexilCore::TextRange selectionAfter);
+    // Puts in a text that is most of a long sheet, as applyUndoEdit does, evaluating it apart while the
+    // view takes it in; answers false, changing nothing, for any other edit.
+    bool applyLongEdit(VexilCore::TextRange range, const QString& text, VexilCore::TextRange selectionAfter);
     void watchStore();
     void setDrawerConstant(qreal width);
 
@@ -293,6 +296,7 @@ private:
     // view's edit count it was evaluated at.
     bool m_resultsPending = false;
     bool m_resultsStale = false; // two evaluations before one showing: every result is made again
+    bool m_resultsShown = false; // the pending edit's results are shown already
     quint64 m_evaluatedEdit = 0;
 };
 

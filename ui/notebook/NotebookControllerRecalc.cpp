@@ -14,6 +14,9 @@
 #include <QApplication>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <future>
+
 namespace VexilUI {
 
 namespace {
@@ -135,11 +138,32 @@ std::optional<NotebookTextView::ResultItem> resultItem(const VexilCore::LineOutc
 
 NotebookTextView::Items NotebookController::resultItems(const VexilCore::IncrementalEvaluator& evaluator,
                                                         const VexilCore::ResultFormatter& fmt, int caret) {
+    using Part = std::vector<std::pair<int, NotebookTextView::ResultItem>>;
+    const auto itemsOf = [&evaluator, &fmt, caret](int first, int end) {
+        Part part;
+        for (int line = first; line < end; ++line)
+            if (std::optional<NotebookTextView::ResultItem> item =
+                    resultItem(evaluator.at(line), line == caret, fmt))
+                part.emplace_back(line, std::move(*item));
+        return part;
+    };
+    // A long sheet's results are made in parts on a few threads at once, each reading the evaluator
+    // and the formatter only: on a sheet of a million lines this is seconds' work.
+    constexpr int kLinesPerPart = 250000;
+    const int lines = evaluator.lineCount();
+    const int parts = std::clamp(lines / kLinesPerPart, 1, 4);
+    std::vector<std::future<Part>> others;
+    for (int k = 1; k < parts; ++k)
+        others.push_back(std::async(std::launch::async, itemsOf, int(qint64(lines) * k / parts),
+                                    int(qint64(lines) * (k + 1) / parts)));
     NotebookTextView::Items items;
-    for (int line = 0; line < evaluator.lineCount(); ++line)
-        if (std::optional<NotebookTextView::ResultItem> item =
-                resultItem(evaluator.at(line), line == caret, fmt))
-            items.append(line, std::move(*item));
+    const auto take = [&items](Part part) {
+        for (auto& [line, item] : part)
+            items.append(line, std::move(item));
+    };
+    take(itemsOf(0, int(qint64(lines) / parts)));
+    for (std::future<Part>& other : others)
+        take(other.get());
     return items;
 }
 
@@ -262,12 +286,13 @@ void NotebookController::textWillLayout() {
 
 void NotebookController::textDidChange() {
     const bool evaluated = m_resultsPending && m_evaluatedEdit == m_textView->editCount();
+    const bool shown = std::exchange(m_resultsShown, false) && evaluated;
     // The view's text changes only with its edit count: unchanged, it is the text evaluated.
     const QString text = m_textView->canonicalText();
     m_recorder->record(text, m_pendingActionName, m_pendingSelections, editSpanOf(text, TextReader::Undo));
     if (evaluated) {
         m_resultsPending = false;
-        showEvaluation();
+        if (!shown) showEvaluation();
     } else {
         recalc(text);
     }
