@@ -203,9 +203,12 @@ protected:
 private:
     void buildViews();
     // Every line's result item, made with the caret on line caret; reads nothing of the controller,
-    // so it can be made apart from it.
+    // so it can be made apart from it. In parts, a long sheet's are made on a few threads: where the
+    // window waits for them rather than for the editor, as after an undo of a long sheet (opening one
+    // waits for the editor, which more threads only slow down).
     static NotebookTextView::Items resultItems(const VexilCore::IncrementalEvaluator& evaluator,
-                                               const VexilCore::ResultFormatter& fmt, int caret);
+                                               const VexilCore::ResultFormatter& fmt, int caret,
+                                               bool inParts = false);
     void showItems(NotebookTextView::Items items, int caret, const VexilCore::ResultFormatter& fmt);
     void recalc(const QString& text);
     bool loadSheet(const std::function<bool()>& stopRequested);

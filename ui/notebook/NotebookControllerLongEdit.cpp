@@ -42,7 +42,7 @@ bool NotebookController::applyLongEdit(VexilCore::TextRange range, const QString
         made.evaluator.evaluate(context, made.text, std::nullopt);
         made.caretLine =
             int(QStringView(made.text).left(std::clamp<qsizetype>(caret, 0, made.text.size())).count(u'\n'));
-        made.items = resultItems(made.evaluator, fmt, made.caretLine);
+        made.items = resultItems(made.evaluator, fmt, made.caretLine, true);
         return made;
     });
     m_textView->replaceCharacters(range, text);

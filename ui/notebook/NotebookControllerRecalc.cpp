@@ -137,7 +137,8 @@ std::optional<NotebookTextView::ResultItem> resultItem(const VexilCore::LineOutc
 } // namespace
 
 NotebookTextView::Items NotebookController::resultItems(const VexilCore::IncrementalEvaluator& evaluator,
-                                                        const VexilCore::ResultFormatter& fmt, int caret) {
+                                                        const VexilCore::ResultFormatter& fmt, int caret,
+                                                        bool inParts) {
     using Part = std::vector<std::pair<int, NotebookTextView::ResultItem>>;
     const auto itemsOf = [&evaluator, &fmt, caret](int first, int end) {
         Part part;
@@ -147,11 +148,11 @@ NotebookTextView::Items NotebookController::resultItems(const VexilCore::Increme
                 part.emplace_back(line, std::move(*item));
         return part;
     };
-    // A long sheet's results are made in parts on a few threads at once, each reading the evaluator
+    // In parts, a long sheet's results are made on a few threads at once, each reading the evaluator
     // and the formatter only: on a sheet of a million lines this is seconds' work.
     constexpr int kLinesPerPart = 250000;
     const int lines = evaluator.lineCount();
-    const int parts = std::clamp(lines / kLinesPerPart, 1, 4);
+    const int parts = inParts ? std::clamp(lines / kLinesPerPart, 1, 4) : 1;
     std::vector<std::future<Part>> others;
     for (int k = 1; k < parts; ++k)
         others.push_back(std::async(std::launch::async, itemsOf, int(qint64(lines) * k / parts),
