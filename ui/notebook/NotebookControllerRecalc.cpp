@@ -158,6 +158,13 @@ NotebookTextView::Items NotebookController::resultItems(const VexilCore::Increme
         others.push_back(std::async(std::launch::async, itemsOf, int(qint64(lines) * k / parts),
                                     int(qint64(lines) * (k + 1) / parts)));
     NotebookTextView::Items items;
+    if (parts == 1) {
+        for (int line = 0; line < lines; ++line)
+            if (std::optional<NotebookTextView::ResultItem> item =
+                    resultItem(evaluator.at(line), line == caret, fmt))
+                items.append(line, std::move(*item));
+        return items;
+    }
     const auto take = [&items](Part part) {
         for (auto& [line, item] : part)
             items.append(line, std::move(item));
