@@ -224,6 +224,7 @@ void startsAfterEdit(LineStarts& starts, qsizetype oldSize, const QString& text,
     const size_t last = starts.firstAfter(oldSize - suffix, first);
     old.first = qsizetype(first);
     old.taken.clear();
+    old.taken.reserve(last - first);
     for (size_t i = first; i < last; ++i)
         old.taken.push_back(starts[i]);
     old.shift = text.size() - oldSize;

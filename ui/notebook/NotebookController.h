@@ -203,9 +203,12 @@ protected:
 private:
     void buildViews();
     // Every line's result item, made with the caret on line caret; reads nothing of the controller,
-    // so it can be made apart from it.
+    // so it can be made apart from it. In parts, a long sheet's are made on a few threads: where the
+    // window waits for them rather than for the editor, as after an undo of a long sheet (opening one
+    // waits for the editor, which more threads only slow down).
     static NotebookTextView::Items resultItems(const VexilCore::IncrementalEvaluator& evaluator,
-                                               const VexilCore::ResultFormatter& fmt, int caret);
+                                               const VexilCore::ResultFormatter& fmt, int caret,
+                                               bool inParts = false);
     void showItems(NotebookTextView::Items items, int caret, const VexilCore::ResultFormatter& fmt);
     void recalc(const QString& text);
     bool loadSheet(const std::function<bool()>& stopRequested);
@@ -241,6 +244,9 @@ private:
     void copyText(const QString& text, const QString& words, const QString& value = {});
     void scrollRangeToVisible(VexilCore::TextRange range);
     void applyUndoEdit(VexilCore::TextRange range, const QString& text, VexilCore::TextRange selectionAfter);
+    // Puts in a text that is most of a long sheet, as applyUndoEdit does, evaluating it apart while the
+    // view takes it in; answers false, changing nothing, for any other edit.
+    bool applyLongEdit(VexilCore::TextRange range, const QString& text, VexilCore::TextRange selectionAfter);
     void watchStore();
     void setDrawerConstant(qreal width);
 
@@ -293,6 +299,7 @@ private:
     // view's edit count it was evaluated at.
     bool m_resultsPending = false;
     bool m_resultsStale = false; // two evaluations before one showing: every result is made again
+    bool m_resultsShown = false; // the pending edit's results are shown already
     quint64 m_evaluatedEdit = 0;
 };
 

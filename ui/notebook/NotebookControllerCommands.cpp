@@ -64,8 +64,10 @@ bool NotebookController::performEdit(TextRange range, const QString& replacement
 }
 
 void NotebookController::applyUndoEdit(TextRange range, const QString& text, TextRange selectionAfter) {
-    m_textView->replaceCharacters(range, text);
-    m_textView->didChangeText();
+    if (!applyLongEdit(range, text, selectionAfter)) {
+        m_textView->replaceCharacters(range, text);
+        m_textView->didChangeText();
+    }
     m_textView->setSelectedRange(selectionAfter);
     m_textView->ensureCursorVisible();
 }

@@ -15,6 +15,7 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <array>
+#include <future>
 
 namespace VexilUI {
 
@@ -136,40 +137,63 @@ std::optional<NotebookTextView::ResultItem> resultItem(const VexilCore::LineOutc
 } // namespace
 
 NotebookTextView::Items NotebookController::resultItems(const VexilCore::IncrementalEvaluator& evaluator,
-                                                        const VexilCore::ResultFormatter& fmt, int caret) {
-    NotebookTextView::Items items;
+                                                        const VexilCore::ResultFormatter& fmt, int caret,
+                                                        bool inParts) {
+    using Item = NotebookTextView::ResultItem;
     // Lines of one shape often hold the very same value, or show the same text: a value met lately is
     // not formatted again, and an equal text shares the room of the one met before.
-    struct Recent {
-        VexilCore::SharedOptional<VexilCore::Value> value;
-        QString text;
-    };
-    std::array<Recent, 16> recent;
-    size_t next = 0;
-    for (int line = 0; line < evaluator.lineCount(); ++line) {
-        const VexilCore::LineOutcome& outcome = evaluator.at(line);
-        if (outcome.kind == VexilCore::LineOutcome::Kind::Value && outcome.value) {
-            const auto known = std::find_if(recent.begin(), recent.end(), [&](const Recent& r) {
-                return r.value.sharesWith(outcome.value);
-            });
-            if (known != recent.end()) {
-                items.append(line, {known->text, false});
-                continue;
-            }
-            QString text = fmt.format(*outcome.value);
-            for (const Recent& r : recent)
-                if (r.text == text) {
-                    text = r.text;
-                    break;
+    const auto itemsOf = [&evaluator, &fmt, caret](int first, int end, const auto& add) {
+        struct Recent {
+            VexilCore::SharedOptional<VexilCore::Value> value;
+            QString text;
+        };
+        std::array<Recent, 16> recent;
+        size_t next = 0;
+        for (int line = first; line < end; ++line) {
+            const VexilCore::LineOutcome& outcome = evaluator.at(line);
+            if (outcome.kind == VexilCore::LineOutcome::Kind::Value && outcome.value) {
+                const auto known = std::find_if(recent.begin(), recent.end(), [&](const Recent& r) {
+                    return r.value.sharesWith(outcome.value);
+                });
+                if (known != recent.end()) {
+                    add(line, Item{known->text, false});
+                    continue;
                 }
-            recent[next] = {outcome.value, text};
-            next = (next + 1) % recent.size();
-            items.append(line, {std::move(text), false});
-        } else if (std::optional<NotebookTextView::ResultItem> item =
-                       resultItem(outcome, line == caret, fmt)) {
-            items.append(line, std::move(*item));
+                QString text = fmt.format(*outcome.value);
+                for (const Recent& r : recent)
+                    if (r.text == text) {
+                        text = r.text;
+                        break;
+                    }
+                recent[next] = {outcome.value, text};
+                next = (next + 1) % recent.size();
+                add(line, Item{std::move(text), false});
+            } else if (std::optional<Item> item = resultItem(outcome, line == caret, fmt)) {
+                add(line, std::move(*item));
+            }
         }
-    }
+    };
+    using Part = std::vector<std::pair<int, Item>>;
+    const auto partOf = [&itemsOf](int first, int end) {
+        Part part;
+        itemsOf(first, end, [&part](int line, Item item) { part.emplace_back(line, std::move(item)); });
+        return part;
+    };
+    // In parts, a long sheet's results are made on a few threads at once, each reading the evaluator
+    // and the formatter only: on a sheet of a million lines this is seconds' work.
+    constexpr int kLinesPerPart = 250000;
+    const int lines = evaluator.lineCount();
+    const int parts = inParts ? std::clamp(lines / kLinesPerPart, 1, 4) : 1;
+    std::vector<std::future<Part>> others;
+    for (int k = 1; k < parts; ++k)
+        others.push_back(std::async(std::launch::async, partOf, int(qint64(lines) * k / parts),
+                                    int(qint64(lines) * (k + 1) / parts)));
+    NotebookTextView::Items items;
+    const auto append = [&items](int line, Item item) { items.append(line, std::move(item)); };
+    itemsOf(0, int(qint64(lines) / parts), append);
+    for (std::future<Part>& other : others)
+        for (auto& [line, item] : other.get())
+            items.append(line, std::move(item));
     return items;
 }
 
@@ -292,12 +316,13 @@ void NotebookController::textWillLayout() {
 
 void NotebookController::textDidChange() {
     const bool evaluated = m_resultsPending && m_evaluatedEdit == m_textView->editCount();
+    const bool shown = std::exchange(m_resultsShown, false) && evaluated;
     // The view's text changes only with its edit count: unchanged, it is the text evaluated.
     const QString text = m_textView->canonicalText();
     m_recorder->record(text, m_pendingActionName, m_pendingSelections, editSpanOf(text, TextReader::Undo));
     if (evaluated) {
         m_resultsPending = false;
-        showEvaluation();
+        if (!shown) showEvaluation();
     } else {
         recalc(text);
     }

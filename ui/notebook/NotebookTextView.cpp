@@ -40,6 +40,31 @@ private:
     NotebookTextView* m_view;
 };
 
+// Tells followText what a change of the view's own puts in at a place, until the change is reported,
+// when the document keeps that text as given.
+class NotebookTextView::PuttingIn {
+public:
+    PuttingIn(NotebookTextView* view, const QString& text, qsizetype at) : m_view(view) {
+        // The document turns these into its own line breaks (a carriage return and a line feed into
+        // one); every other character it keeps, a line feed as its paragraph separator.
+        const bool asGiven = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1);
+        });
+        if (!asGiven) return;
+        m_view->m_putIn = &text;
+        m_view->m_putInAt = at;
+    }
+    ~PuttingIn() {
+        m_view->m_putIn = nullptr;
+        m_view->m_putInAt = -1;
+    }
+    PuttingIn(const PuttingIn&) = delete;
+    PuttingIn& operator=(const PuttingIn&) = delete;
+
+private:
+    NotebookTextView* m_view;
+};
+
 void OverlayView::setNeedsDisplay() {
     ++m_requests;
     if (owner) owner->viewport()->update();
@@ -126,6 +151,7 @@ void NotebookTextView::setSheetText(const QString& text) {
         doc->clear();
         QTextCursor cursor(doc);
         cursor.beginEditBlock();
+        const PuttingIn putting(this, text, 0);
         cursor.setBlockCharFormat(characters);
         cursor.insertText(text, characters);
         cursor.endEditBlock();
@@ -155,6 +181,7 @@ void NotebookTextView::replaceCharacters(VexilCore::TextRange range, const QStri
     QTextCursor cursor(document());
     cursor.setPosition(int(start));
     cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+    const PuttingIn putting(this, text, start);
     cursor.beginEditBlock();
     if (text.isEmpty())
         cursor.removeSelectedText();
@@ -185,7 +212,13 @@ void NotebookTextView::setSelectedRange(VexilCore::TextRange range) {
 }
 
 QString NotebookTextView::selectedText() const {
-    QString text = textCursor().selectedText();
+    const QTextCursor cursor = textCursor();
+    // Read out of the kept text in one copy (none for all of it), where the cursor would gather it piece
+    // by piece: on X11 a selection is offered as the primary selection as soon as it is made, so select
+    // all on a long sheet would otherwise cost seconds.
+    if (m_text.size() == document()->characterCount() - 1)
+        return m_text.mid(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
+    QString text = cursor.selectedText();
     text.replace(QChar::ParagraphSeparator, u'\n');
     return text;
 }
@@ -236,7 +269,10 @@ bool NotebookTextView::followText(int position, int removed, int added) {
     const qsizetype gone = std::clamp<qsizetype>(removed, 0, m_text.size() - from);
     QString now;
     if (const qsizetype end = std::clamp<qsizetype>(position + added, from, length);
-        from == 0 && end == length) {
+        m_putIn && from == m_putInAt && end - from == m_putIn->size()) {
+        // What the view put in itself, shared rather than read back line by line.
+        now = *m_putIn;
+    } else if (from == 0 && end == length) {
         // A whole new text (a sheet loaded, all of it replaced): one copy of the buffer, where a
         // cursor's selection would gather it piece by piece.
         now = doc->toRawText();
@@ -250,14 +286,19 @@ bool NotebookTextView::followText(int position, int removed, int added) {
     }
     if (QStringView(m_text).mid(from, gone) == now) return false;
     const bool whole = from == 0 && gone == m_text.size();
-    m_text.replace(from, gone, now);
+    const qsizetype taken = now.size();
+    // A whole new text is taken as read rather than copied once more.
+    if (whole)
+        m_text = std::move(now);
+    else
+        m_text.replace(from, gone, now);
     // A change reported otherwise than it was made: the whole text, once.
     const bool reread = m_text.size() != length;
     if (reread) {
         m_text = doc->toRawText();
         m_text.replace(QChar::ParagraphSeparator, u'\n');
     }
-    const VexilCore::EditSpan span{from, gone, now.size()};
+    const VexilCore::EditSpan span{from, gone, taken};
     for (size_t k = 0; k < m_editSpans.size(); ++k) {
         if (whole || reread) m_editSpansKnown[k] = false;
         if (!m_editSpansKnown[k]) continue;

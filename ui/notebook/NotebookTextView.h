@@ -266,6 +266,7 @@ private:
     // Opens the caret's menu just below the caret.
     void showCaretMenu();
     class Programmatic;
+    class PuttingIn;
     void configure();
     void updateGutter();
     // Drops a hover the items no longer have and draws them again.
@@ -333,6 +334,9 @@ private:
     bool m_swallowRelease = false;
     quint64 m_editCount = 0;
     QString m_text; // the document's text, "\n" between lines
+    // The text a change of the view's own is putting in at m_putInAt, as the document keeps it.
+    const QString* m_putIn = nullptr;
+    qsizetype m_putInAt = -1;
     // By reader: the edits since it last asked, unknown when the text was replaced whole.
     std::array<std::optional<VexilCore::EditSpan>, size_t(TextReader::Count)> m_editSpans;
     std::array<bool, size_t(TextReader::Count)> m_editSpansKnown{};

@@ -114,7 +114,7 @@ bool TextUndoRecorder::fits(const QString& text, const std::optional<VexilCore::
 void TextUndoRecorder::follow(const QString& text, const std::optional<VexilCore::EditSpan>& span) {
     if (fits(text, span))
         m_text.replace(span->position, span->removed, QStringView(text).mid(span->position, span->added));
-    else
+    else if (m_text.size() != text.size() || m_text.commonPrefixWith(text) != text.size())
         m_text.assign(text);
 }
 

@@ -83,6 +83,9 @@ public:
     void record(const QString& text, const QString& name = QStringLiteral("Typing"),
                 std::optional<EditSelections> selections = std::nullopt,
                 std::optional<VexilCore::EditSpan> span = std::nullopt);
+    // The text of the change being applied, made apart (on another thread): following the change then
+    // copies nothing.
+    void takeText(VexilCore::GapText text) { m_text = std::move(text); }
     QString text() const { return m_text.toString(); }
     bool isApplying() const { return m_applying; }
 

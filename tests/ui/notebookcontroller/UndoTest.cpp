@@ -280,3 +280,39 @@ TEST_F(ControllerFixture, UndoStepsEndAtLineFeedsCaretMovesPastesPausesAndUndos)
         }
     }
 }
+
+// A long sheet given up whole and put back by undo (evaluated apart while the editor takes it in) shows
+// the results it showed before, keeps its history and takes the next key as any sheet does.
+TEST_F(ControllerFixture, ALongSheetPutBackByUndoShowsItsResultsAgain) {
+    const char* const pattern[] = {"rate = 3", "rate * 12", "12 kg to g", "line2 + 1", "", "5 + 6", "total"};
+    QStringList lines;
+    for (int i = 0; i < 140000; ++i)
+        lines << QString::fromLatin1(pattern[i % std::size(pattern)]);
+    const QString sheet = lines.join(u'\n');
+    ASSERT_GT(sheet.size(), 1 << 20);
+    load(sheet);
+    const NotebookTextView::Items before = view()->items();
+    ASSERT_EQ(before.size(), 120000u);
+
+    QTest::keyClick(view(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view(), Qt::Key_Delete);
+    EXPECT_EQ(text(), QString());
+    EXPECT_TRUE(view()->items().empty());
+    QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text(), sheet);
+    EXPECT_EQ(view()->items(), before);
+    EXPECT_EQ(notes->pending(), sheet);
+    EXPECT_EQ(controller->undoRecorder().text(), sheet);
+
+    controller->undo()->redo();
+    EXPECT_EQ(text(), QString());
+    QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(view()->items(), before);
+    QTest::keyClick(view(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(view(), Qt::Key_Return);
+    type("rate + 1");
+    EXPECT_EQ(item(int(lines.size())), (NotebookTextView::ResultItem{QStringLiteral("4"), false}));
+    QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text(), sheet);
+}
