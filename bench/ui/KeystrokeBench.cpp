@@ -69,6 +69,14 @@ struct Harness {
     ~Harness() { controller->rootView()->setParent(nullptr); }
 };
 
+// Shows the harness's window and waits until it is exposed; a run that can't show it is skipped.
+bool shown(Harness& h, benchmark::State& state) {
+    h.window.show();
+    if (QTest::qWaitForWindowExposed(&h.window)) return true;
+    state.SkipWithError("window not exposed");
+    return false;
+}
+
 // Start to first frame: a controller and its window, the sheet set, shown and painted once.
 void BM_OpenToFirstFrame(benchmark::State& state, QString (*make)(int)) {
     const QString text = make(int(state.range(0)));
@@ -171,11 +179,7 @@ void BM_OpenLongLine(benchmark::State& state) {
 
 void BM_KeystrokeOnLongLine(benchmark::State& state) {
     Harness h;
-    h.window.show();
-    if (!QTest::qWaitForWindowExposed(&h.window)) {
-        state.SkipWithError("window not exposed");
-        return;
-    }
+    if (!shown(h, state)) return;
     NotebookTextView* view = h.controller->textView();
     h.controller->setText(longLineOf(int(state.range(0))));
     view->document()->documentLayout()->documentSize();
@@ -201,17 +205,11 @@ void BM_KeystrokeOnSheetViewAtEnd(benchmark::State& state) {
     BM_KeystrokeOn(state, sheetOf, Caret::End);
 }
 
-} // namespace
-
 // The find bar open on an everyday sheet viewed in its middle, searching "in": a letter typed in its
 // field and taken back ("inc", "in"), or a key typed in the sheet while it marks its matches.
 void findInTurn(benchmark::State& state, bool inField) {
     Harness h;
-    h.window.show();
-    if (!QTest::qWaitForWindowExposed(&h.window)) {
-        state.SkipWithError("window not exposed");
-        return;
-    }
+    if (!shown(h, state)) return;
     NotebookTextView* view = h.controller->textView();
     const int lines = int(state.range(0));
     h.controller->setText(mixedSheetOf(lines));
@@ -240,6 +238,8 @@ void BM_FindFieldKeyOnMixedSheet(benchmark::State& state) {
 void BM_KeystrokeOnMixedSheetWhileFinding(benchmark::State& state) {
     findInTurn(state, false);
 }
+
+} // namespace
 
 BENCHMARK(BM_KeystrokeOnSheet)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeOnSheetViewAtTop)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
