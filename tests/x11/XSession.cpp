@@ -231,6 +231,9 @@ QString XSession::start() {
     if (!managed)
         return wm + QStringLiteral(" did not take the screen ") + m_display + QStringLiteral("; it said: ") +
                readAll(scratchPath(QStringLiteral("wm.log")));
+    // Mutter grabs its key bindings (Alt+F4) for the keymap the first synthetic key brings: before one
+    // such key, the first Alt+F4 goes to the focused window instead.
+    if (wm == QLatin1String("mutter")) xdotool({QStringLiteral("key"), QStringLiteral("shift")});
     return {};
 }
 
