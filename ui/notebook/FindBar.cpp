@@ -176,8 +176,10 @@ void FindBar::followEdit(int position, int removed, int added) {
     if (!m_editor || m_query.isEmpty()) return;
     QTextDocument* doc = m_editor->document();
     const int delta = added - removed;
-    // A change reported otherwise than it was made: all of it, once.
-    if (doc->characterCount() != m_length + delta || position < 0) {
+    // A change reported otherwise than it was made: all of it, once. So too an edit of most of the sheet
+    // (a sheet put in, an undo of all of it), where one copy of the text beats reading it line by line.
+    if (doc->characterCount() != m_length + delta || position < 0 ||
+        qint64(added) + removed > doc->characterCount() / 2) {
         rescan();
         return;
     }
