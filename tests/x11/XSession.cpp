@@ -142,10 +142,18 @@ void XSession::runVexilAs(uid_t uid) {
     ::chmod(QFile::encodeName(m_scratch.path()).constData(), 0755);
     for (const QString& own : {m_dataDir, m_scratch.filePath(QStringLiteral("home"))})
         ::chown(QFile::encodeName(own).constData(), uid, uid);
+    // The build may lie in a folder only its owner can enter (a clone in a private temporary folder):
+    // the other user runs a copy kept beside its home.
+    const QString copy = m_scratch.filePath(QStringLiteral("vexil"));
+    if (QFile::exists(copy) || QFile::copy(QStringLiteral(VEXIL_BINARY), copy)) {
+        ::chmod(QFile::encodeName(copy).constData(), 0755);
+        m_vexilProgram = copy;
+    }
 }
 
 QProcess* XSession::spawnVexil(const QStringList& arguments) {
-    QProcess* process = spawn(QStringLiteral(VEXIL_BINARY), arguments);
+    QProcess* process =
+        spawn(m_vexilProgram.isEmpty() ? QStringLiteral(VEXIL_BINARY) : m_vexilProgram, arguments);
     if (!m_vexilAsOther) return process;
     const uid_t uid = m_vexilUid;
     process->setChildProcessModifier([uid] {

@@ -163,4 +163,5 @@ private:
     QString m_window;
     uid_t m_vexilUid = 0;
     bool m_vexilAsOther = false;
+    QString m_vexilProgram; // the program run, a copy the other user can reach when run as one
 };
