@@ -6,6 +6,7 @@
 #include "ui/notebook/NotebookController.h"
 #include "ui/notebook/NotebookTextView.h"
 #include "ui/shell/DarkTitleBar.h"
+#include "ui/shell/KeyInputWarmup.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/QuitSignals.h"
 #include "ui/shell/WindowActivation.h"
@@ -100,6 +101,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     });
     m_labelTimer->start();
 
+    warmKeyInputOnceFocused();
     showNotebook();
 
     // The self-test drives the interface, so it only ever runs on a throwaway data directory.
