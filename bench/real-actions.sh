@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What the real program costs on big sheets, under a private Xvfb and openbox, with the view where a user
 # is once a sheet is open (at its end): the CPU time of one pointer move over the results, of the first
-# key typed after opening and of later ones at the end, and of one key and one Return typed in a line in
+# key typed after opening, of one later key typed alone the same way (each with the save it brings), of
+# later keys typed in a row at the end, and of one key and one Return typed in a line in
 # the middle of the sheet, from each thread's schedstat with the idle cost taken off (beside the first
 # key and the keys at the end, the window's thread's share alone, whole); then, for the big
 # sheets of short lines, the time until the window shows, the memory once the program is idle and the
@@ -103,14 +104,30 @@ type_keys() {
   sleep 1.5
 }
 
+# One key alone, given a second to be handled: sets lone to the CPU it cost, and lonewindow to the
+# window's thread's share until just before the save half a second later, whole. The save that follows
+# the key (on its own thread) is in the first figure, once for this one key.
+lone_key() {
+  local t0 w0 m0
+  t0=$(ticks "$pid")
+  w0=$(now)
+  m0=$(main_ticks "$pid")
+  xdotool key "$1"
+  sleep 0.4
+  lonewindow=$(awk -v t="$(($(main_ticks "$pid") - m0))" 'BEGIN { printf "%.2f", t / 1e6 }')
+  sleep 0.6
+  lone=$(per_action "$pid" "$t0" "$w0" 1 "$rate")
+}
+
 launch() {
   open_program "$work/sheets/$1.txt" "$2" || { echo "$1: no window" >&2; return 1; }
   window=$(xdotool search --onlyvisible --pid "$pid" | head -1)
   eval "$(xdotool getwindowgeometry --shell "$window")"
 }
 
-[ -z "$lines" ] || printf '%-8s %-12s %12s %12s %12s %12s %12s %12s %12s   %s\n' lines sheet "move (ms)" \
-  "first key" "its window" "end key" "its window" "middle key" "middle Return" program
+[ -z "$lines" ] || printf '%-8s %-12s %12s %12s %12s %12s %12s %12s %12s %12s %12s   %s\n' lines sheet \
+  "move (ms)" "first key" "its window" "later key" "its window" "end key" "its window" "middle key" \
+  "middle Return" program
 for n in $lines; do
   sheet=mixed-$n
   for program in "${programs[@]}"; do
@@ -118,17 +135,14 @@ for n in $lines; do
     xdotool windowactivate --sync "$window" 2>/dev/null || true
     wait_idle "$pid"
     if [ -n "${GROSS:-}" ]; then rate=0; else rate=$(idle_rate "$pid"); fi
-    # The first key after opening, at the end where the sheet opens, given a second to be handled.
-    t0=$(ticks "$pid")
-    w0=$(now)
-    m0=$(main_ticks "$pid")
-    xdotool key 1
-    # The window's thread's share until just before the save half a second later, whole: the save
-    # that follows the key (on its own thread) is in the first figure, once for this one key.
-    sleep 0.4
-    firstwindow=$(awk -v t="$(($(main_ticks "$pid") - m0))" 'BEGIN { printf "%.2f", t / 1e6 }')
-    sleep 0.6
-    first=$(per_action "$pid" "$t0" "$w0" 1 "$rate")
+    # The first key after opening, at the end where the sheet opens, given a second to be handled;
+    # then one later key alone, measured the same way, after the first one is taken back.
+    lone_key 1
+    first=$lone
+    firstwindow=$lonewindow
+    xdotool key BackSpace
+    wait_idle "$pid"
+    lone_key 2
     xdotool key BackSpace
     wait_idle "$pid"
     # Over the results column, halfway down the window, to and fro over three lines in steps that land
@@ -173,8 +187,9 @@ for n in $lines; do
     type_keys Return
     middlereturn=$(per_action "$pid" "$t0" "$w0" "$keys" "$rate")
     stop_program "$pid"
-    printf '%-8s %-12s %12s %12s %12s %12s %12s %12s %12s   %s\n' "${sheet#mixed-}" "$sheet" "$move" "$first" \
-      "$firstwindow" "$endkey" "$endwindow" "$middlekey" "$middlereturn" "$program"
+    printf '%-8s %-12s %12s %12s %12s %12s %12s %12s %12s %12s %12s   %s\n' "${sheet#mixed-}" "$sheet" "$move" \
+      "$first" "$firstwindow" "$lone" "$lonewindow" "$endkey" "$endwindow" "$middlekey" "$middlereturn" \
+      "$program"
   done
 done
 

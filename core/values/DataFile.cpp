@@ -14,6 +14,7 @@
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace VexilCore::DataFile {
 
@@ -57,30 +58,35 @@ QByteArray temporaryName(const QByteArray& target) {
            '-' + QByteArray::number(++counter);
 }
 
-// Writes every byte to fd, syncs them and checks the size, then closes fd (also on a failure): 0, or
-// the error. A short write, or a size that does not match, is an error: the file must be whole.
-int writeAllAndClose(int fd, const QByteArray& bytes, mode_t keepMode) {
+// Writes every byte of the pieces to fd, syncs them and checks the size, then closes fd (also on a
+// failure): 0, or the error. A short write, or a size that does not match, is an error: the file must be
+// whole.
+int writeAllAndClose(int fd, const Pieces& pieces, mode_t keepMode) {
     const auto fail = [fd](int code) {
         ::close(fd);
         return code;
     };
     int error = 0;
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        if ((error = injected("write"))) return fail(error);
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(errno);
+    qint64 total = 0;
+    for (QByteArrayView piece = pieces(); !piece.isEmpty(); piece = pieces()) {
+        qsizetype written = 0;
+        while (written < piece.size()) {
+            if ((error = injected("write"))) return fail(error);
+            const ssize_t n = ::write(fd, piece.data() + written, size_t(piece.size() - written));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return fail(errno);
+            }
+            if (n == 0) return fail(EIO);
+            written += n;
         }
-        if (n == 0) return fail(EIO);
-        written += n;
+        total += written;
     }
     // The bytes must be on the disk, and all of them, before the file may replace the old one.
     if ((error = injected("fsync")) || ::fsync(fd) != 0) return fail(error ? error : errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0) return fail(errno);
-    if (st.st_size != bytes.size()) return fail(EIO);
+    if (st.st_size != total) return fail(EIO);
     if (keepMode) ::fchmod(fd, keepMode);
     error = injected("close");
     if (::close(fd) != 0 || error) return error ? error : errno;
@@ -135,7 +141,18 @@ ReadResult read(const QString& path, qint64 maxBytes) {
     return result;
 }
 
+// The bytes as one piece.
+Pieces whole(const QByteArray& bytes) {
+    return [bytes, given = false]() mutable {
+        return std::exchange(given, true) ? QByteArrayView() : QByteArrayView(bytes);
+    };
+}
+
 std::optional<QString> write(const QString& path, const QByteArray& bytes, int mode) {
+    return write(path, whole(bytes), mode);
+}
+
+std::optional<QString> write(const QString& path, const Pieces& pieces, int mode) {
     const QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     struct stat st {};
     mode_t keepMode = 0;
@@ -154,7 +171,7 @@ std::optional<QString> write(const QString& path, const QByteArray& bytes, int m
         error ? -1
               : ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode_t(mode));
     if (fd < 0) return systemError(error ? error : errno);
-    if (const int code = writeAllAndClose(fd, bytes, keepMode)) {
+    if (const int code = writeAllAndClose(fd, pieces, keepMode)) {
         ::unlink(temp.constData());
         return systemError(code);
     }
@@ -185,7 +202,7 @@ std::optional<QString> createNew(const QString& path, const QByteArray& bytes, i
         error ? -1
               : ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode_t(mode));
     if (fd < 0) return failed(error ? error : errno);
-    if (const int code = writeAllAndClose(fd, bytes, 0)) {
+    if (const int code = writeAllAndClose(fd, whole(bytes), 0)) {
         ::unlink(name.constData());
         return failed(code);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
@@ -33,6 +34,13 @@ ReadResult read(const QString& path, qint64 maxBytes);
 // A new file gets mode (less the umask): the user's alone unless told; a file replaced keeps its own.
 // Folders it makes are the user's alone.
 std::optional<QString> write(const QString& path, const QByteArray& bytes, int mode = 0600);
+
+// The bytes of a file given in order, a piece at a time: each call answers the next piece, an empty one
+// once all are given. A piece need stay valid only until the next call.
+using Pieces = std::function<QByteArrayView()>;
+
+// write() of the bytes the pieces give, so a large file needs no copy of it whole in memory.
+std::optional<QString> write(const QString& path, const Pieces& pieces, int mode = 0600);
 
 // Makes a file that must not exist yet (nor a link in its place) and writes every byte of it, synced.
 // On failure nothing is left at path and the result is the reason; errorCode, when given, gets the errno

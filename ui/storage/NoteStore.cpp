@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -39,7 +40,7 @@ bool writeProtected(const QString& path) {
 struct NoteStore::SaveJob {
     QString path;
     LineStyle style;
-    QString text; // shares the editor's text until it is encoded
+    QString text; // shares the editor's text until it is written
     quint64 edits = 0;
     quint64 serial = 0;
     std::function<void()> tell; // called on the save thread once written, before done is set
@@ -50,11 +51,8 @@ struct NoteStore::SaveJob {
     std::optional<QString> error;
 
     void run() {
-        QByteArray bytes = style.encode(text);
-        // Let go of the editor's text at once, so an edit made while the bytes are written copies nothing.
-        text = QString();
-        std::optional<QString> result = VexilCore::DataFile::write(path, bytes);
-        bytes = QByteArray();
+        std::optional<QString> result =
+            VexilCore::DataFile::write(path, style.pieces(std::exchange(text, {})));
         tell();
         const std::lock_guard lock(mutex);
         error = std::move(result);
@@ -131,11 +129,29 @@ LineStyle LineStyle::of(const QByteArray& bytes) {
     return style;
 }
 
-QByteArray LineStyle::encode(const QString& text) const {
-    QByteArray bytes = text.toUtf8();
-    if (lineEnd != "\n") bytes.replace('\n', lineEnd);
-    if (byteOrderMark) bytes.prepend(kByteOrderMark);
-    return bytes;
+VexilCore::DataFile::Pieces LineStyle::pieces(QString text) const {
+    // Characters per piece: its bytes stay in the processor's cache on their way to the file.
+    constexpr qsizetype kPiece = 32 * 1024;
+    return [style = *this, text = std::move(text), at = qsizetype(0), bytes = QByteArray()]() mutable {
+        if (at >= text.size()) {
+            // Given up with the last piece, so that an edit made while the file is synced copies nothing.
+            text = QString();
+            bytes = QByteArray();
+            return QByteArrayView();
+        }
+        qsizetype end = std::min(at + kPiece, text.size());
+        // A pair of surrogates is one character: it is never split between pieces.
+        if (end < text.size() && text.at(end - 1).isHighSurrogate()) ++end;
+        const QStringView piece = QStringView(text).mid(at, end - at);
+        const qsizetype mark = at == 0 && style.byteOrderMark ? kByteOrderMark.size() : 0;
+        QStringEncoder utf8(QStringConverter::Utf8);
+        bytes.resize(mark + utf8.requiredSpace(piece.size()));
+        if (mark) std::copy(kByteOrderMark.begin(), kByteOrderMark.end(), bytes.begin());
+        bytes.truncate(utf8.appendToBuffer(bytes.data() + mark, piece) - bytes.constData());
+        if (style.lineEnd != "\n") bytes.replace('\n', style.lineEnd);
+        at = end;
+        return QByteArrayView(bytes);
+    };
 }
 
 QString editorLines(QString text) {
@@ -268,7 +284,7 @@ void NoteStore::flush() {
     waitForSave();
     const std::optional<QString> text = pending();
     if (!text || m_currentStatus.kind == Status::ReadOnly) return;
-    if (const auto error = VexilCore::DataFile::write(m_filePath, m_style.encode(*text))) {
+    if (const auto error = VexilCore::DataFile::write(m_filePath, m_style.pieces(*text))) {
         setStatus(Status::failed(QStringLiteral("Not saved: ") + *error));
         m_retryTimer.start();
         return;

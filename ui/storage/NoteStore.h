@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTimer>
 
+#include "core/values/DataFile.h"
+
 #include <functional>
 #include <limits>
 #include <memory>
@@ -19,8 +21,9 @@ struct LineStyle {
     bool byteOrderMark = false;
 
     static LineStyle of(const QByteArray& bytes);
-    // The editor's text, whose lines end in "\n", as the file writes it.
-    QByteArray encode(const QString& text) const;
+    // The editor's text, whose lines end in "\n", as the file writes it, a piece at a time, each made as
+    // it is asked for in one small buffer: a save of a large sheet touches no fresh memory its size.
+    VexilCore::DataFile::Pieces pieces(QString text) const;
 };
 
 // The text as the editor keeps it: every line end ("\r\n", "\r" or "\n") one "\n".

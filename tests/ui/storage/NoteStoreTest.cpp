@@ -160,9 +160,22 @@ TEST_F(NoteStoreTest, AnEditedFileKeepsItsLineEndsAndByteOrderMark) {
          "a\xE2\x80\xA8"
          "b\x01\x1b\x0c\r\nx"},
     };
+    // A long sheet is written in pieces: with one to three characters before lines of a surrogate pair
+    // and a line end, some pair straddles where a piece would end, whatever its length.
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (const char* lead : {"a", "ab", "abc"}) {
+        QByteArray file = mark + lead, saved = file;
+        QString shown = QString::fromLatin1(lead);
+        for (int i = 0; i < 60000; ++i) {
+            file += "\xF0\x9F\x98\x80\r\n";
+            shown += QStringLiteral("\U0001F600\n");
+        }
+        all.push_back({"long, pairs across pieces", file, shown, file + "x"});
+    }
     int n = 0;
-    for (const Case& c : cases) {
+    for (const Case& c : all) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.file.left(6).toHex().constData());
         const QString file = path(QStringLiteral("pages/s%1.txt").arg(++n));
         writeBytes(file, c.file);
         NoteStore store(file);
