@@ -102,6 +102,12 @@ void TextUndoRecorder::reset(const QString& text) {
     m_caretAfter = -1;
 }
 
+void TextUndoRecorder::reset(VexilCore::GapText text) {
+    m_text = std::move(text);
+    m_stepOpen = false;
+    m_caretAfter = -1;
+}
+
 void TextUndoRecorder::selectionChanged(VexilCore::TextRange selection) {
     if (m_applying) return;
     if (selection.length != 0 || selection.location != m_caretAfter) m_stepOpen = false;

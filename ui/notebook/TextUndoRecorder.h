@@ -72,6 +72,8 @@ public:
 
     // The text is now this, without an undoable change (a sheet was loaded).
     void reset(const QString& text);
+    // The same with the text's copy made apart (on another thread, while the editor took it in).
+    void reset(VexilCore::GapText text);
     // The next change starts a new undo step.
     void endStep() { m_stepOpen = false; }
     // The caret or selection is now this: anywhere but where the last change left the caret ends the step.
