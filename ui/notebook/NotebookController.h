@@ -207,8 +207,8 @@ private:
     void buildViews();
     // Every line's result item, made with the caret on line caret; reads nothing of the controller,
     // so it can be made apart from it. In parts, a long sheet's are made on a few threads: where the
-    // window waits for them rather than for the editor, as after an undo of a long sheet (opening one
-    // waits for the editor, which more threads only slow down).
+    // window waits for them, after its evaluation, rather than for the editor (opening a long sheet,
+    // an undo that puts one back).
     static NotebookTextView::Items resultItems(const VexilCore::IncrementalEvaluator& evaluator,
                                                const VexilCore::ResultFormatter& fmt, int caret,
                                                bool inParts = false);

@@ -337,7 +337,8 @@ void NotebookController::textDidChange() {
     const bool shown = std::exchange(m_resultsShown, false) && evaluated;
     // The view's text changes only with its edit count: unchanged, it is the text evaluated.
     const QString text = m_textView->canonicalText();
-    m_recorder->record(text, m_pendingActionName, m_pendingSelections, editSpanOf(text, TextReader::Undo));
+    m_recorder->record(text, m_pendingActionName, m_pendingSelections, editSpanOf(text, TextReader::Undo),
+                       m_textView->takeFormerText());
     if (evaluated) {
         m_resultsPending = false;
         if (!shown) showEvaluation();

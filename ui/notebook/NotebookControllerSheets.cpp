@@ -71,7 +71,7 @@ bool NotebookController::loadSheet(const std::function<bool()>& stopRequested) {
             return made;
         }
         // The caret is on the first line of a new text until it is placed.
-        made.items = resultItems(made.evaluator, fmt, 0);
+        made.items = resultItems(made.evaluator, fmt, 0, true);
         return made;
     });
     // The undo history's copy of the text too.

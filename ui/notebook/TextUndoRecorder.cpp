@@ -126,7 +126,7 @@ void TextUndoRecorder::follow(const QString& text, const std::optional<VexilCore
 
 void TextUndoRecorder::record(const QString& text, const QString& name,
                               std::optional<EditSelections> selections,
-                              std::optional<VexilCore::EditSpan> span) {
+                              std::optional<VexilCore::EditSpan> span, const QString& former) {
     if (m_applying) {
         follow(text, span);
         return;
@@ -139,7 +139,11 @@ void TextUndoRecorder::record(const QString& text, const QString& name,
                          text.mid(span->position, span->added));
         edit.pos += span->position;
     } else {
-        const QString kept = m_text.toString();
+        // The former text is taken only where it is the one kept; the edit's removed part then
+        // shares its room.
+        const bool formerKept = !former.isEmpty() && former.size() == m_text.size() &&
+                                m_text.commonPrefixWith(former) == former.size();
+        const QString kept = formerKept ? former : m_text.toString();
         if (text == kept) return;
         edit = diffTexts(kept, text);
     }

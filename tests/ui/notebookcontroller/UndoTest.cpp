@@ -61,6 +61,28 @@ TEST(TextUndoRecorderTest, RecordsTheEditInsideTheSpanGiven) {
     }
 }
 
+// The text before an edit, given by the caller, is the removed part's room when it is the text kept;
+// any other is passed over.
+TEST(TextUndoRecorderTest, TakesTheFormerTextGivenOnlyWhereItIsTheOneKept) {
+    struct Case {
+        QString former;
+        bool shared;
+    };
+    const QString before = QStringLiteral("a = 1\nb = 2");
+    const Case cases[] = {{before, true}, {QStringLiteral("a = 1\nb = 3"), false}, {QString(), false}};
+    for (const Case& c : cases) {
+        QUndoStack stack;
+        TextUndoRecorder recorder(
+            &stack, [](TextRange, const QString&, TextRange) {}, [] { return qint64(0); });
+        recorder.reset(before);
+        recorder.record(QString(), QStringLiteral("Typing"), std::nullopt, std::nullopt, c.former);
+        ASSERT_EQ(stack.count(), 1) << c.former.toStdString();
+        const TextEdit& edit = static_cast<const TextEditCommand*>(stack.command(0))->edit();
+        EXPECT_EQ(edit, (TextEdit{0, before, QString()})) << c.former.toStdString();
+        EXPECT_EQ(edit.removed.constData() == c.former.constData(), c.shared) << c.former.toStdString();
+    }
+}
+
 TEST_F(ControllerFixture, TypingIsOneUndoStepAndRedoPutsItBack) {
     type("12");
     EXPECT_EQ(controller->undo()->count(), 1);
