@@ -49,6 +49,8 @@ public:
                   const std::atomic<bool>* abandon = nullptr);
 
     int lineCount() const { return int(m_entries.size()); }
+    // The length of the last text evaluated.
+    qsizetype textSize() const { return m_text.size(); }
     // A line's outcome with its ranges counted from the line's start.
     const LineOutcome& at(int line) const { return m_entries[size_t(line)]->outcome; }
     qsizetype lineStart(int line) const { return m_starts[size_t(line)]; }

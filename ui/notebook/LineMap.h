@@ -35,6 +35,11 @@ public:
     auto rbegin() const { return m_entries.rbegin(); }
     auto rend() const { return m_entries.rend(); }
     size_t size() const { return m_entries.size(); }
+    void reserve(size_t count) { m_entries.reserve(count); }
+    // Gives back room reserved for entries that did not come, when it is most of it.
+    void trim() {
+        if (m_entries.size() < m_entries.capacity() / 2) m_entries.shrink_to_fit();
+    }
     bool empty() const { return m_entries.empty(); }
 
     const_iterator lower_bound(int line) const {

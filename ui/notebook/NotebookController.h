@@ -21,6 +21,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -103,6 +104,8 @@ public:
     VexilCore::RatesService& rates() const { return *m_rates; }
     // Every line's outcome of the last evaluation, ranges in the whole text: made afresh on each call.
     QList<VexilCore::LineOutcome> outcomes() const { return m_evaluator.outcomes(); }
+    // The engine's evaluation of the sheet, as the last edit left it.
+    const VexilCore::IncrementalEvaluator& evaluator() const { return m_evaluator; }
     // The result a line shows when it is a value (an error's message is not one); null otherwise.
     const QString* shownValue(int line) const;
     const QString& totalText() const { return m_totalText; }
@@ -204,8 +207,8 @@ private:
     void buildViews();
     // Every line's result item, made with the caret on line caret; reads nothing of the controller,
     // so it can be made apart from it. In parts, a long sheet's are made on a few threads: where the
-    // window waits for them rather than for the editor, as after an undo of a long sheet (opening one
-    // waits for the editor, which more threads only slow down).
+    // window waits for them, after its evaluation, rather than for the editor (opening a long sheet,
+    // an undo that puts one back).
     static NotebookTextView::Items resultItems(const VexilCore::IncrementalEvaluator& evaluator,
                                                const VexilCore::ResultFormatter& fmt, int caret,
                                                bool inParts = false);
@@ -236,14 +239,17 @@ private:
     // Replaces a range of the text as one undoable edit named name, then selects selectionAfter.
     bool performEdit(VexilCore::TextRange range, const QString& replacement,
                      VexilCore::TextRange selectionAfter, const QString& name);
-    // Replaces the whole text without an edit: the undo history starts afresh.
-    void replaceSheetText(const QString& text);
+    // Replaces the whole text without an edit: the undo history starts afresh, from undoCopy when
+    // given (the text's copy, being made apart) and the view took the text as it is.
+    void replaceSheetText(const QString& text, std::future<VexilCore::GapText>* undoCopy = nullptr);
     // Shows the words and the value copied in the save label for a while.
     void showFeedback(const QString& words, const QString& value = {});
     // Puts the text on the pasteboard and says "Copied" (the words and the value) once it holds it.
     void copyText(const QString& text, const QString& words, const QString& value = {});
     void scrollRangeToVisible(VexilCore::TextRange range);
     void applyUndoEdit(VexilCore::TextRange range, const QString& text, VexilCore::TextRange selectionAfter);
+    // Edits that put in or take away at least this many characters of a long sheet are handled whole.
+    static constexpr qsizetype kLongEdit = 1 << 20;
     // Puts in a text that is most of a long sheet, as applyUndoEdit does, evaluating it apart while the
     // view takes it in; answers false, changing nothing, for any other edit.
     bool applyLongEdit(VexilCore::TextRange range, const QString& text, VexilCore::TextRange selectionAfter);
@@ -291,6 +297,9 @@ private:
 
     // Keeps each line's outcome between keystrokes so an edit re-evaluates only what it can change.
     VexilCore::IncrementalEvaluator m_evaluator;
+    // The evaluation of a long text an edit removed most of, kept whole: an undo that puts the text
+    // back evaluates only what differs from it, and the removal takes no outcome apart.
+    std::unique_ptr<VexilCore::IncrementalEvaluator> m_setAside;
     int m_lastCaretLine = -1;
     // The formatting the shown results were made with; a change makes every result again.
     std::optional<VexilCore::ResultFormatter> m_resultsFormat;

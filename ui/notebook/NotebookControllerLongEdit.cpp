@@ -10,8 +10,7 @@ namespace VexilUI {
 
 bool NotebookController::applyLongEdit(VexilCore::TextRange range, const QString& text,
                                        VexilCore::TextRange selectionAfter) {
-    // Below this the edit's own evaluation, of its lines alone, costs less than evaluating afresh.
-    constexpr qsizetype kLongEdit = 1 << 20;
+    // Below kLongEdit the edit's own evaluation, of its lines alone, costs less than evaluating afresh.
     const QString& before = m_textView->canonicalText();
     if (text.size() < kLongEdit || m_textView->hasMarkedText() ||
         before.size() != m_textView->document()->characterCount() - 1)
@@ -33,9 +32,13 @@ bool NotebookController::applyLongEdit(VexilCore::TextRange range, const QString
         int caretLine = 0;
     };
     const VexilCore::ResultFormatter fmt = formatter();
+    // The evaluation an edit set aside when it removed most of the sheet (this text, often) goes on
+    // from there: only what differs from the text it knew is evaluated.
     std::future<Made> making = std::async(std::launch::async, [context = context(), fmt, before, start, end,
-                                                               text, caret] {
+                                                               text, caret,
+                                                               aside = std::move(m_setAside)] {
         Made made;
+        if (aside) made.evaluator = std::move(*aside);
         made.text.reserve(before.size() - (end - start) + text.size());
         made.text.append(QStringView(before).left(start)).append(text).append(QStringView(before).mid(end));
         made.undoText.assign(made.text);

@@ -64,7 +64,20 @@ std::optional<VexilCore::EditSpan> NotebookController::editSpanOf(const QString&
 }
 
 void NotebookController::evaluate(const QString& text) {
-    m_evaluator.evaluate(context(), text, editSpanOf(text, TextReader::Evaluator));
+    const std::optional<VexilCore::EditSpan> span = editSpanOf(text, TextReader::Evaluator);
+    const qsizetype removed = m_evaluator.textSize() - text.size();
+    if (removed >= kLongEdit && text.size() * 16 <= removed) {
+        // Most of a long sheet removed: what is left is evaluated afresh, which costs less than taking
+        // the removed lines' outcomes apart, and the whole evaluation waits for an undo.
+        m_setAside = std::make_unique<VexilCore::IncrementalEvaluator>(
+            std::exchange(m_evaluator, VexilCore::IncrementalEvaluator()));
+        m_evaluator.evaluate(context(), text);
+        // Every line is new to the fresh evaluation: its colours and results are made whole.
+        m_coloursStale = true;
+        m_resultsStale = true;
+    } else {
+        m_evaluator.evaluate(context(), text, span);
+    }
     recolourChangedLines();
 }
 
@@ -176,6 +189,7 @@ NotebookTextView::Items NotebookController::resultItems(const VexilCore::Increme
     using Part = std::vector<std::pair<int, Item>>;
     const auto partOf = [&itemsOf](int first, int end) {
         Part part;
+        part.reserve(size_t(end - first));
         itemsOf(first, end, [&part](int line, Item item) { part.emplace_back(line, std::move(item)); });
         return part;
     };
@@ -188,12 +202,16 @@ NotebookTextView::Items NotebookController::resultItems(const VexilCore::Increme
     for (int k = 1; k < parts; ++k)
         others.push_back(std::async(std::launch::async, partOf, int(qint64(lines) * k / parts),
                                     int(qint64(lines) * (k + 1) / parts)));
+    // Room for a result a line, taken once: grown step by step, a long sheet's would be moved and
+    // touched anew each time.
     NotebookTextView::Items items;
+    items.reserve(size_t(lines));
     const auto append = [&items](int line, Item item) { items.append(line, std::move(item)); };
     itemsOf(0, int(qint64(lines) / parts), append);
     for (std::future<Part>& other : others)
         for (auto& [line, item] : other.get())
             items.append(line, std::move(item));
+    items.trim();
     return items;
 }
 
@@ -319,7 +337,8 @@ void NotebookController::textDidChange() {
     const bool shown = std::exchange(m_resultsShown, false) && evaluated;
     // The view's text changes only with its edit count: unchanged, it is the text evaluated.
     const QString text = m_textView->canonicalText();
-    m_recorder->record(text, m_pendingActionName, m_pendingSelections, editSpanOf(text, TextReader::Undo));
+    m_recorder->record(text, m_pendingActionName, m_pendingSelections, editSpanOf(text, TextReader::Undo),
+                       m_textView->takeFormerText());
     if (evaluated) {
         m_resultsPending = false;
         if (!shown) showEvaluation();

@@ -16,11 +16,15 @@
 
 namespace VexilUI {
 
-void NotebookController::replaceSheetText(const QString& text) {
+void NotebookController::replaceSheetText(const QString& text, std::future<VexilCore::GapText>* undoCopy) {
     m_textView->setSheetText(text);
     // Steps recorded against the old text would corrupt the new one.
     m_undo->clear();
-    m_recorder->reset(m_textView->canonicalText());
+    if (undoCopy && m_textView->canonicalText() == text)
+        m_recorder->reset(undoCopy->get());
+    else
+        m_recorder->reset(m_textView->canonicalText());
+    m_setAside.reset();
     m_textView->takeEditSpan(TextReader::Undo);
     m_recordedEdits = m_textView->editCount();
 }
@@ -67,10 +71,16 @@ bool NotebookController::loadSheet(const std::function<bool()>& stopRequested) {
             return made;
         }
         // The caret is on the first line of a new text until it is placed.
-        made.items = resultItems(made.evaluator, fmt, 0);
+        made.items = resultItems(made.evaluator, fmt, 0, true);
         return made;
     });
-    replaceSheetText(text);
+    // The undo history's copy of the text too.
+    std::future<VexilCore::GapText> copying = std::async(std::launch::async, [text] {
+        VexilCore::GapText copy;
+        copy.assign(text);
+        return copy;
+    });
+    replaceSheetText(text, &copying);
     if (stop()) {
         abandon = true;
         return false;

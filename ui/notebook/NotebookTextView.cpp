@@ -158,6 +158,8 @@ void NotebookTextView::setSheetText(const QString& text) {
         // The caret starts at the top, as after any new text.
         setTextCursor(QTextCursor(doc));
     }
+    // No undo step holds the text replaced.
+    m_formerText.clear();
     layoutContainer();
     m_overlay.setNeedsDisplay();
 }
@@ -288,8 +290,9 @@ bool NotebookTextView::followText(int position, int removed, int added) {
     const bool whole = from == 0 && gone == m_text.size();
     const qsizetype taken = now.size();
     // A whole new text is taken as read rather than copied once more.
+    m_formerText.clear();
     if (whole)
-        m_text = std::move(now);
+        m_formerText = std::exchange(m_text, std::move(now));
     else
         m_text.replace(from, gone, now);
     // A change reported otherwise than it was made: the whole text, once.

@@ -17,9 +17,11 @@
 
 #include <array>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QMenu;
@@ -112,6 +114,8 @@ public:
     // The one span covering the edits since the reader last asked, or none when the text was
     // replaced otherwise (a sheet loaded) or the reader never asked.
     std::optional<VexilCore::EditSpan> takeEditSpan(TextReader reader);
+    // The whole text an edit that replaced all of it gave up, once; empty after any other.
+    QString takeFormerText() { return std::exchange(m_formerText, QString()); }
     bool isEmptyText() const;
     int lineCount() const { return m_lineCount; }
     // Replaces a range without reporting an edit; the caller then runs didChangeText().
@@ -334,6 +338,11 @@ private:
     bool m_swallowRelease = false;
     quint64 m_editCount = 0;
     QString m_text; // the document's text, "\n" between lines
+    // A long sheet's former results, being let go on another thread.
+    std::future<void> m_formerItems;
+    // The text before the last edit, when that edit replaced all of it: the undo history keeps it as
+    // it is rather than a copy of its own.
+    QString m_formerText;
     // The text a change of the view's own is putting in at m_putInAt, as the document keeps it.
     const QString* m_putIn = nullptr;
     qsizetype m_putInAt = -1;

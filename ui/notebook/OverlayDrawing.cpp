@@ -23,7 +23,14 @@ using namespace TextGeometry;
 
 void NotebookTextView::setItems(Items items) {
     if (items == m_items) return;
-    m_items = std::move(items);
+    Items former = std::exchange(m_items, std::move(items));
+    // Taking a long sheet's results apart costs the window a fraction of a second: it is done on
+    // another thread, after any earlier such work.
+    constexpr size_t kLetGoApart = 100000;
+    if (former.size() >= kLetGoApart)
+        m_formerItems = std::async(std::launch::async, [gone = std::move(former)]() mutable {
+            const Items taken = std::move(gone);
+        });
     itemsDidChange();
 }
 

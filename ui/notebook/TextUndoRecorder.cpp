@@ -102,6 +102,12 @@ void TextUndoRecorder::reset(const QString& text) {
     m_caretAfter = -1;
 }
 
+void TextUndoRecorder::reset(VexilCore::GapText text) {
+    m_text = std::move(text);
+    m_stepOpen = false;
+    m_caretAfter = -1;
+}
+
 void TextUndoRecorder::selectionChanged(VexilCore::TextRange selection) {
     if (m_applying) return;
     if (selection.length != 0 || selection.location != m_caretAfter) m_stepOpen = false;
@@ -120,7 +126,7 @@ void TextUndoRecorder::follow(const QString& text, const std::optional<VexilCore
 
 void TextUndoRecorder::record(const QString& text, const QString& name,
                               std::optional<EditSelections> selections,
-                              std::optional<VexilCore::EditSpan> span) {
+                              std::optional<VexilCore::EditSpan> span, const QString& former) {
     if (m_applying) {
         follow(text, span);
         return;
@@ -133,7 +139,11 @@ void TextUndoRecorder::record(const QString& text, const QString& name,
                          text.mid(span->position, span->added));
         edit.pos += span->position;
     } else {
-        const QString kept = m_text.toString();
+        // The former text is taken only where it is the one kept; the edit's removed part then
+        // shares its room.
+        const bool formerKept = !former.isEmpty() && former.size() == m_text.size() &&
+                                m_text.commonPrefixWith(former) == former.size();
+        const QString kept = formerKept ? former : m_text.toString();
         if (text == kept) return;
         edit = diffTexts(kept, text);
     }

@@ -72,6 +72,8 @@ public:
 
     // The text is now this, without an undoable change (a sheet was loaded).
     void reset(const QString& text);
+    // The same with the text's copy made apart (on another thread, while the editor took it in).
+    void reset(VexilCore::GapText text);
     // The next change starts a new undo step.
     void endStep() { m_stepOpen = false; }
     // The caret or selection is now this: anywhere but where the last change left the caret ends the step.
@@ -79,10 +81,10 @@ public:
     // The user (or a command) changed the text to this; name is the undo step's name. A command that
     // places the selection itself (moving lines) gives the selections its undo and redo restore.
     // The span of the edits since the last record, when the caller knows it, spares comparing the
-    // whole text.
+    // whole text; the text as it was before them, when the caller still has it, spares copying it.
     void record(const QString& text, const QString& name = QStringLiteral("Typing"),
                 std::optional<EditSelections> selections = std::nullopt,
-                std::optional<VexilCore::EditSpan> span = std::nullopt);
+                std::optional<VexilCore::EditSpan> span = std::nullopt, const QString& former = {});
     // The text of the change being applied, made apart (on another thread): following the change then
     // copies nothing.
     void takeText(VexilCore::GapText text) { m_text = std::move(text); }

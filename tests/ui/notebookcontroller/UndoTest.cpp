@@ -61,6 +61,28 @@ TEST(TextUndoRecorderTest, RecordsTheEditInsideTheSpanGiven) {
     }
 }
 
+// The text before an edit, given by the caller, is the removed part's room when it is the text kept;
+// any other is passed over.
+TEST(TextUndoRecorderTest, TakesTheFormerTextGivenOnlyWhereItIsTheOneKept) {
+    struct Case {
+        QString former;
+        bool shared;
+    };
+    const QString before = QStringLiteral("a = 1\nb = 2");
+    const Case cases[] = {{before, true}, {QStringLiteral("a = 1\nb = 3"), false}, {QString(), false}};
+    for (const Case& c : cases) {
+        QUndoStack stack;
+        TextUndoRecorder recorder(
+            &stack, [](TextRange, const QString&, TextRange) {}, [] { return qint64(0); });
+        recorder.reset(before);
+        recorder.record(QString(), QStringLiteral("Typing"), std::nullopt, std::nullopt, c.former);
+        ASSERT_EQ(stack.count(), 1) << c.former.toStdString();
+        const TextEdit& edit = static_cast<const TextEditCommand*>(stack.command(0))->edit();
+        EXPECT_EQ(edit, (TextEdit{0, before, QString()})) << c.former.toStdString();
+        EXPECT_EQ(edit.removed.constData() == c.former.constData(), c.shared) << c.former.toStdString();
+    }
+}
+
 TEST_F(ControllerFixture, TypingIsOneUndoStepAndRedoPutsItBack) {
     type("12");
     EXPECT_EQ(controller->undo()->count(), 1);
@@ -308,6 +330,8 @@ TEST_F(ControllerFixture, ALongSheetPutBackByUndoShowsItsResultsAgain) {
     EXPECT_EQ(text(), QString());
     QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(view()->items(), before);
+    // The evaluation the removal kept aside came back: no line was evaluated again.
+    EXPECT_EQ(controller->evaluator().evaluatedCount(), 0);
     QTest::keyClick(view(), Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(view(), Qt::Key_Return);
     type("rate + 1");
@@ -315,4 +339,39 @@ TEST_F(ControllerFixture, ALongSheetPutBackByUndoShowsItsResultsAgain) {
     QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(text(), sheet);
+}
+
+// An undo that puts most of a long sheet back goes on from the evaluation the removal kept aside, yet
+// evaluates what changed since: a new day, lines typed in between. What the removal left is evaluated
+// afresh. Every result is the one a fresh evaluation gives.
+TEST_F(ControllerFixture, ALongSheetPutBackByUndoIsEvaluatedAsAFreshOne) {
+    const char* const pattern[] = {"rate = 3", "rate * 12", "today + 1 day", "line2 + 1", "", "5 + 6", "total"};
+    QStringList lines;
+    for (int i = 0; i < 140000; ++i)
+        lines << QString::fromLatin1(pattern[i % std::size(pattern)]);
+    const QString sheet = lines.join(u'\n');
+    load(sheet);
+
+    // All but the first two lines go; a line read by what went is typed below them.
+    const qsizetype kept = sheet.indexOf(u'\n', sheet.indexOf(u'\n') + 1);
+    view()->setSelectedRange({kept, sheet.size() - kept});
+    QTest::keyClick(view(), Qt::Key_Delete);
+    ASSERT_EQ(text(), QStringLiteral("rate = 3\nrate * 12"));
+    EXPECT_EQ(view()->items(), (NotebookTextView::Items{{0, {QStringLiteral("3"), false}},
+                                                        {1, {QStringLiteral("36"), false}}}));
+    QTest::keyClick(view(), Qt::Key_Return);
+    type("rate = 4");
+    EXPECT_EQ(item(2), (NotebookTextView::ResultItem{QStringLiteral("4"), false}));
+
+    // A day later the line typed, the line feed and the removal are undone.
+    controller->now = [] { return 1717502400.0 + 86400; };
+    for (int step = 0; step < 3; ++step)
+        QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(text(), sheet);
+    EXPECT_EQ(controller->undoRecorder().text(), sheet);
+    const NotebookTextView::Items undone = view()->items();
+    const QString total = controller->totalText();
+    load(sheet);
+    EXPECT_EQ(undone, view()->items());
+    EXPECT_EQ(total, controller->totalText());
 }
