@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -279,6 +280,7 @@ public:
         spliceWrites();
         spliceReaders();
         spliceBlockStates();
+        spliceNumbered();
         if (m_reuseAllowed)
             for (const QTimeZone& zone : m_owner.m_zonesRead)
                 if (!sameDate(zone)) m_datesChanged = true;
@@ -346,16 +348,20 @@ public:
             }
             ++line;
         }
-        // Past the block, only an error summary that moved names lines that moved: it is renumbered
-        // on the way, and the line below it looked at when it reads the line above.
+        // Past the block, only an error summary that moved names lines that moved: its message
+        // names them as it is read, and the line below it is looked at when it reads the line above
+        // (it copies the message).
         const quint8 mask = stop | (moved ? kSummary : 0);
         for (line = nextFlagged(line, limit, mask, true); line < limit && !(flags[line] & stop);
              line = nextFlagged(line + 1, limit, mask, true)) {
             if (!(flags[line] & kError)) continue;
-            if (!renumberInRun(index, line)) break;
+            const int blank = previousFlagged(index, line, kBlank);
+            if (!blockMovedWhole(oldIndex(line), blank >= 0 ? blank + 1 : m_blockStart) || !named(line))
+                break;
             // A blank line or a summary never reads the line above; their traces stay unread.
             if (line + 1 < limit && !(flags[line + 1] & (kBlank | kSummary)) &&
                 traceAt(line + 1).readsLineAbove) {
+                m_disturbed = line;
                 ++line;
                 break;
             }
@@ -437,13 +443,10 @@ public:
     void kept(int index) override {
         const int j = m_current;
         Entry& e = *m_entries[size_t(index)];
-        if (m_renumbered) {
-            // A changed outcome for the lines below that read it, but not for its block's summaries.
-            e.outcome.message = std::move(m_renumbered);
-            m_renumbered.reset();
+        // An error summary that moved names other lines now: a line below that reads it is evaluated
+        // again, though for the UI and its block's summaries nothing changed.
+        if (index != j && (m_flags[size_t(index)] & (kSummary | kError)) == (kSummary | kError))
             m_disturbed = index;
-            outChanged.append(index);
-        }
         if (e.outcome.kind == LineOutcome::Kind::Blank) m_blockStart = index + 1;
         replayOld(j);
         if (e.trace) setLive(*e.trace, j);
@@ -458,8 +461,17 @@ public:
         ++m_owner.m_evaluated;
         dropBlockStates(index);
         Entry& entry = *m_entries[size_t(index)];
-        // An old line's entry still holds its old outcome.
-        if (!(j >= 0 && sameOutcome(outcome, entry.outcome))) {
+        // An old line's entry still holds its old outcome, its message as it reads here.
+        const int made = j >= 0 && (m_flags[size_t(index)] & kSummary) ? m_owner.madeAt(index) : index;
+        LineOutcome resolved;
+        const LineOutcome* old = &entry.outcome;
+        if (made != index) {
+            resolved = entry.outcome;
+            resolved.message = messageAt(resolved, made, index);
+            old = &resolved;
+        }
+        setNumbered(index, outcome);
+        if (!(j >= 0 && sameOutcome(outcome, *old))) {
             m_disturbed = index;
             m_blockChanged = index;
             outChanged.append(index);
@@ -499,7 +511,12 @@ public:
 
     const LineOutcome& outcome(int index) const override {
         ++m_owner.m_outcomesRead;
-        return m_entries[size_t(index)]->outcome;
+        const LineOutcome& o = m_entries[size_t(index)]->outcome;
+        const int made = (m_flags[size_t(index)] & kSummary) ? m_owner.madeAt(index) : index;
+        if (made == index) return o;
+        m_readAnew = o;
+        m_readAnew.message = messageAt(o, made, index);
+        return m_readAnew;
     }
 
     int nextWriter(int from, int to, const LineTrace** trace) const override {
@@ -783,32 +800,13 @@ private:
         return std::binary_search(outChanged.cbegin(), outChanged.cend(), index);
     }
 
-    // Whether the line at index, j before, reads what it read: then it is kept, a summary whose
-    // error names a line of its block and that only moved with it with the line renumbered, which
-    // m_renumbered holds until the line is taken.
+    // Whether the line at index, j before, reads what it read: then it is kept.
     bool canReuse(int index, int j) { return reusable(index, j) && summaryHolds(index, j); }
 
-    // Renumbers the moved error summary at line, in a run of known lines from `from` on, when its
-    // block moved whole with it.
-    bool renumberInRun(int from, int line) {
-        const int blank = previousFlagged(from, line, kBlank);
-        std::optional<QString> message =
-            renumberedMessage(line, oldIndex(line), blank >= 0 ? blank + 1 : m_blockStart);
-        if (!message) return false;
-        m_entries[size_t(line)]->outcome.message = std::move(message);
-        m_disturbed = line;
-        outChanged.append(line);
-        return true;
-    }
-
-    // The message of the error summary at index, j before, with the line it names renumbered, when
-    // its block, from blockStart on, moved whole with it: the blank line before it too.
-    std::optional<QString> renumberedMessage(int index, int j, int blockStart) const {
-        if (j < 0 || blockStart == 0 || m_blockChanged >= blockStart - 1) return std::nullopt;
-        const LineOutcome& outcome = m_entries[size_t(index)]->outcome;
-        if (!outcome.message) return std::nullopt;
-        const int shift = index - j;
-        return BlockSummary::renumbered(*outcome.message, blockStart - shift + 1, j, shift);
+    // Whether the block of the line j before, from blockStart on, moved whole with it, the blank line
+    // before it too: a summary's error then names the same lines of it.
+    bool blockMovedWhole(int j, int blockStart) const {
+        return j >= 0 && blockStart != 0 && m_blockChanged < blockStart - 1;
     }
 
     bool summaryHolds(int index, int j) {
@@ -817,9 +815,47 @@ private:
         // too. Its value does not depend on where the block is, but an error names lines.
         if (!(f & kSummary)) return true;
         if (blockDisturbed()) return false;
-        if (!(f & kError) || index == j) return true;
-        m_renumbered = renumberedMessage(index, j, m_blockStart);
-        return m_renumbered.has_value();
+        return !(f & kError) || index == j || (blockMovedWhole(j, m_blockStart) && named(index));
+    }
+
+    // Whether the line's outcome is a summary's error that names a line of its block.
+    bool named(int index) const {
+        const std::vector<Numbered>& numbered = m_owner.m_numbered;
+        const auto at = std::lower_bound(numbered.cbegin(), numbered.cend(), index,
+                                         [](const Numbered& n, int line) { return n.line < line; });
+        return at != numbered.cend() && at->line == index;
+    }
+
+    // Keeps where an error summary's message that names a line was made; any other forgets it.
+    void setNumbered(int index, const LineOutcome& outcome) {
+        std::vector<Numbered>& numbered = m_owner.m_numbered;
+        const auto at = std::lower_bound(numbered.begin(), numbered.end(), index,
+                                         [](const Numbered& n, int line) { return n.line < line; });
+        const bool names =
+            outcome.isSummary && outcome.kind == LineOutcome::Kind::Error && outcome.message &&
+            BlockSummary::renumbered(*outcome.message, 1, std::numeric_limits<int>::max(), 0).has_value();
+        const bool listed = at != numbered.end() && at->line == index;
+        if (!names && !listed) return;
+        if (names && listed)
+            at->madeAt = index;
+        else if (names)
+            numbered.insert(at, Numbered{index, index});
+        else if (listed)
+            numbered.erase(at);
+    }
+
+    // The summaries of the lines the edit took away go; those below move with their lines.
+    void spliceNumbered() {
+        std::vector<Numbered>& numbered = m_owner.m_numbered;
+        const int removedEnd = m_prefix + m_removedCount;
+        const auto first = std::lower_bound(numbered.begin(), numbered.end(), m_prefix,
+                                            [](const Numbered& n, int line) { return n.line < line; });
+        const auto last = std::lower_bound(first, numbered.end(), removedEnd,
+                                           [](const Numbered& n, int line) { return n.line < line; });
+        if (m_shift != 0)
+            for (auto below = last; below != numbered.end(); ++below)
+                below->line += m_shift;
+        numbered.erase(first, last);
     }
 
     bool reusable(int index, int j) {
@@ -936,7 +972,7 @@ private:
     std::vector<std::unique_ptr<Entry>> m_removed; // the edit's old lines
 
     int m_current = -1;
-    std::optional<QString> m_renumbered; // the current line's message, when known() renumbered it
+    mutable LineOutcome m_readAnew; // an outcome read whose message names lines anew
     int m_replayed = 0;
     // The last line whose outcome is new or changed; -1 once the lines above the first are taken away.
     int m_disturbed = -2;
@@ -1146,8 +1182,26 @@ SharedOptional<LineTrace> IncrementalEvaluator::shared(LineTrace&& trace) {
     return kept;
 }
 
+int IncrementalEvaluator::madeAt(int line) const {
+    const auto at = std::lower_bound(m_numbered.cbegin(), m_numbered.cend(), line,
+                                     [](const Numbered& n, int l) { return n.line < l; });
+    return at != m_numbered.cend() && at->line == line ? at->madeAt : line;
+}
+
+SharedOptional<QString> IncrementalEvaluator::messageAt(const LineOutcome& outcome, int madeAt, int line) {
+    if (madeAt == line || !outcome.message) return outcome.message;
+    std::optional<QString> moved =
+        BlockSummary::renumbered(*outcome.message, 1, std::numeric_limits<int>::max(), line - madeAt);
+    return moved ? SharedOptional<QString>(std::move(*moved)) : outcome.message;
+}
+
+SharedOptional<QString> IncrementalEvaluator::message(int line) const {
+    return messageAt(at(line), madeAt(line), line);
+}
+
 LineOutcome IncrementalEvaluator::outcome(int line) const {
     LineOutcome o = at(line);
+    o.message = message(line);
     const qsizetype start = lineStart(line);
     o.range.location += start;
     if (o.labelRange) o.labelRange = TextRange{o.labelRange->location + start, o.labelRange->length};
@@ -1173,6 +1227,7 @@ void IncrementalEvaluator::clear() {
     m_blocks.clear();
     m_readers.clear();
     m_blockStates.clear();
+    m_numbered.clear();
     m_changed.clear();
     m_moved = false;
     m_edit = {};

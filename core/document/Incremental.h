@@ -49,8 +49,12 @@ public:
                   const std::atomic<bool>* abandon = nullptr);
 
     int lineCount() const { return int(m_entries.size()); }
-    // A line's outcome with its ranges counted from the line's start.
+    // A line's outcome with its ranges counted from the line's start. The message of a summary that
+    // names a line of its block is as it was made, where the summary stood then: message() reads it
+    // as it is now.
     const LineOutcome& at(int line) const { return m_entries[size_t(line)]->outcome; }
+    // A line's message where the line stands now; none for a line without one.
+    SharedOptional<QString> message(int line) const;
     qsizetype lineStart(int line) const { return m_starts[size_t(line)]; }
     // A line's outcome as DocumentEvaluator gives it, ranges in the whole text.
     LineOutcome outcome(int line) const;
@@ -58,7 +62,8 @@ public:
     // The grand totals of the outcomes, as DocumentEvaluator::grandTotals gives them.
     const QList<Quantity>& grandTotals() const { return m_totals; }
     // Lines (0-based, in the last text) whose outcome differs from the one before at that line,
-    // and whether the last evaluation moved lines (so every line's place is new).
+    // and whether the last evaluation moved lines (so every line's place is new). A summary that
+    // moved with its whole block is no change: the line its error names moved with it (message()).
     const QList<int>& changedLines() const { return m_changed; }
     bool linesMoved() const { return m_moved; }
     // The lines whose text the last evaluation found new: from line first, removed old lines gave
@@ -143,6 +148,18 @@ private:
         std::vector<int> lines;
     };
     QHash<QString, Readers> m_readers;
+    // The summaries whose error names a line of their block, by line, with the line each message
+    // was made at: a block that moves whole keeps its summary's message, and the line it names is
+    // counted anew as it is read, so a move costs no summary below it a new message.
+    struct Numbered {
+        int line = 0;
+        int madeAt = 0;
+    };
+    std::vector<Numbered> m_numbered;
+    // The message of an outcome made at madeAt, as it reads at line.
+    static SharedOptional<QString> messageAt(const LineOutcome& outcome, int madeAt, int line);
+    // Where the message of the line's outcome was made: the line itself unless it is in m_numbered.
+    int madeAt(int line) const;
     // States of long blocks every so many lines, by where they end: a summary row at the end of
     // a long block goes on from the last one. Each holds while no line it stands for changes.
     std::vector<BlockSummary::State> m_blockStates;
