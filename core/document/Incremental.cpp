@@ -254,8 +254,8 @@ public:
     // old: the lines of the text last evaluated, as startsAfterEdit left them for now's starts.
     Walk(IncrementalEvaluator& owner, Lines&& now, OldLines&& old, const EvalContext& context,
          bool reuseAllowed, quint8 ratesChanged)
-        : m_owner(owner), m_entries(owner.m_entries), m_flags(owner.m_flags), m_lines(std::move(old)),
-          m_now(std::move(now)), m_context(context), m_reuseAllowed(reuseAllowed),
+        : m_owner(owner), m_entries(owner.m_entries), m_flags(owner.m_flags), m_reads(owner.m_reads),
+          m_lines(std::move(old)), m_now(std::move(now)), m_context(context), m_reuseAllowed(reuseAllowed),
           m_ratesChanged(ratesChanged) {
         m_lines.starts = &m_now.starts;
         const qsizetype oldCount = m_lines.size(), newCount = m_now.size();
@@ -491,7 +491,7 @@ public:
             m_oldAns = &*m_oldAnsKept;
         }
         m_flags[size_t(index)] = flagsOf(outcome, trace, m_now[index]);
-        Reads& reads = entry.reads;
+        Reads& reads = m_reads[size_t(index)];
         reads = {0, trace.ratesRead, !trace.datesRead.isEmpty()};
         for (const int n : std::as_const(trace.linesRead))
             reads.lastLine = std::max(reads.lastLine, n);
@@ -616,7 +616,7 @@ private:
 
     // blockFlags for the one line at index, j before.
     quint8 lineFlags(int index, int j, bool errorSummariesOnly) const {
-        const Reads& r = m_entries[size_t(index)]->reads;
+        const Reads& r = m_reads[size_t(index)];
         return blockFlags(Block{m_flags[size_t(index)], r.tables, r.dates, r.lastLine}, j,
                           errorSummariesOnly);
     }
@@ -650,6 +650,7 @@ private:
         for (int line = m_prefix; line < m_prefix + inserted; ++line)
             m_entries[size_t(line)] = std::make_unique<Entry>();
         spliceRows(m_flags, inserted);
+        spliceRows(m_reads, inserted);
     }
 
     // The writes kept before lines past the edit's start may differ now; another context may change
@@ -956,6 +957,7 @@ private:
     IncrementalEvaluator& m_owner;
     GapVector<std::unique_ptr<Entry>>& m_entries;
     std::vector<quint8>& m_flags;
+    std::vector<Reads>& m_reads;
     OldLines m_lines;
     Lines m_now;
     const EvalContext& m_context;
@@ -1082,7 +1084,7 @@ void IncrementalEvaluator::updateBlocks(int from, const std::vector<int>& touche
         if (b.flags & kRereads)
             for (int line = firstFlagged(flags, first, end, kRereads); line < end;
                  line = firstFlagged(flags, line + 1, end, kRereads)) {
-                const Reads& r = m_entries[size_t(line)]->reads;
+                const Reads& r = m_reads[size_t(line)];
                 b.ratesRead |= r.tables;
                 b.datesRead = b.datesRead || r.dates;
                 b.lastLineRead = std::max(b.lastLineRead, r.lastLine);
@@ -1224,6 +1226,7 @@ void IncrementalEvaluator::clear() {
     m_text.clear();
     m_entries.clear();
     m_flags.clear();
+    m_reads.clear();
     m_blocks.clear();
     m_readers.clear();
     m_blockStates.clear();

@@ -97,7 +97,8 @@ private:
     };
     // What a line flagged as rereading read: the greatest line number whose outcome it read (0 for
     // none), the tables it read rates in and whether it read the date. Summing up a block reads it
-    // for those lines alone.
+    // for those lines alone, in a row beside the flags: every block below an edit that moves lines
+    // is summed up again.
     struct Reads {
         int lastLine = 0;
         quint8 tables = 0;
@@ -107,7 +108,6 @@ private:
         LineOutcome outcome;
         // None when the line wrote and read nothing that matters; shared by lines that did the same.
         SharedOptional<LineTrace> trace;
-        Reads reads;
     };
     // One entry a line on the heap: 96 bytes of it with the allocator's header.
     static_assert(sizeof(Entry) <= 88);
@@ -130,6 +130,7 @@ private:
     // Each apart on the heap: an edit far from the last moves a pointer a line, not its outcome.
     GapVector<std::unique_ptr<Entry>> m_entries;
     std::vector<quint8> m_flags; // by line: what its outcome and trace say, as the walk reads it
+    std::vector<Reads> m_reads;  // by line
     // What the lines of each block of kBlockLines read, as the last evaluation left them.
     struct Block {
         quint8 flags = 0;     // of every line, or'ed
