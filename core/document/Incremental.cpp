@@ -339,6 +339,9 @@ public:
                             (m_datesChanged || m_ratesChanged || !outChanged.isEmpty() ? kRereads : 0);
         const quint8* flags = m_flags.data();
         int line = index;
+        // The blocks met from here on moved whole, the blank line before each too, but for the first
+        // block of the sheet (no blank line before it) until a blank line is passed.
+        bool wholeBlocks = blockDisturbed() || m_blockStart != 0;
         // While the current block holds a change its summary rows read it, up to a blank line.
         if (blockDisturbed()) {
             line = nextFlagged(line, limit, stop | kSummary | kBlank);
@@ -352,15 +355,18 @@ public:
         // names them as it is read, and the line below it is looked at when it reads the line above
         // (it copies the message).
         const quint8 mask = stop | (moved ? kSummary : 0);
+        const std::vector<Numbered>& numbered = m_owner.m_numbered;
+        auto named = numbered.cbegin();
         for (line = nextFlagged(line, limit, mask, true); line < limit && !(flags[line] & stop);
              line = nextFlagged(line + 1, limit, mask, true)) {
             if (!(flags[line] & kError)) continue;
-            const int blank = previousFlagged(index, line, kBlank);
-            if (!blockMovedWhole(oldIndex(line), blank >= 0 ? blank + 1 : m_blockStart) || !named(line))
-                break;
-            // A blank line or a summary never reads the line above; their traces stay unread.
+            if (!wholeBlocks) wholeBlocks = previousFlagged(index, line, kBlank) >= 0;
+            named = std::lower_bound(named, numbered.cend(), line,
+                                     [](const Numbered& n, int at) { return n.line < at; });
+            if (!wholeBlocks || named == numbered.cend() || named->line != line) break;
+            // A blank line or a summary never reads the line above.
             if (line + 1 < limit && !(flags[line + 1] & (kBlank | kSummary)) &&
-                traceAt(line + 1).readsLineAbove) {
+                m_reads[size_t(line + 1)].lineAbove) {
                 m_disturbed = line;
                 ++line;
                 break;
@@ -492,7 +498,7 @@ public:
         }
         m_flags[size_t(index)] = flagsOf(outcome, trace, m_now[index]);
         Reads& reads = m_reads[size_t(index)];
-        reads = {0, trace.ratesRead, !trace.datesRead.isEmpty()};
+        reads = {0, trace.ratesRead, !trace.datesRead.isEmpty(), trace.readsLineAbove};
         for (const int n : std::as_const(trace.linesRead))
             reads.lastLine = std::max(reads.lastLine, n);
         if (touched.empty() || touched.back() / kBlockLines != index / kBlockLines) touched.push_back(index);

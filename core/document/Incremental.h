@@ -103,6 +103,7 @@ private:
         int lastLine = 0;
         quint8 tables = 0;
         bool dates = false;
+        bool lineAbove = false; // a continuation: read the outcome of the line above
     };
     struct Entry {
         LineOutcome outcome;
