@@ -245,7 +245,7 @@ BENCHMARK(BM_KeystrokeOnSheet)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Uni
 BENCHMARK(BM_KeystrokeOnSheetViewAtTop)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeOnSheetViewAtEnd)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReturnOnSheet)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KeystrokeOnMixedSheet)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeOnMixedSheet)->Arg(1000)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReturnOnMixedSheet)
     ->Arg(1000)
     ->Arg(10000)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -253,8 +254,8 @@ public:
     // old: the lines of the text last evaluated, as startsAfterEdit left them for now's starts.
     Walk(IncrementalEvaluator& owner, Lines&& now, OldLines&& old, const EvalContext& context,
          bool reuseAllowed, quint8 ratesChanged)
-        : m_owner(owner), m_entries(owner.m_entries), m_flags(owner.m_flags), m_lines(std::move(old)),
-          m_now(std::move(now)), m_context(context), m_reuseAllowed(reuseAllowed),
+        : m_owner(owner), m_entries(owner.m_entries), m_flags(owner.m_flags), m_reads(owner.m_reads),
+          m_lines(std::move(old)), m_now(std::move(now)), m_context(context), m_reuseAllowed(reuseAllowed),
           m_ratesChanged(ratesChanged) {
         m_lines.starts = &m_now.starts;
         const qsizetype oldCount = m_lines.size(), newCount = m_now.size();
@@ -279,6 +280,7 @@ public:
         spliceWrites();
         spliceReaders();
         spliceBlockStates();
+        spliceNumbered();
         if (m_reuseAllowed)
             for (const QTimeZone& zone : m_owner.m_zonesRead)
                 if (!sameDate(zone)) m_datesChanged = true;
@@ -337,6 +339,9 @@ public:
                             (m_datesChanged || m_ratesChanged || !outChanged.isEmpty() ? kRereads : 0);
         const quint8* flags = m_flags.data();
         int line = index;
+        // The blocks met from here on moved whole, the blank line before each too, but for the first
+        // block of the sheet (no blank line before it) until a blank line is passed.
+        bool wholeBlocks = blockDisturbed() || m_blockStart != 0;
         // While the current block holds a change its summary rows read it, up to a blank line.
         if (blockDisturbed()) {
             line = nextFlagged(line, limit, stop | kSummary | kBlank);
@@ -346,16 +351,23 @@ public:
             }
             ++line;
         }
-        // Past the block, only an error summary that moved names lines that moved: it is renumbered
-        // on the way, and the line below it looked at when it reads the line above.
+        // Past the block, only an error summary that moved names lines that moved: its message
+        // names them as it is read, and the line below it is looked at when it reads the line above
+        // (it copies the message).
         const quint8 mask = stop | (moved ? kSummary : 0);
+        const std::vector<Numbered>& numbered = m_owner.m_numbered;
+        auto named = numbered.cbegin();
         for (line = nextFlagged(line, limit, mask, true); line < limit && !(flags[line] & stop);
              line = nextFlagged(line + 1, limit, mask, true)) {
             if (!(flags[line] & kError)) continue;
-            if (!renumberInRun(index, line)) break;
-            // A blank line or a summary never reads the line above; their traces stay unread.
+            if (!wholeBlocks) wholeBlocks = previousFlagged(index, line, kBlank) >= 0;
+            named = std::lower_bound(named, numbered.cend(), line,
+                                     [](const Numbered& n, int at) { return n.line < at; });
+            if (!wholeBlocks || named == numbered.cend() || named->line != line) break;
+            // A blank line or a summary never reads the line above.
             if (line + 1 < limit && !(flags[line + 1] & (kBlank | kSummary)) &&
-                traceAt(line + 1).readsLineAbove) {
+                m_reads[size_t(line + 1)].lineAbove) {
+                m_disturbed = line;
                 ++line;
                 break;
             }
@@ -437,13 +449,10 @@ public:
     void kept(int index) override {
         const int j = m_current;
         Entry& e = *m_entries[size_t(index)];
-        if (m_renumbered) {
-            // A changed outcome for the lines below that read it, but not for its block's summaries.
-            e.outcome.message = std::move(m_renumbered);
-            m_renumbered.reset();
+        // An error summary that moved names other lines now: a line below that reads it is evaluated
+        // again, though for the UI and its block's summaries nothing changed.
+        if (index != j && (m_flags[size_t(index)] & (kSummary | kError)) == (kSummary | kError))
             m_disturbed = index;
-            outChanged.append(index);
-        }
         if (e.outcome.kind == LineOutcome::Kind::Blank) m_blockStart = index + 1;
         replayOld(j);
         if (e.trace) setLive(*e.trace, j);
@@ -458,8 +467,17 @@ public:
         ++m_owner.m_evaluated;
         dropBlockStates(index);
         Entry& entry = *m_entries[size_t(index)];
-        // An old line's entry still holds its old outcome.
-        if (!(j >= 0 && sameOutcome(outcome, entry.outcome))) {
+        // An old line's entry still holds its old outcome, its message as it reads here.
+        const int made = j >= 0 && (m_flags[size_t(index)] & kSummary) ? m_owner.madeAt(index) : index;
+        LineOutcome resolved;
+        const LineOutcome* old = &entry.outcome;
+        if (made != index) {
+            resolved = entry.outcome;
+            resolved.message = messageAt(resolved, made, index);
+            old = &resolved;
+        }
+        setNumbered(index, outcome);
+        if (!(j >= 0 && sameOutcome(outcome, *old))) {
             m_disturbed = index;
             m_blockChanged = index;
             outChanged.append(index);
@@ -479,8 +497,8 @@ public:
             m_oldAns = &*m_oldAnsKept;
         }
         m_flags[size_t(index)] = flagsOf(outcome, trace, m_now[index]);
-        Reads& reads = entry.reads;
-        reads = {0, trace.ratesRead, !trace.datesRead.isEmpty()};
+        Reads& reads = m_reads[size_t(index)];
+        reads = {0, trace.ratesRead, !trace.datesRead.isEmpty(), trace.readsLineAbove};
         for (const int n : std::as_const(trace.linesRead))
             reads.lastLine = std::max(reads.lastLine, n);
         if (touched.empty() || touched.back() / kBlockLines != index / kBlockLines) touched.push_back(index);
@@ -499,7 +517,12 @@ public:
 
     const LineOutcome& outcome(int index) const override {
         ++m_owner.m_outcomesRead;
-        return m_entries[size_t(index)]->outcome;
+        const LineOutcome& o = m_entries[size_t(index)]->outcome;
+        const int made = (m_flags[size_t(index)] & kSummary) ? m_owner.madeAt(index) : index;
+        if (made == index) return o;
+        m_readAnew = o;
+        m_readAnew.message = messageAt(o, made, index);
+        return m_readAnew;
     }
 
     int nextWriter(int from, int to, const LineTrace** trace) const override {
@@ -599,7 +622,7 @@ private:
 
     // blockFlags for the one line at index, j before.
     quint8 lineFlags(int index, int j, bool errorSummariesOnly) const {
-        const Reads& r = m_entries[size_t(index)]->reads;
+        const Reads& r = m_reads[size_t(index)];
         return blockFlags(Block{m_flags[size_t(index)], r.tables, r.dates, r.lastLine}, j,
                           errorSummariesOnly);
     }
@@ -633,6 +656,7 @@ private:
         for (int line = m_prefix; line < m_prefix + inserted; ++line)
             m_entries[size_t(line)] = std::make_unique<Entry>();
         spliceRows(m_flags, inserted);
+        spliceRows(m_reads, inserted);
     }
 
     // The writes kept before lines past the edit's start may differ now; another context may change
@@ -783,32 +807,13 @@ private:
         return std::binary_search(outChanged.cbegin(), outChanged.cend(), index);
     }
 
-    // Whether the line at index, j before, reads what it read: then it is kept, a summary whose
-    // error names a line of its block and that only moved with it with the line renumbered, which
-    // m_renumbered holds until the line is taken.
+    // Whether the line at index, j before, reads what it read: then it is kept.
     bool canReuse(int index, int j) { return reusable(index, j) && summaryHolds(index, j); }
 
-    // Renumbers the moved error summary at line, in a run of known lines from `from` on, when its
-    // block moved whole with it.
-    bool renumberInRun(int from, int line) {
-        const int blank = previousFlagged(from, line, kBlank);
-        std::optional<QString> message =
-            renumberedMessage(line, oldIndex(line), blank >= 0 ? blank + 1 : m_blockStart);
-        if (!message) return false;
-        m_entries[size_t(line)]->outcome.message = std::move(message);
-        m_disturbed = line;
-        outChanged.append(line);
-        return true;
-    }
-
-    // The message of the error summary at index, j before, with the line it names renumbered, when
-    // its block, from blockStart on, moved whole with it: the blank line before it too.
-    std::optional<QString> renumberedMessage(int index, int j, int blockStart) const {
-        if (j < 0 || blockStart == 0 || m_blockChanged >= blockStart - 1) return std::nullopt;
-        const LineOutcome& outcome = m_entries[size_t(index)]->outcome;
-        if (!outcome.message) return std::nullopt;
-        const int shift = index - j;
-        return BlockSummary::renumbered(*outcome.message, blockStart - shift + 1, j, shift);
+    // Whether the block of the line j before, from blockStart on, moved whole with it, the blank line
+    // before it too: a summary's error then names the same lines of it.
+    bool blockMovedWhole(int j, int blockStart) const {
+        return j >= 0 && blockStart != 0 && m_blockChanged < blockStart - 1;
     }
 
     bool summaryHolds(int index, int j) {
@@ -817,9 +822,47 @@ private:
         // too. Its value does not depend on where the block is, but an error names lines.
         if (!(f & kSummary)) return true;
         if (blockDisturbed()) return false;
-        if (!(f & kError) || index == j) return true;
-        m_renumbered = renumberedMessage(index, j, m_blockStart);
-        return m_renumbered.has_value();
+        return !(f & kError) || index == j || (blockMovedWhole(j, m_blockStart) && named(index));
+    }
+
+    // Whether the line's outcome is a summary's error that names a line of its block.
+    bool named(int index) const {
+        const std::vector<Numbered>& numbered = m_owner.m_numbered;
+        const auto at = std::lower_bound(numbered.cbegin(), numbered.cend(), index,
+                                         [](const Numbered& n, int line) { return n.line < line; });
+        return at != numbered.cend() && at->line == index;
+    }
+
+    // Keeps where an error summary's message that names a line was made; any other forgets it.
+    void setNumbered(int index, const LineOutcome& outcome) {
+        std::vector<Numbered>& numbered = m_owner.m_numbered;
+        const auto at = std::lower_bound(numbered.begin(), numbered.end(), index,
+                                         [](const Numbered& n, int line) { return n.line < line; });
+        const bool names =
+            outcome.isSummary && outcome.kind == LineOutcome::Kind::Error && outcome.message &&
+            BlockSummary::renumbered(*outcome.message, 1, std::numeric_limits<int>::max(), 0).has_value();
+        const bool listed = at != numbered.end() && at->line == index;
+        if (!names && !listed) return;
+        if (names && listed)
+            at->madeAt = index;
+        else if (names)
+            numbered.insert(at, Numbered{index, index});
+        else if (listed)
+            numbered.erase(at);
+    }
+
+    // The summaries of the lines the edit took away go; those below move with their lines.
+    void spliceNumbered() {
+        std::vector<Numbered>& numbered = m_owner.m_numbered;
+        const int removedEnd = m_prefix + m_removedCount;
+        const auto first = std::lower_bound(numbered.begin(), numbered.end(), m_prefix,
+                                            [](const Numbered& n, int line) { return n.line < line; });
+        const auto last = std::lower_bound(first, numbered.end(), removedEnd,
+                                           [](const Numbered& n, int line) { return n.line < line; });
+        if (m_shift != 0)
+            for (auto below = last; below != numbered.end(); ++below)
+                below->line += m_shift;
+        numbered.erase(first, last);
     }
 
     bool reusable(int index, int j) {
@@ -920,6 +963,7 @@ private:
     IncrementalEvaluator& m_owner;
     GapVector<std::unique_ptr<Entry>>& m_entries;
     std::vector<quint8>& m_flags;
+    std::vector<Reads>& m_reads;
     OldLines m_lines;
     Lines m_now;
     const EvalContext& m_context;
@@ -936,7 +980,7 @@ private:
     std::vector<std::unique_ptr<Entry>> m_removed; // the edit's old lines
 
     int m_current = -1;
-    std::optional<QString> m_renumbered; // the current line's message, when known() renumbered it
+    mutable LineOutcome m_readAnew; // an outcome read whose message names lines anew
     int m_replayed = 0;
     // The last line whose outcome is new or changed; -1 once the lines above the first are taken away.
     int m_disturbed = -2;
@@ -1046,7 +1090,7 @@ void IncrementalEvaluator::updateBlocks(int from, const std::vector<int>& touche
         if (b.flags & kRereads)
             for (int line = firstFlagged(flags, first, end, kRereads); line < end;
                  line = firstFlagged(flags, line + 1, end, kRereads)) {
-                const Reads& r = m_entries[size_t(line)]->reads;
+                const Reads& r = m_reads[size_t(line)];
                 b.ratesRead |= r.tables;
                 b.datesRead = b.datesRead || r.dates;
                 b.lastLineRead = std::max(b.lastLineRead, r.lastLine);
@@ -1146,8 +1190,26 @@ SharedOptional<LineTrace> IncrementalEvaluator::shared(LineTrace&& trace) {
     return kept;
 }
 
+int IncrementalEvaluator::madeAt(int line) const {
+    const auto at = std::lower_bound(m_numbered.cbegin(), m_numbered.cend(), line,
+                                     [](const Numbered& n, int l) { return n.line < l; });
+    return at != m_numbered.cend() && at->line == line ? at->madeAt : line;
+}
+
+SharedOptional<QString> IncrementalEvaluator::messageAt(const LineOutcome& outcome, int madeAt, int line) {
+    if (madeAt == line || !outcome.message) return outcome.message;
+    std::optional<QString> moved =
+        BlockSummary::renumbered(*outcome.message, 1, std::numeric_limits<int>::max(), line - madeAt);
+    return moved ? SharedOptional<QString>(std::move(*moved)) : outcome.message;
+}
+
+SharedOptional<QString> IncrementalEvaluator::message(int line) const {
+    return messageAt(at(line), madeAt(line), line);
+}
+
 LineOutcome IncrementalEvaluator::outcome(int line) const {
     LineOutcome o = at(line);
+    o.message = message(line);
     const qsizetype start = lineStart(line);
     o.range.location += start;
     if (o.labelRange) o.labelRange = TextRange{o.labelRange->location + start, o.labelRange->length};
@@ -1170,9 +1232,11 @@ void IncrementalEvaluator::clear() {
     m_text.clear();
     m_entries.clear();
     m_flags.clear();
+    m_reads.clear();
     m_blocks.clear();
     m_readers.clear();
     m_blockStates.clear();
+    m_numbered.clear();
     m_changed.clear();
     m_moved = false;
     m_edit = {};

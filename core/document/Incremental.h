@@ -51,8 +51,12 @@ public:
     int lineCount() const { return int(m_entries.size()); }
     // The length of the last text evaluated.
     qsizetype textSize() const { return m_text.size(); }
-    // A line's outcome with its ranges counted from the line's start.
+    // A line's outcome with its ranges counted from the line's start. The message of a summary that
+    // names a line of its block is as it was made, where the summary stood then: message() reads it
+    // as it is now.
     const LineOutcome& at(int line) const { return m_entries[size_t(line)]->outcome; }
+    // A line's message where the line stands now; none for a line without one.
+    SharedOptional<QString> message(int line) const;
     qsizetype lineStart(int line) const { return m_starts[size_t(line)]; }
     // A line's outcome as DocumentEvaluator gives it, ranges in the whole text.
     LineOutcome outcome(int line) const;
@@ -60,7 +64,8 @@ public:
     // The grand totals of the outcomes, as DocumentEvaluator::grandTotals gives them.
     const QList<Quantity>& grandTotals() const { return m_totals; }
     // Lines (0-based, in the last text) whose outcome differs from the one before at that line,
-    // and whether the last evaluation moved lines (so every line's place is new).
+    // and whether the last evaluation moved lines (so every line's place is new). A summary that
+    // moved with its whole block is no change: the line its error names moved with it (message()).
     const QList<int>& changedLines() const { return m_changed; }
     bool linesMoved() const { return m_moved; }
     // The lines whose text the last evaluation found new: from line first, removed old lines gave
@@ -94,17 +99,18 @@ private:
     };
     // What a line flagged as rereading read: the greatest line number whose outcome it read (0 for
     // none), the tables it read rates in and whether it read the date. Summing up a block reads it
-    // for those lines alone.
+    // for those lines alone, in a row beside the flags: every block below an edit that moves lines
+    // is summed up again.
     struct Reads {
         int lastLine = 0;
         quint8 tables = 0;
         bool dates = false;
+        bool lineAbove = false; // a continuation: read the outcome of the line above
     };
     struct Entry {
         LineOutcome outcome;
         // None when the line wrote and read nothing that matters; shared by lines that did the same.
         SharedOptional<LineTrace> trace;
-        Reads reads;
     };
     // One entry a line on the heap: 96 bytes of it with the allocator's header.
     static_assert(sizeof(Entry) <= 88);
@@ -127,6 +133,7 @@ private:
     // Each apart on the heap: an edit far from the last moves a pointer a line, not its outcome.
     GapVector<std::unique_ptr<Entry>> m_entries;
     std::vector<quint8> m_flags; // by line: what its outcome and trace say, as the walk reads it
+    std::vector<Reads> m_reads;  // by line
     // What the lines of each block of kBlockLines read, as the last evaluation left them.
     struct Block {
         quint8 flags = 0;     // of every line, or'ed
@@ -145,6 +152,18 @@ private:
         std::vector<int> lines;
     };
     QHash<QString, Readers> m_readers;
+    // The summaries whose error names a line of their block, by line, with the line each message
+    // was made at: a block that moves whole keeps its summary's message, and the line it names is
+    // counted anew as it is read, so a move costs no summary below it a new message.
+    struct Numbered {
+        int line = 0;
+        int madeAt = 0;
+    };
+    std::vector<Numbered> m_numbered;
+    // The message of an outcome made at madeAt, as it reads at line.
+    static SharedOptional<QString> messageAt(const LineOutcome& outcome, int madeAt, int line);
+    // Where the message of the line's outcome was made: the line itself unless it is in m_numbered.
+    int madeAt(int line) const;
     // States of long blocks every so many lines, by where they end: a summary row at the end of
     // a long block goes on from the last one. Each holds while no line it stands for changes.
     std::vector<BlockSummary::State> m_blockStates;

@@ -204,7 +204,8 @@ void NotebookController::buildViews() {
         if (line < 0 || line >= m_evaluator.lineCount()) return std::nullopt;
         const VexilCore::LineOutcome& outcome = m_evaluator.at(line);
         if (outcome.kind != VexilCore::LineOutcome::Kind::Error || !outcome.incomplete) return std::nullopt;
-        return NotebookTextView::ResultItem{outcome.message.value_or(QStringLiteral("Error")), true};
+        return NotebookTextView::ResultItem{m_evaluator.message(line).value_or(QStringLiteral("Error")),
+                                            true};
     };
 
     m_ratesButton = new StatusButton(root);

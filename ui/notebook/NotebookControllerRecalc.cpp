@@ -132,13 +132,16 @@ void NotebookController::recolourChangedLines() {
 namespace {
 
 // What a line's result shows; none for a line without.
-std::optional<NotebookTextView::ResultItem> resultItem(const VexilCore::LineOutcome& outcome, bool caretOnIt,
+std::optional<NotebookTextView::ResultItem> resultItem(const VexilCore::IncrementalEvaluator& evaluator,
+                                                       int line, bool caretOnIt,
                                                        const VexilCore::ResultFormatter& fmt) {
+    const VexilCore::LineOutcome& outcome = evaluator.at(line);
     switch (outcome.kind) {
     case VexilCore::LineOutcome::Kind::Error:
         // An unfinished line says nothing while the caret is still on it.
         if (outcome.incomplete && caretOnIt) return std::nullopt;
-        return NotebookTextView::ResultItem{outcome.message.value_or(QStringLiteral("Error")), true};
+        return NotebookTextView::ResultItem{evaluator.message(line).value_or(QStringLiteral("Error")), true,
+                                            outcome.isSummary ? line : -1};
     case VexilCore::LineOutcome::Kind::Value:
         if (outcome.value) return NotebookTextView::ResultItem{fmt.format(*outcome.value), false};
         return std::nullopt;
@@ -181,7 +184,7 @@ NotebookTextView::Items NotebookController::resultItems(const VexilCore::Increme
                 recent[next] = {outcome.value, text};
                 next = (next + 1) % recent.size();
                 add(line, Item{std::move(text), false});
-            } else if (std::optional<Item> item = resultItem(outcome, line == caret, fmt)) {
+            } else if (std::optional<Item> item = resultItem(evaluator, line, line == caret, fmt)) {
                 add(line, std::move(*item));
             }
         }
@@ -269,7 +272,7 @@ void NotebookController::showResults(const QList<int>& changed, std::initializer
     patch.reserve(lines.size());
     for (const int line : lines) {
         if (line < 0 || line >= m_evaluator.lineCount()) continue;
-        patch.emplace_back(line, resultItem(m_evaluator.at(line), line == caret, fmt));
+        patch.emplace_back(line, resultItem(m_evaluator, line, line == caret, fmt));
     }
     m_lastCaretLine = caret;
     m_textView->patchItems(first, removed, inserted, patch);

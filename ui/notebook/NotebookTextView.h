@@ -62,6 +62,11 @@ public:
     struct ResultItem {
         QString text; // the formatted result or the error message
         bool isError = false;
+        // For a summary's error, which may name a line of its block: the line the item stood at when
+        // made. A block that moves whole keeps its item, and the line named moves with it.
+        int madeAt = -1;
+        // The text as it reads on the line the item stands at now.
+        QString textAt(int line) const;
         bool operator==(const ResultItem&) const = default;
     };
     using Items = LineMap<ResultItem>; // by 0-based line

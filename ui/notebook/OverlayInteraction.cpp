@@ -140,7 +140,7 @@ void NotebookTextView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 QString NotebookTextView::tooltip(const ResultItem& item, int line, bool shortened) {
-    if (item.isError) return item.text;
+    if (item.isError) return item.textAt(line);
     // Where the desktop takes Alt+click, the right-click menu copies it.
     const QString sentence = modifierName(Qt::AltModifier) +
                              QStringLiteral(" + click or right-click to copy \u00B7 Click to insert line") +
@@ -166,7 +166,7 @@ std::optional<QRectF> NotebookTextView::toolTipRect(const QPointF& point) const 
         QRectF rect;
         if (!item->second.isError)
             rect = resultHitRect(layout.rect, metric.rect, m_fontSize);
-        else if (layout.text != item->second.text)
+        else if (layout.text != item->second.textAt(metric.index))
             rect = layout.rect; // an error only explains itself when it is cut short
         else
             continue;

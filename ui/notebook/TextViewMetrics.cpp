@@ -1,6 +1,8 @@
 // Line metrics, result layout and the queries built on them.
 #include "ui/notebook/NotebookTextView.h"
 
+#include "core/document/BlockSummary.h"
+
 #include "ui/notebook/TextViewGeometry.h"
 #include "ui/notebook/TextViewLayout.h"
 
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace VexilUI {
 
@@ -69,13 +72,19 @@ QString NotebookTextView::truncate(const QString& text, const QFont& font, qreal
     return TextGeometry::truncate(text, width, [&](const QString& s) { return measure(s, font).width(); });
 }
 
+QString NotebookTextView::ResultItem::textAt(int line) const {
+    if (madeAt < 0 || madeAt == line) return text;
+    return VexilCore::BlockSummary::renumbered(text, 1, std::numeric_limits<int>::max(), line - madeAt)
+        .value_or(text);
+}
+
 NotebookTextView::ResultLayout NotebookTextView::resultLayout(const ResultItem& item,
                                                               const LineMetric& metric) const {
     const QFont& font = item.isError ? m_smallFont : m_editorFont;
     const qreal w = viewWidth();
     const qreal left = resultsLeft();
     const qreal available = std::max(w - resultRightInset(m_fontSize) - left, qreal(1));
-    ResultLayout layout{truncate(item.text, font, available), {}, font};
+    ResultLayout layout{truncate(item.textAt(metric.index), font, available), {}, font};
     const QFontMetricsF metrics(font);
     layout.rect = resultTextRect(w, left, m_fontSize, measure(layout.text, font).width(), metric.baseline,
                                  metrics.ascent(), metrics.descent());
@@ -99,7 +108,7 @@ bool NotebookTextView::isTruncated(int line) const {
     if (item == m_items.end()) return false;
     const auto metric = lineMetric(line);
     if (!metric) return false;
-    return resultLayout(item->second, *metric).text != item->second.text;
+    return resultLayout(item->second, *metric).text != item->second.textAt(line);
 }
 
 std::vector<NotebookTextView::LineMetric> NotebookTextView::metricsAround(qreal top, qreal bottom) const {

@@ -1,11 +1,13 @@
 #include "tests/support/Sheets.h"
 
+#include "core/document/BlockSummary.h"
 #include "core/document/Incremental.h"
 
 #include <QSet>
 
 #include <bit>
 #include <functional>
+#include <limits>
 
 #include <random>
 
@@ -207,7 +209,7 @@ LineOutcome shifted(LineOutcome outcome, qsizetype delta) {
 }
 
 // The window redraws only the lines reported changed: every other line must show what it showed
-// before, at the place the edit moved it to.
+// before, at the place the edit moved it to, a summary's error naming the line that moved with it.
 void expectChangesReported(const QList<LineOutcome>& before, const IncrementalEvaluator& incremental,
                            int step) {
     const QList<LineOutcome> now = incremental.outcomes();
@@ -219,9 +221,13 @@ void expectChangesReported(const QList<LineOutcome>& before, const IncrementalEv
         ASSERT_FALSE(i >= splice.first && i < splice.first + splice.inserted)
             << "edit " << step << ": new line " << i + 1 << " is not reported";
         const int j = i < splice.first ? i : i - splice.inserted + splice.removed;
-        ASSERT_TRUE(shifted(before[j], now[i].range.location - before[j].range.location) == now[i])
-            << "edit " << step << ": line " << i + 1 << " changed unreported: was "
-            << Sheets::describe(before[j]).toStdString() << ", is " << Sheets::describe(now[i]).toStdString();
+        LineOutcome kept = shifted(before[j], now[i].range.location - before[j].range.location);
+        if (kept.isSummary && kept.message)
+            kept.message = BlockSummary::renumbered(*kept.message, 1, std::numeric_limits<int>::max(), i - j)
+                               .value_or(*kept.message);
+        ASSERT_TRUE(kept == now[i]) << "edit " << step << ": line " << i + 1 << " changed unreported: was "
+                                    << Sheets::describe(before[j]).toStdString() << ", is "
+                                    << Sheets::describe(now[i]).toStdString();
     }
 }
 
@@ -674,8 +680,8 @@ TEST(Incremental, AnAbandonedEvaluationLeavesTheEvaluatorEmpty) {
 
 // Summaries whose error names a line of their block, in each way one does, below lines put in and
 // taken away above them: each moved summary shows its line renumbered, as a fresh evaluation does,
-// without being evaluated again, and every one is reported changed; a line reading one of them
-// from below is evaluated again.
+// without being evaluated again or reported changed, so that a move costs none of them a new
+// message; a line reading one of them from below is evaluated again.
 TEST(Incremental, MovedSummariesRenameTheLineTheirErrorNames) {
     QStringList lines;
     for (int i = 0; i < 300; ++i)
@@ -728,7 +734,7 @@ TEST(Incremental, MovedSummariesRenameTheLineTheirErrorNames) {
         // Only the edit's lines, and below it the continuations that read a renumbered summary.
         const int continuations = int(now.mid(e.at).count(QStringLiteral("\n* 2")));
         EXPECT_LE(incremental.evaluatedCount(), continuations + 10) << "edit " << step;
-        EXPECT_GT(incremental.changedLines().size(), 400) << "edit " << step;
+        EXPECT_LE(incremental.changedLines().size(), continuations + 10) << "edit " << step;
     }
 }
 

@@ -26,6 +26,15 @@ QColor colourAt(const NotebookTextView* view, int line, int column) {
     return colour;
 }
 
+// What the results column shows, line by line: a summary's error as it reads where it stands now.
+std::vector<std::string> shownResults(const NotebookTextView* view) {
+    std::vector<std::string> shown;
+    for (const auto& [line, item] : view->items())
+        shown.push_back(std::to_string(line + 1) + (item.isError ? " ! " : " = ") +
+                        item.textAt(line).toStdString());
+    return shown;
+}
+
 } // namespace
 
 TEST_F(ControllerFixture, ConstructionSetsUpTheNotebook) {
@@ -238,6 +247,9 @@ TEST_F(ControllerFixture, EditsShowWhatAFreshlyLoadedSheetShows) {
     for (int i = 0; i < 40; ++i)
         sheet += QStringLiteral("\n// far below");
     sheet += QStringLiteral("\n4 bosses in m");
+    // Below it, summaries whose errors name lines of their blocks, which move with every line put in
+    // or taken away above them.
+    sheet += QStringLiteral("\n\n5 km\n3 kg\ntotal\n\n4\n12 +\naverage\n* 2\n\nMarch 3\nsum");
     load(sheet);
     struct Edit {
         const char* what;
@@ -308,7 +320,7 @@ TEST_F(ControllerFixture, EditsShowWhatAFreshlyLoadedSheetShows) {
         fresh->textView()->setSelectedRange(view()->selectedRange());
         fresh->refreshResults();
         fresh->applyHighlights();
-        EXPECT_EQ(view()->items(), fresh->textView()->items()) << edit.what;
+        EXPECT_EQ(shownResults(view()), shownResults(fresh->textView())) << edit.what;
         EXPECT_EQ(controller->totalText(), fresh->totalText()) << edit.what;
         EXPECT_EQ(colourRuns(view()), colourRuns(fresh->textView())) << edit.what;
     }
