@@ -103,8 +103,8 @@ public:
     VexilCore::RatesService& rates() const { return *m_rates; }
     // Every line's outcome of the last evaluation, ranges in the whole text: made afresh on each call.
     QList<VexilCore::LineOutcome> outcomes() const { return m_evaluator.outcomes(); }
-    // The result a line shows when it is a value (an error's message is not one); null otherwise.
-    const QString* shownValue(int line) const;
+    // The result a line shows when it is a value (an error's message is not one); none otherwise.
+    std::optional<QString> shownValue(int line) const;
     const QString& totalText() const { return m_totalText; }
 
     // The clock, calendar, locale and clipboard; tests replace them.

@@ -145,7 +145,7 @@ NotebookTextView::Items NotebookController::resultItems(const VexilCore::Increme
     const auto itemsOf = [&evaluator, &fmt, caret](int first, int end, const auto& add) {
         struct Recent {
             VexilCore::SharedOptional<VexilCore::Value> value;
-            QString text;
+            Item item;
         };
         std::array<Recent, 16> recent;
         size_t next = 0;
@@ -156,18 +156,17 @@ NotebookTextView::Items NotebookController::resultItems(const VexilCore::Increme
                     return r.value.sharesWith(outcome.value);
                 });
                 if (known != recent.end()) {
-                    add(line, Item{known->text, false});
+                    add(line, known->item);
                     continue;
                 }
-                QString text = fmt.format(*outcome.value);
-                for (const Recent& r : recent)
-                    if (r.text == text) {
-                        text = r.text;
-                        break;
-                    }
-                recent[next] = {outcome.value, text};
+                const QString text = fmt.format(*outcome.value);
+                const auto same = std::find_if(recent.begin(), recent.end(), [&](const Recent& r) {
+                    return !r.item.isError() && r.item.view() == text;
+                });
+                Item item = same != recent.end() ? same->item : Item(text, false);
+                recent[next] = {outcome.value, item};
                 next = (next + 1) % recent.size();
-                add(line, Item{std::move(text), false});
+                add(line, std::move(item));
             } else if (std::optional<Item> item = resultItem(outcome, line == caret, fmt)) {
                 add(line, std::move(*item));
             }

@@ -565,7 +565,7 @@ std::unique_ptr<QMenu> NotebookTextView::makeContextMenu(const QPoint& viewportP
 std::unique_ptr<QMenu> NotebookTextView::makeCaretMenu() {
     const int line = textCursor().blockNumber();
     const auto item = m_items.find(line);
-    const bool hasResult = item != m_items.end() && !item->second.isError;
+    const bool hasResult = item != m_items.end() && !item->second.isError();
     return makeContextMenu(cursorRect().center(), hasResult ? std::optional<int>(line) : std::nullopt);
 }
 

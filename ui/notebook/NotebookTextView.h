@@ -3,6 +3,7 @@
 #include "core/parser/Highlight.h"
 #include "core/values/TextRange.h"
 #include "ui/notebook/LineMap.h"
+#include "ui/notebook/ResultItem.h"
 
 #include <QFont>
 #include <QHash>
@@ -57,11 +58,7 @@ class NotebookTextView : public QTextEdit {
     Q_OBJECT
 
 public:
-    struct ResultItem {
-        QString text; // the formatted result or the error message
-        bool isError = false;
-        bool operator==(const ResultItem&) const = default;
-    };
+    using ResultItem = VexilUI::ResultItem;
     using Items = LineMap<ResultItem>; // by 0-based line
 
     struct LineMetric {

@@ -119,7 +119,7 @@ ResultsAccessibility::~ResultsAccessibility() {
 }
 
 QString ResultsAccessibility::lineName(int line, const NotebookTextView::ResultItem& item) {
-    return QStringLiteral("Line ") + QString::number(line + 1) + QStringLiteral(": ") + item.text;
+    return QStringLiteral("Line ") + QString::number(line + 1) + QStringLiteral(": ") + item.text();
 }
 
 bool ResultsAccessibility::isRead() const {

@@ -71,11 +71,11 @@ QString NotebookTextView::truncate(const QString& text, const QFont& font, qreal
 
 NotebookTextView::ResultLayout NotebookTextView::resultLayout(const ResultItem& item,
                                                               const LineMetric& metric) const {
-    const QFont& font = item.isError ? m_smallFont : m_editorFont;
+    const QFont& font = item.isError() ? m_smallFont : m_editorFont;
     const qreal w = viewWidth();
     const qreal left = resultsLeft();
     const qreal available = std::max(w - resultRightInset(m_fontSize) - left, qreal(1));
-    ResultLayout layout{truncate(item.text, font, available), {}, font};
+    ResultLayout layout{truncate(item.text(), font, available), {}, font};
     const QFontMetricsF metrics(font);
     layout.rect = resultTextRect(w, left, m_fontSize, measure(layout.text, font).width(), metric.baseline,
                                  metrics.ascent(), metrics.descent());
@@ -88,7 +88,7 @@ QRectF NotebookTextView::pillRect(const QRectF& textRect) const {
 
 std::optional<QRectF> NotebookTextView::resultRect(int line) const {
     const auto item = m_items.find(line);
-    if (item == m_items.end() || item->second.isError) return std::nullopt;
+    if (item == m_items.end() || item->second.isError()) return std::nullopt;
     const auto metric = lineMetric(line);
     if (!metric) return std::nullopt;
     return resultLayout(item->second, *metric).rect;
@@ -99,7 +99,7 @@ bool NotebookTextView::isTruncated(int line) const {
     if (item == m_items.end()) return false;
     const auto metric = lineMetric(line);
     if (!metric) return false;
-    return resultLayout(item->second, *metric).text != item->second.text;
+    return resultLayout(item->second, *metric).text != item->second.text();
 }
 
 std::vector<NotebookTextView::LineMetric> NotebookTextView::metricsAround(qreal top, qreal bottom) const {
@@ -121,7 +121,7 @@ std::optional<int> NotebookTextView::resultLine(const QPointF& point) const {
     // Only the lines about the point can hold it: a result's hit rectangle lies within its line's row.
     for (const LineMetric& metric : metricsAround(point.y() - kNearPoint, point.y() + kNearPoint)) {
         const auto item = m_items.find(metric.index);
-        if (item == m_items.end() || item->second.isError) continue;
+        if (item == m_items.end() || item->second.isError()) continue;
         const QRectF hit = resultHitRect(resultLayout(item->second, metric).rect, metric.rect, m_fontSize);
         if (containsPoint(hit, point)) return metric.index;
     }

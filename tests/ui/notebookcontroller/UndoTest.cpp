@@ -70,7 +70,7 @@ TEST_F(ControllerFixture, TypingIsOneUndoStepAndRedoPutsItBack) {
     EXPECT_TRUE(view()->items().empty()) << "undo re-evaluates";
     QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(text(), QStringLiteral("12"));
-    EXPECT_EQ(item(0)->text, QStringLiteral("12"));
+    EXPECT_EQ(item(0)->text(), QStringLiteral("12"));
     EXPECT_EQ(view()->selectedRange(), (TextRange{2, 0}));
 }
 
