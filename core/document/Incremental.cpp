@@ -293,13 +293,13 @@ public:
         for (const auto& [line, part] : m_partsLeft)
             totals.remove(part, line);
         for (size_t k = 0; k < m_removed.size(); ++k)
-            if (const Quantity* q = GrandTotals::partOf(m_removed[k]->outcome)) {
+            if (const Quantity* q = GrandTotals::partOf(m_removed[k].outcome)) {
                 totals.remove(*q, m_prefix + int(k));
                 changed = true;
             }
         totals.moveLines(m_prefix, m_removedCount, m_suffixStart - m_prefix);
         for (const int line : m_partsJoined)
-            totals.add(*GrandTotals::partOf(m_entries[size_t(line)]->outcome), line);
+            totals.add(*GrandTotals::partOf(m_entries[size_t(line)].outcome), line);
         const int count = int(m_entries.size());
         totals.findFirsts(
             [&](int from, int to) {
@@ -307,7 +307,7 @@ public:
                 const int line = firstFlagged(m_flags.data(), from, end, kQuantity);
                 return line == end ? to : line;
             },
-            [&](int line) { return GrandTotals::partOf(m_entries[size_t(line)]->outcome); });
+            [&](int line) { return GrandTotals::partOf(m_entries[size_t(line)].outcome); });
         return changed;
     }
 
@@ -412,7 +412,7 @@ public:
         if (run.lastQuantity >= 0) {
             // Kept on both sides: the same object.
             m_liveAnsFrom = m_oldAnsFrom = oldIndex(run.lastQuantity);
-            m_liveAns = m_oldAns = m_entries[size_t(run.lastQuantity)]->outcome.quantity();
+            m_liveAns = m_oldAns = m_entries[size_t(run.lastQuantity)].outcome.quantity();
         }
         return run;
     }
@@ -431,12 +431,12 @@ public:
         }
         m_current = j;
         if (j < 0 || !m_reuseAllowed || !canReuse(index, j)) return nullptr;
-        return &m_entries[size_t(index)]->outcome;
+        return &m_entries[size_t(index)].outcome;
     }
 
     void kept(int index) override {
         const int j = m_current;
-        Entry& e = *m_entries[size_t(index)];
+        Entry& e = m_entries[size_t(index)];
         if (m_renumbered) {
             // A changed outcome for the lines below that read it, but not for its block's summaries.
             e.outcome.message = std::move(m_renumbered);
@@ -457,7 +457,7 @@ public:
         const int j = m_current;
         ++m_owner.m_evaluated;
         dropBlockStates(index);
-        Entry& entry = *m_entries[size_t(index)];
+        Entry& entry = m_entries[size_t(index)];
         // An old line's entry still holds its old outcome.
         if (!(j >= 0 && sameOutcome(outcome, entry.outcome))) {
             m_disturbed = index;
@@ -499,12 +499,12 @@ public:
 
     const LineOutcome& outcome(int index) const override {
         ++m_owner.m_outcomesRead;
-        return m_entries[size_t(index)]->outcome;
+        return m_entries[size_t(index)].outcome;
     }
 
     int nextWriter(int from, int to, const LineTrace** trace) const override {
         const int line = firstFlagged(m_flags.data(), from, to, kWrites);
-        if (line < to) *trace = m_entries[size_t(line)]->trace ? &*m_entries[size_t(line)]->trace : nullptr;
+        if (line < to) *trace = m_entries[size_t(line)].trace ? &*m_entries[size_t(line)].trace : nullptr;
         return line;
     }
 
@@ -599,7 +599,7 @@ private:
 
     // blockFlags for the one line at index, j before.
     quint8 lineFlags(int index, int j, bool errorSummariesOnly) const {
-        const Reads& r = m_entries[size_t(index)]->reads;
+        const Reads& r = m_entries[size_t(index)].reads;
         return blockFlags(Block{m_flags[size_t(index)], r.tables, r.dates, r.lastLine}, j,
                           errorSummariesOnly);
     }
@@ -627,11 +627,9 @@ private:
         return -1;
     }
 
-    // Takes the edit's old entries out and gives its new lines empty ones.
+    // Takes the edit's old entries out and gives its new lines empty ones (the gap's are).
     void spliceEntries(int inserted) {
         m_entries.replace(size_t(m_prefix), size_t(m_removedCount), size_t(inserted), m_removed);
-        for (int line = m_prefix; line < m_prefix + inserted; ++line)
-            m_entries[size_t(line)] = std::make_unique<Entry>();
         spliceRows(m_flags, inserted);
     }
 
@@ -754,13 +752,13 @@ private:
 
     // An old line's entry, while the pass has not replaced it.
     const Entry& oldEntry(int j) const {
-        if (j < m_prefix) return *m_entries[size_t(j)];
-        if (j < m_prefix + m_removedCount) return *m_removed[size_t(j - m_prefix)];
-        return *m_entries[size_t(j + m_shift)];
+        if (j < m_prefix) return m_entries[size_t(j)];
+        if (j < m_prefix + m_removedCount) return m_removed[size_t(j - m_prefix)];
+        return m_entries[size_t(j + m_shift)];
     }
 
     const LineTrace& traceAt(int index) const {
-        const LineTrace* t = m_entries[size_t(index)]->trace ? &*m_entries[size_t(index)]->trace : nullptr;
+        const LineTrace* t = m_entries[size_t(index)].trace ? &*m_entries[size_t(index)].trace : nullptr;
         return t ? *t : noTrace();
     }
 
@@ -795,7 +793,7 @@ private:
         std::optional<QString> message =
             renumberedMessage(line, oldIndex(line), blank >= 0 ? blank + 1 : m_blockStart);
         if (!message) return false;
-        m_entries[size_t(line)]->outcome.message = std::move(message);
+        m_entries[size_t(line)].outcome.message = std::move(message);
         m_disturbed = line;
         outChanged.append(line);
         return true;
@@ -805,7 +803,7 @@ private:
     // its block, from blockStart on, moved whole with it: the blank line before it too.
     std::optional<QString> renumberedMessage(int index, int j, int blockStart) const {
         if (j < 0 || blockStart == 0 || m_blockChanged >= blockStart - 1) return std::nullopt;
-        const LineOutcome& outcome = m_entries[size_t(index)]->outcome;
+        const LineOutcome& outcome = m_entries[size_t(index)].outcome;
         if (!outcome.message) return std::nullopt;
         const int shift = index - j;
         return BlockSummary::renumbered(*outcome.message, blockStart - shift + 1, j, shift);
@@ -918,7 +916,7 @@ private:
     }
 
     IncrementalEvaluator& m_owner;
-    GapVector<std::unique_ptr<Entry>>& m_entries;
+    GapVector<Entry>& m_entries;
     std::vector<quint8>& m_flags;
     OldLines m_lines;
     Lines m_now;
@@ -933,7 +931,7 @@ private:
     int m_removedCount = 0;
     bool m_countChanged = false;
     bool m_datesChanged = false;                   // in a zone some line read the date in
-    std::vector<std::unique_ptr<Entry>> m_removed; // the edit's old lines
+    std::vector<Entry> m_removed; // the edit's old lines
 
     int m_current = -1;
     std::optional<QString> m_renumbered; // the current line's message, when known() renumbered it
@@ -1046,7 +1044,7 @@ void IncrementalEvaluator::updateBlocks(int from, const std::vector<int>& touche
         if (b.flags & kRereads)
             for (int line = firstFlagged(flags, first, end, kRereads); line < end;
                  line = firstFlagged(flags, line + 1, end, kRereads)) {
-                const Reads& r = m_entries[size_t(line)]->reads;
+                const Reads& r = m_entries[size_t(line)].reads;
                 b.ratesRead |= r.tables;
                 b.datesRead = b.datesRead || r.dates;
                 b.lastLineRead = std::max(b.lastLineRead, r.lastLine);

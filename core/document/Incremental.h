@@ -50,7 +50,7 @@ public:
 
     int lineCount() const { return int(m_entries.size()); }
     // A line's outcome with its ranges counted from the line's start.
-    const LineOutcome& at(int line) const { return m_entries[size_t(line)]->outcome; }
+    const LineOutcome& at(int line) const { return m_entries[size_t(line)].outcome; }
     qsizetype lineStart(int line) const { return m_starts[size_t(line)]; }
     // A line's outcome as DocumentEvaluator gives it, ranges in the whole text.
     LineOutcome outcome(int line) const;
@@ -104,7 +104,7 @@ private:
         SharedOptional<LineTrace> trace;
         Reads reads;
     };
-    // One entry a line on the heap: 96 bytes of it with the allocator's header.
+    // One entry a line, side by side: no allocator's header, no pointer to it.
     static_assert(sizeof(Entry) <= 88);
     // A line's highlights, sharing the room of an equal list met lately: lines of one shape have
     // equal ones, counted from their starts.
@@ -122,8 +122,9 @@ private:
     // The last text evaluated, kept apart from the caller's, and where each of its lines starts.
     GapText m_text;
     LineStarts m_starts; // none before the first evaluation
-    // Each apart on the heap: an edit far from the last moves a pointer a line, not its outcome.
-    GapVector<std::unique_ptr<Entry>> m_entries;
+    // By line: an edit far from the last moves the entries between the two places, each a few
+    // pointers' moves.
+    GapVector<Entry> m_entries;
     std::vector<quint8> m_flags; // by line: what its outcome and trace say, as the walk reads it
     // What the lines of each block of kBlockLines read, as the last evaluation left them.
     struct Block {
