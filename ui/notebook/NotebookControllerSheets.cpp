@@ -14,7 +14,26 @@
 #include <atomic>
 #include <future>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace VexilUI {
+
+namespace {
+
+// Opening a long sheet frees much of what it took on the way (the file as read, the starts of its lines
+// found apart, what the thread that evaluated it used): the allocator keeps such room for later unless
+// asked, and the program would hold it while it sits idle.
+void giveBackFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+constexpr qsizetype kLongSheetChars = 1'000'000;
+
+} // namespace
 
 void NotebookController::replaceSheetText(const QString& text) {
     m_textView->setSheetText(text);
@@ -104,6 +123,8 @@ bool NotebookController::loadSheet(const std::function<bool()>& stopRequested) {
     updateTotal(m_evaluator.grandTotals());
     // The caret goes to the end of a sheet that can be typed into.
     if (m_tooTall.isEmpty()) m_textView->placeCaretAtEnd();
+    // Once the window has drawn the sheet.
+    if (text.size() >= kLongSheetChars) QTimer::singleShot(0, this, &giveBackFreedMemory);
     return true;
 }
 
