@@ -60,6 +60,9 @@ public:
     // Lines (0-based, in the last text) whose outcome differs from the one before at that line,
     // and whether the last evaluation moved lines (so every line's place is new).
     const QList<int>& changedLines() const { return m_changed; }
+    // The caller has shown every line afresh: the changed lines (every line, after a new text) need
+    // not be kept until the next evaluation.
+    void forgetChangedLines() { m_changed = QList<int>(); }
     bool linesMoved() const { return m_moved; }
     // The lines whose text the last evaluation found new: from line first, removed old lines gave
     // way to inserted new ones, and the lines before and after kept their text (later ones moved).

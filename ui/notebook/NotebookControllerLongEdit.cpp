@@ -61,6 +61,7 @@ bool NotebookController::applyLongEdit(VexilCore::TextRange range, const QString
     m_resultsStale = false;
     showItems(std::move(made.items), made.caretLine, fmt);
     updateTotal(m_evaluator.grandTotals());
+    m_evaluator.forgetChangedLines();
     // What the view reports next is this edit, evaluated and shown: it is recorded and saved.
     m_resultsPending = true;
     m_resultsShown = true;

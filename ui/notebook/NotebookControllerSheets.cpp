@@ -121,6 +121,7 @@ bool NotebookController::loadSheet(const std::function<bool()>& stopRequested) {
     else
         refreshResults();
     updateTotal(m_evaluator.grandTotals());
+    m_evaluator.forgetChangedLines();
     // The caret goes to the end of a sheet that can be typed into.
     if (m_tooTall.isEmpty()) m_textView->placeCaretAtEnd();
     // Once the window has drawn the sheet.
