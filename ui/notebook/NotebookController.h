@@ -215,7 +215,7 @@ private:
     // Evaluates the sheet and colours what changed; showEvaluation shows its results and total.
     void evaluate(const QString& text);
     // The view's span of edits for reader, when text is the view's own.
-    std::optional<VexilCore::EditSpan> editSpanOf(const QString& text, TextReader reader);
+    std::optional<VexilCore::EditSpan> editSpanOf(const QString& text, TextReader reader, QString* removed = nullptr);
     void showEvaluation();
     // Colours the lines the last evaluation changed (all of them when the colours are stale).
     void recolourChangedLines();

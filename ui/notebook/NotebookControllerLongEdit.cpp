@@ -23,11 +23,9 @@ bool NotebookController::applyLongEdit(VexilCore::TextRange range, const QString
     const qsizetype caret = selectionAfter.end();
 
     // As when a sheet is opened: the view and the engine share nothing while the view takes the text
-    // in, the longest step, and the evaluator made apart takes the old one's place. The undo history's
-    // copy of the text is made there too.
+    // in, the longest step, and the evaluator made apart takes the old one's place.
     struct Made {
         QString text;
-        VexilCore::GapText undoText;
         VexilCore::IncrementalEvaluator evaluator;
         NotebookTextView::Items items;
         int caretLine = 0;
@@ -38,7 +36,6 @@ bool NotebookController::applyLongEdit(VexilCore::TextRange range, const QString
         Made made;
         made.text.reserve(before.size() - (end - start) + text.size());
         made.text.append(QStringView(before).left(start)).append(text).append(QStringView(before).mid(end));
-        made.undoText.assign(made.text);
         made.evaluator.evaluate(context, made.text, std::nullopt);
         made.caretLine =
             int(QStringView(made.text).left(std::clamp<qsizetype>(caret, 0, made.text.size())).count(u'\n'));
@@ -55,7 +52,6 @@ bool NotebookController::applyLongEdit(VexilCore::TextRange range, const QString
     }
     m_textView->takeEditSpan(TextReader::Evaluator);
     m_evaluator = std::move(made.evaluator);
-    m_recorder->takeText(std::move(made.undoText));
     m_coloursStale = false;
     m_textView->colourNewText(outcomeHighlights());
     m_resultsStale = false;

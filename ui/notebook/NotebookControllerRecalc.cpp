@@ -57,8 +57,9 @@ void NotebookController::recalc() {
     recalc(m_textView->canonicalText());
 }
 
-std::optional<VexilCore::EditSpan> NotebookController::editSpanOf(const QString& text, TextReader reader) {
-    const std::optional<VexilCore::EditSpan> span = m_textView->takeEditSpan(reader);
+std::optional<VexilCore::EditSpan> NotebookController::editSpanOf(const QString& text, TextReader reader,
+                                                                  QString* removed) {
+    const std::optional<VexilCore::EditSpan> span = m_textView->takeEditSpan(reader, removed);
     // The span leads to the view's text only.
     return text.constData() == m_textView->canonicalText().constData() ? span : std::nullopt;
 }
@@ -318,7 +319,9 @@ void NotebookController::textDidChange() {
     const bool shown = std::exchange(m_resultsShown, false) && evaluated;
     // The view's text changes only with its edit count: unchanged, it is the text evaluated.
     const QString text = m_textView->canonicalText();
-    m_recorder->record(text, m_pendingActionName, m_pendingSelections, editSpanOf(text, TextReader::Undo));
+    QString removed;
+    const std::optional<VexilCore::EditSpan> span = editSpanOf(text, TextReader::Undo, &removed);
+    m_recorder->record(text, m_pendingActionName, m_pendingSelections, span, removed);
     if (evaluated) {
         m_resultsPending = false;
         if (!shown) showEvaluation();

@@ -39,7 +39,7 @@ void NotebookController::replaceSheetText(const QString& text) {
     m_textView->setSheetText(text);
     // Steps recorded against the old text would corrupt the new one.
     m_undo->clear();
-    m_recorder->reset(m_textView->canonicalText());
+    m_recorder->reset();
     m_textView->takeEditSpan(TextReader::Undo);
     m_recordedEdits = m_textView->editCount();
 }

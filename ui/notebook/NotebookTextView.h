@@ -107,8 +107,10 @@ public:
     // change of the text rather than read out of the editor.
     const QString& canonicalText() const { return m_text; }
     // The one span covering the edits since the reader last asked, or none when the text was
-    // replaced otherwise (a sheet loaded) or the reader never asked.
-    std::optional<VexilCore::EditSpan> takeEditSpan(TextReader reader);
+    // replaced otherwise (a sheet loaded) or the reader never asked. The undo history, which keeps no
+    // text of its own, learns the characters the span took away from the text it last knew, in
+    // removed; its span is none only before it first asked.
+    std::optional<VexilCore::EditSpan> takeEditSpan(TextReader reader, QString* removed = nullptr);
     bool isEmptyText() const;
     int lineCount() const { return m_lineCount; }
     // Replaces a range without reporting an edit; the caller then runs didChangeText().
@@ -337,6 +339,10 @@ private:
     // By reader: the edits since it last asked, unknown when the text was replaced whole.
     std::array<std::optional<VexilCore::EditSpan>, size_t(TextReader::Count)> m_editSpans;
     std::array<bool, size_t(TextReader::Count)> m_editSpansKnown{};
+    // What the undo history's span took away, as the text stood when it last asked.
+    QString m_undoRemoved;
+    // m_undoRemoved once the edit at span, which takes away gone, is made to the text as it is now.
+    QString undoRemovedAfter(const VexilCore::EditSpan& span, const QString& gone) const;
 };
 
 } // namespace VexilUI

@@ -30,34 +30,40 @@ TEST(TextDiffTest, SmallestReplacement) {
         EXPECT_EQ(diffTexts(c.before, c.after), c.edit) << c.before.toStdString();
 }
 
-// An edit recorded with the span the view gives is found inside the span alone, trimmed as a
-// comparison would trim it, with the caret where the user typed; a span that does not fit the
-// texts is not trusted and the texts are compared.
+// An edit recorded with the span the view gives, and the characters that span took away, is found
+// inside the span alone, trimmed as a comparison would trim it, with the caret where the user typed.
+// Without a span that fits, the edit cannot be undone: no step is recorded and the steps before it,
+// made against a text no longer known, are dropped rather than left to corrupt it.
 TEST(TextUndoRecorderTest, RecordsTheEditInsideTheSpanGiven) {
     using VexilCore::EditSpan;
     struct Case {
         QString before, after;
         std::optional<EditSpan> span;
-        TextEdit edit;
+        std::optional<TextEdit> edit;
     };
     const Case cases[] = {
-        {"abc", "abXc", EditSpan{2, 0, 1}, {2, "", "X"}},
-        {"abc", "abXc", EditSpan{0, 3, 4}, {2, "", "X"}}, // wider than the edit
-        {"xay", "xaay", EditSpan{1, 0, 1}, {1, "", "a"}}, // where it was typed, not where a diff puts it
-        {"xay", "xaay", std::nullopt, {2, "", "a"}},
-        {"xay", "xaay", EditSpan{3, 0, 5}, {2, "", "a"}}, // does not fit: compared
-        {"a\nb", "a\n", EditSpan{2, 1, 0}, {2, "b", ""}},
+        {"abc", "abXc", EditSpan{2, 0, 1}, TextEdit{2, "", "X"}},
+        {"abc", "abXc", EditSpan{0, 3, 4}, TextEdit{2, "", "X"}}, // wider than the edit
+        {"xay", "xaay", EditSpan{1, 0, 1}, TextEdit{1, "", "a"}}, // where it was typed, not where a diff puts it
+        {"a\nb", "a\n", EditSpan{2, 1, 0}, TextEdit{2, "b", ""}},
+        {"xay", "xaay", std::nullopt, std::nullopt},
+        {"xay", "xaay", EditSpan{3, 0, 5}, std::nullopt}, // does not fit
     };
     for (const Case& c : cases) {
         QUndoStack stack;
         TextUndoRecorder recorder(
             &stack, [](TextRange, const QString&, TextRange) {}, [] { return qint64(0); });
-        recorder.reset(c.before);
-        recorder.record(c.after, QStringLiteral("Typing"), std::nullopt, c.span);
-        ASSERT_EQ(stack.count(), 1) << c.after.toStdString();
-        EXPECT_EQ(static_cast<const TextEditCommand*>(stack.command(0))->edit(), c.edit)
+        recorder.reset();
+        recorder.record(c.before, QStringLiteral("Paste"), std::nullopt, EditSpan{0, 0, c.before.size()}, {});
+        const QString removed = c.span ? c.before.mid(c.span->position, c.span->removed) : QString();
+        recorder.record(c.after, QStringLiteral("Typing"), std::nullopt, c.span, removed);
+        if (!c.edit) {
+            EXPECT_EQ(stack.count(), 0) << c.after.toStdString();
+            continue;
+        }
+        ASSERT_EQ(stack.count(), 2) << c.after.toStdString();
+        EXPECT_EQ(static_cast<const TextEditCommand*>(stack.command(1))->edit(), *c.edit)
             << c.after.toStdString();
-        EXPECT_EQ(recorder.text(), c.after);
     }
 }
 
@@ -161,7 +167,10 @@ TEST_F(ControllerFixture, CutPasteAndTheirUndosGiveBackEachText) {
     controller->undo()->redo();
     controller->undo()->redo();
     EXPECT_EQ(text(), twice);
-    EXPECT_EQ(controller->undoRecorder().text(), twice);
+    // The history still knows the text: a key typed now is undone back to it.
+    type("!");
+    QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text(), twice);
 }
 
 TEST_F(ControllerFixture, ReplacingTheTextForgetsTheHistory) {
@@ -302,7 +311,6 @@ TEST_F(ControllerFixture, ALongSheetPutBackByUndoShowsItsResultsAgain) {
     EXPECT_EQ(text(), sheet);
     EXPECT_EQ(view()->items(), before);
     EXPECT_EQ(notes->pending(), sheet);
-    EXPECT_EQ(controller->undoRecorder().text(), sheet);
 
     controller->undo()->redo();
     EXPECT_EQ(text(), QString());
