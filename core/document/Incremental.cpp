@@ -931,7 +931,7 @@ private:
     int m_removedCount = 0;
     bool m_countChanged = false;
     bool m_datesChanged = false;                   // in a zone some line read the date in
-    std::vector<Entry> m_removed; // the edit's old lines
+    std::vector<Entry> m_removed;                  // the edit's old lines
 
     int m_current = -1;
     std::optional<QString> m_renumbered; // the current line's message, when known() renumbered it

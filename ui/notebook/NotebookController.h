@@ -214,8 +214,10 @@ private:
     bool loadSheet(const std::function<bool()>& stopRequested);
     // Evaluates the sheet and colours what changed; showEvaluation shows its results and total.
     void evaluate(const QString& text);
-    // The view's span of edits for reader, when text is the view's own.
-    std::optional<VexilCore::EditSpan> editSpanOf(const QString& text, TextReader reader, QString* removed = nullptr);
+    // The view's span of edits for reader, when text is the view's own (for the undo history, with
+    // the characters it took away in removed).
+    std::optional<VexilCore::EditSpan> editSpanOf(const QString& text, TextReader reader,
+                                                  QString* removed = nullptr);
     void showEvaluation();
     // Colours the lines the last evaluation changed (all of them when the colours are stale).
     void recolourChangedLines();

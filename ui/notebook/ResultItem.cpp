@@ -17,7 +17,8 @@ ResultItem::ResultItem(QStringView text, bool isError) {
 
 QStringView ResultItem::view() const {
     if (!m_shared) return {};
-    return QStringView(reinterpret_cast<const char16_t*>(m_shared + 1), qsizetype(m_shared->sizeAndError >> 1));
+    return QStringView(reinterpret_cast<const char16_t*>(m_shared + 1),
+                       qsizetype(m_shared->sizeAndError >> 1));
 }
 
 void ResultItem::release() {

@@ -103,7 +103,8 @@ void TextUndoRecorder::selectionChanged(VexilCore::TextRange selection) {
     if (selection.length != 0 || selection.location != m_caretAfter) m_stepOpen = false;
 }
 
-void TextUndoRecorder::record(const QString& text, const QString& name, std::optional<EditSelections> selections,
+void TextUndoRecorder::record(const QString& text, const QString& name,
+                              std::optional<EditSelections> selections,
                               std::optional<VexilCore::EditSpan> span, const QString& removed) {
     if (m_applying) return;
     if (!span || span->removed != removed.size() || span->position + span->added > text.size()) {

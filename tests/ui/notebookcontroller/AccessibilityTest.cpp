@@ -57,7 +57,8 @@ TEST_F(AccessibilityTest, ResultsAreObjectsNamedByTheirLinesBesideThem) {
     show();
     load(QStringLiteral("6 * 7\n\n3 +\n10 USD + 4 USD"));
     settle();
-    ASSERT_TRUE(item(2) && item(2)->isError()) << "the unfinished line shows its error once the caret left it";
+    ASSERT_TRUE(item(2) && item(2)->isError())
+        << "the unfinished line shows its error once the caret left it";
 
     QAccessibleInterface* results = columnAccessible();
     ASSERT_NE(results, nullptr);

@@ -44,7 +44,7 @@ TEST(TextUndoRecorderTest, RecordsTheEditInsideTheSpanGiven) {
     const Case cases[] = {
         {"abc", "abXc", EditSpan{2, 0, 1}, TextEdit{2, "", "X"}},
         {"abc", "abXc", EditSpan{0, 3, 4}, TextEdit{2, "", "X"}}, // wider than the edit
-        {"xay", "xaay", EditSpan{1, 0, 1}, TextEdit{1, "", "a"}}, // where it was typed, not where a diff puts it
+        {"xay", "xaay", EditSpan{1, 0, 1}, TextEdit{1, "", "a"}}, // where typed, not where a diff puts it
         {"a\nb", "a\n", EditSpan{2, 1, 0}, TextEdit{2, "b", ""}},
         {"xay", "xaay", std::nullopt, std::nullopt},
         {"xay", "xaay", EditSpan{3, 0, 5}, std::nullopt}, // does not fit
