@@ -20,7 +20,7 @@ public:
 
     // With a gap at its end already, so that the first edit after it need not copy the text whole.
     void assign(QStringView text) {
-        const qsizetype gap = text.size() / 8 + 64;
+        const qsizetype gap = roomFor(text.size());
         m_chars.clear();
         m_chars.reserve(size_t(text.size() + gap));
         m_chars.assign(text.utf16(), text.utf16() + text.size());
@@ -86,9 +86,13 @@ private:
         m_gapStart = at;
     }
 
-    // Makes the gap hold at least `needed` characters, with room for an eighth of the text more.
+    // Room for a thirty-second of a text of that size: enough for much typing and a paste or two
+    // before the text is copied into more, and little held while it is not used.
+    static qsizetype roomFor(qsizetype size) { return size / 32 + 64; }
+
+    // Makes the gap hold at least `needed` characters, with room to spare.
     void grow(qsizetype needed) {
-        const qsizetype gap = needed + size() / 8 + 64;
+        const qsizetype gap = needed + roomFor(size());
         std::vector<char16_t> chars;
         chars.reserve(size_t(size() + gap));
         const QStringView head = before(), tail = after();

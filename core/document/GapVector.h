@@ -59,10 +59,11 @@ private:
             m_items[i] = T();
     }
 
-    // Makes the gap hold at least `needed` items, with room for an eighth of the items then held:
-    // filled from empty, as a text just read fills it, it still has room for the edits after.
+    // Makes the gap hold at least `needed` items, with room for a thirty-second of the items then held
+    // (items are records of their own, not pointers, so room is kept small): filled from empty, as a
+    // text just read fills it, it still has room for the edits after.
     void grow(size_t needed) {
-        const size_t gap = needed + (size() + needed) / 8 + 16;
+        const size_t gap = needed + (size() + needed) / 32 + 16;
         std::vector<T> items;
         items.reserve(size() + gap);
         for (size_t i = 0; i < m_gapStart; ++i)

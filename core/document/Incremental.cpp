@@ -295,13 +295,13 @@ public:
         for (const auto& [line, part] : m_partsLeft)
             totals.remove(part, line);
         for (size_t k = 0; k < m_removed.size(); ++k)
-            if (const Quantity* q = GrandTotals::partOf(m_removed[k]->outcome)) {
+            if (const Quantity* q = GrandTotals::partOf(m_removed[k].outcome)) {
                 totals.remove(*q, m_prefix + int(k));
                 changed = true;
             }
         totals.moveLines(m_prefix, m_removedCount, m_suffixStart - m_prefix);
         for (const int line : m_partsJoined)
-            totals.add(*GrandTotals::partOf(m_entries[size_t(line)]->outcome), line);
+            totals.add(*GrandTotals::partOf(m_entries[size_t(line)].outcome), line);
         const int count = int(m_entries.size());
         totals.findFirsts(
             [&](int from, int to) {
@@ -309,7 +309,7 @@ public:
                 const int line = firstFlagged(m_flags.data(), from, end, kQuantity);
                 return line == end ? to : line;
             },
-            [&](int line) { return GrandTotals::partOf(m_entries[size_t(line)]->outcome); });
+            [&](int line) { return GrandTotals::partOf(m_entries[size_t(line)].outcome); });
         return changed;
     }
 
@@ -424,7 +424,7 @@ public:
         if (run.lastQuantity >= 0) {
             // Kept on both sides: the same object.
             m_liveAnsFrom = m_oldAnsFrom = oldIndex(run.lastQuantity);
-            m_liveAns = m_oldAns = m_entries[size_t(run.lastQuantity)]->outcome.quantity();
+            m_liveAns = m_oldAns = m_entries[size_t(run.lastQuantity)].outcome.quantity();
         }
         return run;
     }
@@ -443,12 +443,12 @@ public:
         }
         m_current = j;
         if (j < 0 || !m_reuseAllowed || !canReuse(index, j)) return nullptr;
-        return &m_entries[size_t(index)]->outcome;
+        return &m_entries[size_t(index)].outcome;
     }
 
     void kept(int index) override {
         const int j = m_current;
-        Entry& e = *m_entries[size_t(index)];
+        Entry& e = m_entries[size_t(index)];
         // An error summary that moved names other lines now: a line below that reads it is evaluated
         // again, though for the UI and its block's summaries nothing changed.
         if (index != j && (m_flags[size_t(index)] & (kSummary | kError)) == (kSummary | kError))
@@ -466,7 +466,7 @@ public:
         const int j = m_current;
         ++m_owner.m_evaluated;
         dropBlockStates(index);
-        Entry& entry = *m_entries[size_t(index)];
+        Entry& entry = m_entries[size_t(index)];
         // An old line's entry still holds its old outcome, its message as it reads here.
         const int made = j >= 0 && (m_flags[size_t(index)] & kSummary) ? m_owner.madeAt(index) : index;
         LineOutcome resolved;
@@ -517,7 +517,7 @@ public:
 
     const LineOutcome& outcome(int index) const override {
         ++m_owner.m_outcomesRead;
-        const LineOutcome& o = m_entries[size_t(index)]->outcome;
+        const LineOutcome& o = m_entries[size_t(index)].outcome;
         const int made = (m_flags[size_t(index)] & kSummary) ? m_owner.madeAt(index) : index;
         if (made == index) return o;
         m_readAnew = o;
@@ -527,7 +527,7 @@ public:
 
     int nextWriter(int from, int to, const LineTrace** trace) const override {
         const int line = firstFlagged(m_flags.data(), from, to, kWrites);
-        if (line < to) *trace = m_entries[size_t(line)]->trace ? &*m_entries[size_t(line)]->trace : nullptr;
+        if (line < to) *trace = m_entries[size_t(line)].trace ? &*m_entries[size_t(line)].trace : nullptr;
         return line;
     }
 
@@ -650,11 +650,9 @@ private:
         return -1;
     }
 
-    // Takes the edit's old entries out and gives its new lines empty ones.
+    // Takes the edit's old entries out and gives its new lines empty ones (the gap's are).
     void spliceEntries(int inserted) {
         m_entries.replace(size_t(m_prefix), size_t(m_removedCount), size_t(inserted), m_removed);
-        for (int line = m_prefix; line < m_prefix + inserted; ++line)
-            m_entries[size_t(line)] = std::make_unique<Entry>();
         spliceRows(m_flags, inserted);
         spliceRows(m_reads, inserted);
     }
@@ -778,13 +776,13 @@ private:
 
     // An old line's entry, while the pass has not replaced it.
     const Entry& oldEntry(int j) const {
-        if (j < m_prefix) return *m_entries[size_t(j)];
-        if (j < m_prefix + m_removedCount) return *m_removed[size_t(j - m_prefix)];
-        return *m_entries[size_t(j + m_shift)];
+        if (j < m_prefix) return m_entries[size_t(j)];
+        if (j < m_prefix + m_removedCount) return m_removed[size_t(j - m_prefix)];
+        return m_entries[size_t(j + m_shift)];
     }
 
     const LineTrace& traceAt(int index) const {
-        const LineTrace* t = m_entries[size_t(index)]->trace ? &*m_entries[size_t(index)]->trace : nullptr;
+        const LineTrace* t = m_entries[size_t(index)].trace ? &*m_entries[size_t(index)].trace : nullptr;
         return t ? *t : noTrace();
     }
 
@@ -961,7 +959,7 @@ private:
     }
 
     IncrementalEvaluator& m_owner;
-    GapVector<std::unique_ptr<Entry>>& m_entries;
+    GapVector<Entry>& m_entries;
     std::vector<quint8>& m_flags;
     std::vector<Reads>& m_reads;
     OldLines m_lines;
@@ -976,8 +974,8 @@ private:
     int m_shift = 0;
     int m_removedCount = 0;
     bool m_countChanged = false;
-    bool m_datesChanged = false;                   // in a zone some line read the date in
-    std::vector<std::unique_ptr<Entry>> m_removed; // the edit's old lines
+    bool m_datesChanged = false;  // in a zone some line read the date in
+    std::vector<Entry> m_removed; // the edit's old lines
 
     int m_current = -1;
     mutable LineOutcome m_readAnew; // an outcome read whose message names lines anew

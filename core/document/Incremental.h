@@ -54,7 +54,7 @@ public:
     // A line's outcome with its ranges counted from the line's start. The message of a summary that
     // names a line of its block is as it was made, where the summary stood then: message() reads it
     // as it is now.
-    const LineOutcome& at(int line) const { return m_entries[size_t(line)]->outcome; }
+    const LineOutcome& at(int line) const { return m_entries[size_t(line)].outcome; }
     // A line's message where the line stands now; none for a line without one.
     SharedOptional<QString> message(int line) const;
     qsizetype lineStart(int line) const { return m_starts[size_t(line)]; }
@@ -67,6 +67,9 @@ public:
     // and whether the last evaluation moved lines (so every line's place is new). A summary that
     // moved with its whole block is no change: the line its error names moved with it (message()).
     const QList<int>& changedLines() const { return m_changed; }
+    // The caller has shown every line afresh: the changed lines (every line, after a new text) need
+    // not be kept until the next evaluation.
+    void forgetChangedLines() { m_changed = QList<int>(); }
     bool linesMoved() const { return m_moved; }
     // The lines whose text the last evaluation found new: from line first, removed old lines gave
     // way to inserted new ones, and the lines before and after kept their text (later ones moved).
@@ -112,8 +115,8 @@ private:
         // None when the line wrote and read nothing that matters; shared by lines that did the same.
         SharedOptional<LineTrace> trace;
     };
-    // One entry a line on the heap: 96 bytes of it with the allocator's header.
-    static_assert(sizeof(Entry) <= 88);
+    // One entry a line, side by side: no allocator's header, no pointer to it.
+    static_assert(sizeof(Entry) <= 80);
     // A line's highlights, sharing the room of an equal list met lately: lines of one shape have
     // equal ones, counted from their starts.
     QList<Highlight> shared(QList<Highlight> highlights);
@@ -130,8 +133,9 @@ private:
     // The last text evaluated, kept apart from the caller's, and where each of its lines starts.
     GapText m_text;
     LineStarts m_starts; // none before the first evaluation
-    // Each apart on the heap: an edit far from the last moves a pointer a line, not its outcome.
-    GapVector<std::unique_ptr<Entry>> m_entries;
+    // By line: an edit far from the last moves the entries between the two places, each a few
+    // pointers' moves.
+    GapVector<Entry> m_entries;
     std::vector<quint8> m_flags; // by line: what its outcome and trace say, as the walk reads it
     std::vector<Reads> m_reads;  // by line
     // What the lines of each block of kBlockLines read, as the last evaluation left them.

@@ -63,8 +63,8 @@ private:
         m_gapStart = at;
     }
 
-    // A gap for `needed` starts, with room for an eighth of them more.
-    size_t roomFor(size_t needed) const { return needed + (size() + needed) / 8 + 16; }
+    // A gap for `needed` starts, with room for a thirty-second of them more.
+    size_t roomFor(size_t needed) const { return needed + (size() + needed) / 32 + 16; }
 
     // Makes the gap hold at least `needed` starts, with room to spare.
     void grow(size_t needed) {

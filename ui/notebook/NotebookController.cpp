@@ -109,7 +109,7 @@ NotebookController::NotebookController(std::shared_ptr<Preferences> prefs, std::
         if (m_textView->shouldChangeText()) m_undo->redo();
     });
     m_textView->installEventFilter(this);
-    m_recorder->reset(m_textView->canonicalText());
+    m_recorder->reset();
     m_textView->takeEditSpan(TextReader::Undo);
     m_recordedEdits = m_textView->editCount();
 

@@ -106,8 +106,8 @@ public:
     QList<VexilCore::LineOutcome> outcomes() const { return m_evaluator.outcomes(); }
     // The engine's evaluation of the sheet, as the last edit left it.
     const VexilCore::IncrementalEvaluator& evaluator() const { return m_evaluator; }
-    // The result a line shows when it is a value (an error's message is not one); null otherwise.
-    const QString* shownValue(int line) const;
+    // The result a line shows when it is a value (an error's message is not one); none otherwise.
+    std::optional<QString> shownValue(int line) const;
     const QString& totalText() const { return m_totalText; }
 
     // The clock, calendar, locale and clipboard; tests replace them.
@@ -217,8 +217,10 @@ private:
     bool loadSheet(const std::function<bool()>& stopRequested);
     // Evaluates the sheet and colours what changed; showEvaluation shows its results and total.
     void evaluate(const QString& text);
-    // The view's span of edits for reader, when text is the view's own.
-    std::optional<VexilCore::EditSpan> editSpanOf(const QString& text, TextReader reader);
+    // The view's span of edits for reader, when text is the view's own (for the undo history, with
+    // the characters it took away in removed).
+    std::optional<VexilCore::EditSpan> editSpanOf(const QString& text, TextReader reader,
+                                                  QString* removed = nullptr);
     void showEvaluation();
     // Colours the lines the last evaluation changed (all of them when the colours are stale).
     void recolourChangedLines();
@@ -239,9 +241,8 @@ private:
     // Replaces a range of the text as one undoable edit named name, then selects selectionAfter.
     bool performEdit(VexilCore::TextRange range, const QString& replacement,
                      VexilCore::TextRange selectionAfter, const QString& name);
-    // Replaces the whole text without an edit: the undo history starts afresh, from undoCopy when
-    // given (the text's copy, being made apart) and the view took the text as it is.
-    void replaceSheetText(const QString& text, std::future<VexilCore::GapText>* undoCopy = nullptr);
+    // Replaces the whole text without an edit: the undo history starts afresh.
+    void replaceSheetText(const QString& text);
     // Shows the words and the value copied in the save label for a while.
     void showFeedback(const QString& words, const QString& value = {});
     // Puts the text on the pasteboard and says "Copied" (the words and the value) once it holds it.

@@ -162,14 +162,15 @@ void NotebookController::copyText(const QString& text, const QString& words, con
     });
 }
 
-const QString* NotebookController::shownValue(int line) const {
+std::optional<QString> NotebookController::shownValue(int line) const {
     const NotebookTextView::Items& items = m_textView->items();
     const auto it = items.find(line);
-    return it == items.end() || it->second.isError ? nullptr : &it->second.text;
+    if (it == items.end() || it->second.isError()) return std::nullopt;
+    return it->second.text();
 }
 
 void NotebookController::copyResult(int line) {
-    const QString* shown = shownValue(line);
+    const std::optional<QString> shown = shownValue(line);
     if (!shown) return;
     const QString value = *shown;
     copyText(value, QStringLiteral("Copied "), value);
@@ -184,7 +185,7 @@ std::optional<QString> NotebookController::allResultsText() const {
         const TextRange range{m_evaluator.lineStart(i) + outcome.range.location, outcome.range.length};
         if (range.location < 0 || range.end() > text.size()) continue;
         const QString line = trimSpacesAndTabs(text.mid(range.location, range.length));
-        const QString* shown = shownValue(i);
+        const std::optional<QString> shown = shownValue(i);
         if (outcome.kind == VexilCore::LineOutcome::Kind::Value && shown) {
             entries << line + QStringLiteral(" = ") + *shown;
             found = true;
@@ -231,7 +232,7 @@ bool NotebookController::copySummaryValue(TextRange range) {
         const qsizetype partEnd = std::min(range.end(), end < text.size() ? end + 1 : end);
         const QString part = text.mid(pos, partEnd - pos);
         const QString whole = text.mid(start, end - start);
-        const QString* shown = shownValue(line);
+        const std::optional<QString> shown = shownValue(line);
         if (VexilCore::DocumentEvaluator::isSummaryRow(whole) && part.trimmed() == whole.trimmed() && shown) {
             copied += *shown;
             if (part.endsWith(u'\n')) copied += u'\n';

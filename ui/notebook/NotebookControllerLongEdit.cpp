@@ -22,11 +22,9 @@ bool NotebookController::applyLongEdit(VexilCore::TextRange range, const QString
     const qsizetype caret = selectionAfter.end();
 
     // As when a sheet is opened: the view and the engine share nothing while the view takes the text
-    // in, the longest step, and the evaluator made apart takes the old one's place. The undo history's
-    // copy of the text is made there too.
+    // in, the longest step, and the evaluator made apart takes the old one's place.
     struct Made {
         QString text;
-        VexilCore::GapText undoText;
         VexilCore::IncrementalEvaluator evaluator;
         NotebookTextView::Items items;
         int caretLine = 0;
@@ -35,13 +33,11 @@ bool NotebookController::applyLongEdit(VexilCore::TextRange range, const QString
     // The evaluation an edit set aside when it removed most of the sheet (this text, often) goes on
     // from there: only what differs from the text it knew is evaluated.
     std::future<Made> making = std::async(std::launch::async, [context = context(), fmt, before, start, end,
-                                                               text, caret,
-                                                               aside = std::move(m_setAside)] {
+                                                               text, caret, aside = std::move(m_setAside)] {
         Made made;
         if (aside) made.evaluator = std::move(*aside);
         made.text.reserve(before.size() - (end - start) + text.size());
         made.text.append(QStringView(before).left(start)).append(text).append(QStringView(before).mid(end));
-        made.undoText.assign(made.text);
         made.evaluator.evaluate(context, made.text, std::nullopt);
         made.caretLine =
             int(QStringView(made.text).left(std::clamp<qsizetype>(caret, 0, made.text.size())).count(u'\n'));
@@ -58,12 +54,12 @@ bool NotebookController::applyLongEdit(VexilCore::TextRange range, const QString
     }
     m_textView->takeEditSpan(TextReader::Evaluator);
     m_evaluator = std::move(made.evaluator);
-    m_recorder->takeText(std::move(made.undoText));
     m_coloursStale = false;
     m_textView->colourNewText(outcomeHighlights());
     m_resultsStale = false;
     showItems(std::move(made.items), made.caretLine, fmt);
     updateTotal(m_evaluator.grandTotals());
+    m_evaluator.forgetChangedLines();
     // What the view reports next is this edit, evaluated and shown: it is recorded and saved.
     m_resultsPending = true;
     m_resultsShown = true;

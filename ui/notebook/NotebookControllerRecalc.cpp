@@ -57,8 +57,9 @@ void NotebookController::recalc() {
     recalc(m_textView->canonicalText());
 }
 
-std::optional<VexilCore::EditSpan> NotebookController::editSpanOf(const QString& text, TextReader reader) {
-    const std::optional<VexilCore::EditSpan> span = m_textView->takeEditSpan(reader);
+std::optional<VexilCore::EditSpan> NotebookController::editSpanOf(const QString& text, TextReader reader,
+                                                                  QString* removed) {
+    const std::optional<VexilCore::EditSpan> span = m_textView->takeEditSpan(reader, removed);
     // The span leads to the view's text only.
     return text.constData() == m_textView->canonicalText().constData() ? span : std::nullopt;
 }
@@ -161,7 +162,7 @@ NotebookTextView::Items NotebookController::resultItems(const VexilCore::Increme
     const auto itemsOf = [&evaluator, &fmt, caret](int first, int end, const auto& add) {
         struct Recent {
             VexilCore::SharedOptional<VexilCore::Value> value;
-            QString text;
+            Item item;
         };
         std::array<Recent, 16> recent;
         size_t next = 0;
@@ -172,18 +173,17 @@ NotebookTextView::Items NotebookController::resultItems(const VexilCore::Increme
                     return r.value.sharesWith(outcome.value);
                 });
                 if (known != recent.end()) {
-                    add(line, Item{known->text, false});
+                    add(line, known->item);
                     continue;
                 }
-                QString text = fmt.format(*outcome.value);
-                for (const Recent& r : recent)
-                    if (r.text == text) {
-                        text = r.text;
-                        break;
-                    }
-                recent[next] = {outcome.value, text};
+                const QString text = fmt.format(*outcome.value);
+                const auto same = std::find_if(recent.begin(), recent.end(), [&](const Recent& r) {
+                    return !r.item.isError() && r.item.view() == text;
+                });
+                Item item = same != recent.end() ? same->item : Item(text, false);
+                recent[next] = {outcome.value, item};
                 next = (next + 1) % recent.size();
-                add(line, Item{std::move(text), false});
+                add(line, std::move(item));
             } else if (std::optional<Item> item = resultItem(evaluator, line, line == caret, fmt)) {
                 add(line, std::move(*item));
             }
@@ -340,8 +340,9 @@ void NotebookController::textDidChange() {
     const bool shown = std::exchange(m_resultsShown, false) && evaluated;
     // The view's text changes only with its edit count: unchanged, it is the text evaluated.
     const QString text = m_textView->canonicalText();
-    m_recorder->record(text, m_pendingActionName, m_pendingSelections, editSpanOf(text, TextReader::Undo),
-                       m_textView->takeFormerText());
+    QString removed;
+    const std::optional<VexilCore::EditSpan> span = editSpanOf(text, TextReader::Undo, &removed);
+    m_recorder->record(text, m_pendingActionName, m_pendingSelections, span, removed);
     if (evaluated) {
         m_resultsPending = false;
         if (!shown) showEvaluation();

@@ -14,16 +14,32 @@
 #include <atomic>
 #include <future>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace VexilUI {
 
-void NotebookController::replaceSheetText(const QString& text, std::future<VexilCore::GapText>* undoCopy) {
+namespace {
+
+// Opening a long sheet frees much of what it took on the way (the file as read, the starts of its lines
+// found apart, what the thread that evaluated it used): the allocator keeps such room for later unless
+// asked, and the program would hold it while it sits idle.
+void giveBackFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+constexpr qsizetype kLongSheetChars = 1'000'000;
+
+} // namespace
+
+void NotebookController::replaceSheetText(const QString& text) {
     m_textView->setSheetText(text);
     // Steps recorded against the old text would corrupt the new one.
     m_undo->clear();
-    if (undoCopy && m_textView->canonicalText() == text)
-        m_recorder->reset(undoCopy->get());
-    else
-        m_recorder->reset(m_textView->canonicalText());
+    m_recorder->reset();
     m_setAside.reset();
     m_textView->takeEditSpan(TextReader::Undo);
     m_recordedEdits = m_textView->editCount();
@@ -74,13 +90,7 @@ bool NotebookController::loadSheet(const std::function<bool()>& stopRequested) {
         made.items = resultItems(made.evaluator, fmt, 0, true);
         return made;
     });
-    // The undo history's copy of the text too.
-    std::future<VexilCore::GapText> copying = std::async(std::launch::async, [text] {
-        VexilCore::GapText copy;
-        copy.assign(text);
-        return copy;
-    });
-    replaceSheetText(text, &copying);
+    replaceSheetText(text);
     if (stop()) {
         abandon = true;
         return false;
@@ -112,8 +122,11 @@ bool NotebookController::loadSheet(const std::function<bool()>& stopRequested) {
     else
         refreshResults();
     updateTotal(m_evaluator.grandTotals());
+    m_evaluator.forgetChangedLines();
     // The caret goes to the end of a sheet that can be typed into.
     if (m_tooTall.isEmpty()) m_textView->placeCaretAtEnd();
+    // Once the window has drawn the sheet.
+    if (text.size() >= kLongSheetChars) QTimer::singleShot(0, this, &giveBackFreedMemory);
     return true;
 }
 

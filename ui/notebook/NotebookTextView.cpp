@@ -158,8 +158,6 @@ void NotebookTextView::setSheetText(const QString& text) {
         // The caret starts at the top, as after any new text.
         setTextCursor(QTextCursor(doc));
     }
-    // No undo step holds the text replaced.
-    m_formerText.clear();
     layoutContainer();
     m_overlay.setNeedsDisplay();
 }
@@ -289,33 +287,74 @@ bool NotebookTextView::followText(int position, int removed, int added) {
     if (QStringView(m_text).mid(from, gone) == now) return false;
     const bool whole = from == 0 && gone == m_text.size();
     const qsizetype taken = now.size();
+    const VexilCore::EditSpan span{from, gone, taken};
+    const size_t undo = size_t(TextReader::Undo);
+    const bool undoKnown = m_editSpansKnown[undo];
+    std::optional<VexilCore::EditSpan>& undoSpan = m_editSpans[undo];
+    const QString goneText = whole ? QString() : m_text.mid(from, gone);
+    QString undoRemoved = undoKnown && !whole ? undoRemovedAfter(span, goneText) : QString();
+    QString before; // the whole text before the change, where the undo history needs it
     // A whole new text is taken as read rather than copied once more.
-    m_formerText.clear();
-    if (whole)
-        m_formerText = std::exchange(m_text, std::move(now));
-    else
+    if (whole) {
+        before = std::move(m_text);
+        m_text = std::move(now);
+    } else {
         m_text.replace(from, gone, now);
+    }
     // A change reported otherwise than it was made: the whole text, once.
     const bool reread = m_text.size() != length;
     if (reread) {
+        if (!whole) {
+            before = m_text;
+            before.replace(from, taken, goneText);
+        }
         m_text = doc->toRawText();
         m_text.replace(QChar::ParagraphSeparator, u'\n');
     }
-    const VexilCore::EditSpan span{from, gone, taken};
     for (size_t k = 0; k < m_editSpans.size(); ++k) {
+        if (k == undo) continue;
         if (whole || reread) m_editSpansKnown[k] = false;
         if (!m_editSpansKnown[k]) continue;
         m_editSpans[k] = m_editSpans[k] ? m_editSpans[k]->then(span) : span;
     }
+    if (undoKnown && (whole || reread)) {
+        // The whole text the undo history last knew gives way to the whole text now.
+        if (undoSpan) before.replace(undoSpan->position, undoSpan->added, m_undoRemoved);
+        m_undoRemoved = std::move(before);
+        undoSpan = VexilCore::EditSpan{0, m_undoRemoved.size(), m_text.size()};
+    } else if (undoKnown) {
+        m_undoRemoved = std::move(undoRemoved);
+        undoSpan = undoSpan ? undoSpan->then(span) : span;
+    }
     return true;
 }
 
-std::optional<VexilCore::EditSpan> NotebookTextView::takeEditSpan(TextReader reader) {
+QString NotebookTextView::undoRemovedAfter(const VexilCore::EditSpan& span, const QString& gone) const {
+    const std::optional<VexilCore::EditSpan>& known = m_editSpans[size_t(TextReader::Undo)];
+    if (!known) return gone;
+    // Outside what the edits so far put in, the text is still the one the undo history knew: the span
+    // grown to take in this edit took away those characters too.
+    const qsizetype from = std::min(known->position, span.position);
+    const qsizetype to = std::max(known->position + known->added, span.position + span.removed);
+    const qsizetype putEnd = known->position + known->added;
+    QString removed;
+    removed.reserve(known->position - from + m_undoRemoved.size() + to - putEnd);
+    removed.append(QStringView(m_text).mid(from, known->position - from))
+        .append(m_undoRemoved)
+        .append(QStringView(m_text).mid(putEnd, to - putEnd));
+    return removed;
+}
+
+std::optional<VexilCore::EditSpan> NotebookTextView::takeEditSpan(TextReader reader, QString* removed) {
     const auto k = size_t(reader);
     std::optional<VexilCore::EditSpan> span;
     if (m_editSpansKnown[k]) span = m_editSpans[k].value_or(VexilCore::EditSpan{});
     m_editSpans[k].reset();
     m_editSpansKnown[k] = true;
+    if (reader == TextReader::Undo) {
+        if (removed) *removed = std::move(m_undoRemoved);
+        m_undoRemoved = QString();
+    }
     return span;
 }
 
@@ -568,7 +607,7 @@ std::unique_ptr<QMenu> NotebookTextView::makeContextMenu(const QPoint& viewportP
 std::unique_ptr<QMenu> NotebookTextView::makeCaretMenu() {
     const int line = textCursor().blockNumber();
     const auto item = m_items.find(line);
-    const bool hasResult = item != m_items.end() && !item->second.isError;
+    const bool hasResult = item != m_items.end() && !item->second.isError();
     return makeContextMenu(cursorRect().center(), hasResult ? std::optional<int>(line) : std::nullopt);
 }
 

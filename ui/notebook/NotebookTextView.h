@@ -3,6 +3,7 @@
 #include "core/parser/Highlight.h"
 #include "core/values/TextRange.h"
 #include "ui/notebook/LineMap.h"
+#include "ui/notebook/ResultItem.h"
 
 #include <QFont>
 #include <QHash>
@@ -59,16 +60,7 @@ class NotebookTextView : public QTextEdit {
     Q_OBJECT
 
 public:
-    struct ResultItem {
-        QString text; // the formatted result or the error message
-        bool isError = false;
-        // For a summary's error, which may name a line of its block: the line the item stood at when
-        // made. A block that moves whole keeps its item, and the line named moves with it.
-        int madeAt = -1;
-        // The text as it reads on the line the item stands at now.
-        QString textAt(int line) const;
-        bool operator==(const ResultItem&) const = default;
-    };
+    using ResultItem = VexilUI::ResultItem;
     using Items = LineMap<ResultItem>; // by 0-based line
 
     struct LineMetric {
@@ -117,10 +109,10 @@ public:
     // change of the text rather than read out of the editor.
     const QString& canonicalText() const { return m_text; }
     // The one span covering the edits since the reader last asked, or none when the text was
-    // replaced otherwise (a sheet loaded) or the reader never asked.
-    std::optional<VexilCore::EditSpan> takeEditSpan(TextReader reader);
-    // The whole text an edit that replaced all of it gave up, once; empty after any other.
-    QString takeFormerText() { return std::exchange(m_formerText, QString()); }
+    // replaced otherwise (a sheet loaded) or the reader never asked. The undo history, which keeps no
+    // text of its own, learns the characters the span took away from the text it last knew, in
+    // removed; its span is none only before it first asked.
+    std::optional<VexilCore::EditSpan> takeEditSpan(TextReader reader, QString* removed = nullptr);
     bool isEmptyText() const;
     int lineCount() const { return m_lineCount; }
     // Replaces a range without reporting an edit; the caller then runs didChangeText().
@@ -345,15 +337,16 @@ private:
     QString m_text; // the document's text, "\n" between lines
     // A long sheet's former results, being let go on another thread.
     std::future<void> m_formerItems;
-    // The text before the last edit, when that edit replaced all of it: the undo history keeps it as
-    // it is rather than a copy of its own.
-    QString m_formerText;
     // The text a change of the view's own is putting in at m_putInAt, as the document keeps it.
     const QString* m_putIn = nullptr;
     qsizetype m_putInAt = -1;
     // By reader: the edits since it last asked, unknown when the text was replaced whole.
     std::array<std::optional<VexilCore::EditSpan>, size_t(TextReader::Count)> m_editSpans;
     std::array<bool, size_t(TextReader::Count)> m_editSpansKnown{};
+    // What the undo history's span took away, as the text stood when it last asked.
+    QString m_undoRemoved;
+    // m_undoRemoved once the edit at span, which takes away gone, is made to the text as it is now.
+    QString undoRemovedAfter(const VexilCore::EditSpan& span, const QString& gone) const;
 };
 
 } // namespace VexilUI

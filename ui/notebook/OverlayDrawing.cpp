@@ -55,7 +55,7 @@ void NotebookTextView::patchItems(int first, int removed, int inserted,
 void NotebookTextView::itemsDidChange() {
     if (m_hoveredLine) {
         const auto found = m_items.find(*m_hoveredLine);
-        if (found == m_items.end() || found->second.isError) m_hoveredLine.reset();
+        if (found == m_items.end() || found->second.isError()) m_hoveredLine.reset();
     }
     m_overlay.setNeedsDisplay();
     invalidateCursorRects();
@@ -100,7 +100,7 @@ void NotebookTextView::showPillFeedback(PillFeedback kind, int line) {
 
 std::optional<QColor> NotebookTextView::pillColor(int line) const {
     const auto item = m_items.find(line);
-    if (item == m_items.end() || item->second.isError) return std::nullopt;
+    if (item == m_items.end() || item->second.isError()) return std::nullopt;
     if (m_pillFeedback && m_pillFeedback->line == line) {
         switch (m_pillFeedback->kind) {
         case PillFeedback::Inserted:
@@ -207,7 +207,7 @@ void NotebookTextView::drawOverlay(QPainter& painter, const QRectF& dirtyRect) c
         const auto item = m_items.find(metric.index);
         if (item == m_items.end()) continue;
         const ResultLayout layout = resultLayout(item->second, metric);
-        QColor textColor = item->second.isError ? Theme::error() : Theme::result();
+        QColor textColor = item->second.isError() ? Theme::error() : Theme::result();
         if (const auto pill = pillColor(metric.index)) {
             const QRectF r = pillRect(layout.rect);
             QPainterPath capsule;
@@ -220,7 +220,7 @@ void NotebookTextView::drawOverlay(QPainter& painter, const QRectF& dirtyRect) c
         }
         painter.setFont(layout.font);
         painter.setPen(textColor);
-        painter.drawStaticText(layout.rect.topLeft(), staticText(layout.text, item->second.isError));
+        painter.drawStaticText(layout.rect.topLeft(), staticText(layout.text, item->second.isError()));
     }
 
     if (isEmptyText() && first && !m_hint.isEmpty()) {

@@ -140,12 +140,12 @@ void NotebookTextView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 QString NotebookTextView::tooltip(const ResultItem& item, int line, bool shortened) {
-    if (item.isError) return item.textAt(line);
+    if (item.isError()) return item.textAt(line);
     // Where the desktop takes Alt+click, the right-click menu copies it.
     const QString sentence = modifierName(Qt::AltModifier) +
                              QStringLiteral(" + click or right-click to copy \u00B7 Click to insert line") +
                              QString::number(line + 1);
-    return shortened ? item.text + u'\n' + sentence : sentence;
+    return shortened ? item.text() + u'\n' + sentence : sentence;
 }
 
 QString NotebookTextView::toolTipText(const QPointF& point) const {
@@ -164,7 +164,7 @@ std::optional<QRectF> NotebookTextView::toolTipRect(const QPointF& point) const 
         if (item == m_items.end()) continue;
         const ResultLayout layout = resultLayout(item->second, metric);
         QRectF rect;
-        if (!item->second.isError)
+        if (!item->second.isError())
             rect = resultHitRect(layout.rect, metric.rect, m_fontSize);
         else if (layout.text != item->second.textAt(metric.index))
             rect = layout.rect; // an error only explains itself when it is cut short

@@ -93,17 +93,7 @@ void TextUndoRecorder::setClock(Clock clock) {
     m_clock = clock ? std::move(clock) : Clock(&monotonicMs);
 }
 
-void TextUndoRecorder::reset(const QString& text) {
-    // Put in as an edit, the copy made now keeps room after the text: the first key typed after
-    // opening a sheet moves at most the text below it, rather than copying all of it into a larger buffer.
-    m_text.clear();
-    m_text.replace(0, 0, text);
-    m_stepOpen = false;
-    m_caretAfter = -1;
-}
-
-void TextUndoRecorder::reset(VexilCore::GapText text) {
-    m_text = std::move(text);
+void TextUndoRecorder::reset() {
     m_stepOpen = false;
     m_caretAfter = -1;
 }
@@ -113,41 +103,19 @@ void TextUndoRecorder::selectionChanged(VexilCore::TextRange selection) {
     if (selection.length != 0 || selection.location != m_caretAfter) m_stepOpen = false;
 }
 
-bool TextUndoRecorder::fits(const QString& text, const std::optional<VexilCore::EditSpan>& span) const {
-    return span && span->fits(m_text.size(), text.size());
-}
-
-void TextUndoRecorder::follow(const QString& text, const std::optional<VexilCore::EditSpan>& span) {
-    if (fits(text, span))
-        m_text.replace(span->position, span->removed, QStringView(text).mid(span->position, span->added));
-    else if (m_text.size() != text.size() || m_text.commonPrefixWith(text) != text.size())
-        m_text.assign(text);
-}
-
 void TextUndoRecorder::record(const QString& text, const QString& name,
                               std::optional<EditSelections> selections,
-                              std::optional<VexilCore::EditSpan> span, const QString& former) {
-    if (m_applying) {
-        follow(text, span);
+                              std::optional<VexilCore::EditSpan> span, const QString& removed) {
+    if (m_applying) return;
+    if (!span || span->removed != removed.size() || span->position + span->added > text.size()) {
+        // Steps recorded against a text that is no longer known would corrupt this one.
+        m_stack->clear();
+        reset();
         return;
     }
-    TextEdit edit;
-    if (fits(text, span)) {
-        // Only the spanned part is compared, trimmed as a comparison of the whole would.
-        QString scratch;
-        edit = diffTexts(m_text.mid(span->position, span->removed, scratch).toString(),
-                         text.mid(span->position, span->added));
-        edit.pos += span->position;
-    } else {
-        // The former text is taken only where it is the one kept; the edit's removed part then
-        // shares its room.
-        const bool formerKept = !former.isEmpty() && former.size() == m_text.size() &&
-                                m_text.commonPrefixWith(former) == former.size();
-        const QString kept = formerKept ? former : m_text.toString();
-        if (text == kept) return;
-        edit = diffTexts(kept, text);
-    }
-    follow(text, span);
+    // Only the spanned part is compared, trimmed as a comparison of the whole would.
+    TextEdit edit = diffTexts(removed, text.mid(span->position, span->added));
+    edit.pos += span->position;
     if (edit.removed.isEmpty() && edit.inserted.isEmpty()) return;
     const QString stepName = name.isEmpty() ? QStringLiteral("Typing") : name;
     const bool typing = stepName == QLatin1String("Typing");

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/document/GapText.h"
 #include "core/values/TextRange.h"
 
 #include <QString>
@@ -71,40 +70,26 @@ public:
     void setClock(Clock clock);
 
     // The text is now this, without an undoable change (a sheet was loaded).
-    void reset(const QString& text);
-    // The same with the text's copy made apart (on another thread, while the editor took it in).
-    void reset(VexilCore::GapText text);
+    void reset();
     // The next change starts a new undo step.
     void endStep() { m_stepOpen = false; }
     // The caret or selection is now this: anywhere but where the last change left the caret ends the step.
     void selectionChanged(VexilCore::TextRange selection);
     // The user (or a command) changed the text to this; name is the undo step's name. A command that
     // places the selection itself (moving lines) gives the selections its undo and redo restore.
-    // The span of the edits since the last record, when the caller knows it, spares comparing the
-    // whole text; the text as it was before them, when the caller still has it, spares copying it.
-    void record(const QString& text, const QString& name = QStringLiteral("Typing"),
-                std::optional<EditSelections> selections = std::nullopt,
-                std::optional<VexilCore::EditSpan> span = std::nullopt, const QString& former = {});
-    // The text of the change being applied, made apart (on another thread): following the change then
-    // copies nothing.
-    void takeText(VexilCore::GapText text) { m_text = std::move(text); }
-    QString text() const { return m_text.toString(); }
+    // The span of the edits since the last record or reset comes with the characters it took away:
+    // the recorder keeps no copy of the text. Without them the change cannot be undone, and the steps
+    // before it, made against a text no longer known, are dropped.
+    void record(const QString& text, const QString& name, std::optional<EditSelections> selections,
+                std::optional<VexilCore::EditSpan> span, const QString& removed);
     bool isApplying() const { return m_applying; }
 
     void apply(VexilCore::TextRange range, const QString& text, VexilCore::TextRange selectionAfter);
 
 private:
-    // Whether span turns the kept text into text.
-    bool fits(const QString& text, const std::optional<VexilCore::EditSpan>& span) const;
-    // Keeps text: by making the span's edit to the kept text, which shares nothing with the
-    // caller's, whose next edit in place copies nothing, and keeps a gap where it was edited, so that
-    // the next key there moves nothing either.
-    void follow(const QString& text, const std::optional<VexilCore::EditSpan>& span);
-
     QUndoStack* m_stack;
     Apply m_apply;
     Clock m_clock;
-    VexilCore::GapText m_text;
     bool m_applying = false;
     bool m_stepOpen = false;
     qint64 m_lastChange = 0;

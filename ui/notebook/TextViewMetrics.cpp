@@ -1,8 +1,6 @@
 // Line metrics, result layout and the queries built on them.
 #include "ui/notebook/NotebookTextView.h"
 
-#include "core/document/BlockSummary.h"
-
 #include "ui/notebook/TextViewGeometry.h"
 #include "ui/notebook/TextViewLayout.h"
 
@@ -72,15 +70,9 @@ QString NotebookTextView::truncate(const QString& text, const QFont& font, qreal
     return TextGeometry::truncate(text, width, [&](const QString& s) { return measure(s, font).width(); });
 }
 
-QString NotebookTextView::ResultItem::textAt(int line) const {
-    if (madeAt < 0 || madeAt == line) return text;
-    return VexilCore::BlockSummary::renumbered(text, 1, std::numeric_limits<int>::max(), line - madeAt)
-        .value_or(text);
-}
-
 NotebookTextView::ResultLayout NotebookTextView::resultLayout(const ResultItem& item,
                                                               const LineMetric& metric) const {
-    const QFont& font = item.isError ? m_smallFont : m_editorFont;
+    const QFont& font = item.isError() ? m_smallFont : m_editorFont;
     const qreal w = viewWidth();
     const qreal left = resultsLeft();
     const qreal available = std::max(w - resultRightInset(m_fontSize) - left, qreal(1));
@@ -97,7 +89,7 @@ QRectF NotebookTextView::pillRect(const QRectF& textRect) const {
 
 std::optional<QRectF> NotebookTextView::resultRect(int line) const {
     const auto item = m_items.find(line);
-    if (item == m_items.end() || item->second.isError) return std::nullopt;
+    if (item == m_items.end() || item->second.isError()) return std::nullopt;
     const auto metric = lineMetric(line);
     if (!metric) return std::nullopt;
     return resultLayout(item->second, *metric).rect;
@@ -130,7 +122,7 @@ std::optional<int> NotebookTextView::resultLine(const QPointF& point) const {
     // Only the lines about the point can hold it: a result's hit rectangle lies within its line's row.
     for (const LineMetric& metric : metricsAround(point.y() - kNearPoint, point.y() + kNearPoint)) {
         const auto item = m_items.find(metric.index);
-        if (item == m_items.end() || item->second.isError) continue;
+        if (item == m_items.end() || item->second.isError()) continue;
         const QRectF hit = resultHitRect(resultLayout(item->second, metric).rect, metric.rect, m_fontSize);
         if (containsPoint(hit, point)) return metric.index;
     }

@@ -401,8 +401,7 @@ void ShortcutCheck::addInterfaceSteps() {
         suffix(QStringLiteral("2 * line")));
     keyStep(QStringLiteral("typing the line number completes it"), QStringLiteral("1"), 0, 18, [this, nb] {
         const QString now = text();
-        const QString* shown = nb->shownValue(3);
-        const std::optional<QString> result = shown ? std::optional<QString>(*shown) : std::nullopt;
+        const std::optional<QString> result = nb->shownValue(3);
         if (now.endsWith(QStringLiteral("2 * line1")) && result == QStringLiteral("20"))
             return std::optional<QString>();
         return std::optional<QString>(QStringLiteral("text ") + quoted(now) + QStringLiteral(", result ") +

@@ -596,6 +596,48 @@ TEST_F(NotebookTextViewTest, AnEditAfterLinesWereColouredIsHandedOnAsItsOwnSpan)
     EXPECT_EQ(view->takeEditSpan(TextReader::Evaluator), (VexilCore::EditSpan{text.size(), 1, 0}));
     EXPECT_EQ(view->canonicalText(), text);
 }
+// The undo history keeps no copy of the text: the view hands it the characters the edits since it
+// last asked took away, so that putting them back over the span gives the text it knew, whatever those
+// edits were (apart, overlapping, the whole text replaced).
+TEST_F(NotebookTextViewTest, TheUndoSpanComesWithTheCharactersItTookAway) {
+    struct Edit {
+        int from, to; // to -1: the end of the text
+        const char* put;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Edit> edits;
+    };
+    const Case cases[] = {
+        {"nothing", {}},
+        {"one key", {{3, 3, "x"}}},
+        {"apart, the later one above", {{10, 10, "x"}, {1, 2, "yz"}}},
+        {"over the first one and beyond", {{4, 4, "abc"}, {2, 9, ""}}},
+        {"inside the first one", {{4, 4, "abcdef"}, {6, 8, "Q\n"}}},
+        {"a line break taken away", {{6, 7, ""}, {0, 1, ""}}},
+        {"then the whole text", {{4, 6, "k"}, {0, -1, "new\ntext"}}},
+        {"the whole text, then a key", {{0, -1, "new\ntext"}, {3, 3, "!"}}},
+    };
+    const QString text = QStringLiteral("12 + 3\nx = 4\nx * 2");
+    for (const Case& c : cases) {
+        view->setSheetText(text);
+        view->takeEditSpan(TextReader::Undo);
+        for (const Edit& e : c.edits) {
+            QTextCursor cursor(view->document());
+            cursor.setPosition(e.from);
+            cursor.setPosition(e.to < 0 ? int(view->canonicalText().size()) : e.to, QTextCursor::KeepAnchor);
+            cursor.insertText(QString::fromUtf8(e.put));
+        }
+        QString removed;
+        const std::optional<VexilCore::EditSpan> span = view->takeEditSpan(TextReader::Undo, &removed);
+        ASSERT_TRUE(span) << c.what;
+        EXPECT_EQ(removed.size(), span->removed) << c.what;
+        QString back = view->canonicalText();
+        back.replace(span->position, span->added, removed);
+        EXPECT_EQ(back, text) << c.what;
+    }
+}
+
 // A line counts one row until it is laid out: one found taller as the view reaches it, starting above
 // the screen, moves the view with it, so that the first line starting on screen stays where it is.
 TEST_F(NotebookTextViewTest, ALineFoundTallerAboveTheScreenLeavesWhatIsShownInPlace) {

@@ -38,7 +38,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    QString itemText(int line) const { return item(line).value_or(NotebookTextView::ResultItem{}).text; }
+    QString itemText(int line) const { return item(line).value_or(NotebookTextView::ResultItem{}).text(); }
 
     // The first row of a line on the screen.
     QRect rowOnScreen(int line) const {
@@ -57,7 +57,8 @@ TEST_F(AccessibilityTest, ResultsAreObjectsNamedByTheirLinesBesideThem) {
     show();
     load(QStringLiteral("6 * 7\n\n3 +\n10 USD + 4 USD"));
     settle();
-    ASSERT_TRUE(item(2) && item(2)->isError) << "the unfinished line shows its error once the caret left it";
+    ASSERT_TRUE(item(2) && item(2)->isError())
+        << "the unfinished line shows its error once the caret left it";
 
     QAccessibleInterface* results = columnAccessible();
     ASSERT_NE(results, nullptr);
@@ -169,7 +170,7 @@ TEST_F(AccessibilityTest, TheResultTheCaretReachesIsAnnouncedOnce) {
     QTest::keyClick(view(), Qt::Key_End);
     type("0");
     settle();
-    EXPECT_EQ(item(0)->text, QStringLiteral("420"));
+    EXPECT_EQ(item(0)->text(), QStringLiteral("420"));
     EXPECT_EQ(announced(), QString()) << "an edit of the line is not announced";
 
     QTest::keyClick(view(), Qt::Key_Down);

@@ -30,7 +30,7 @@ QColor colourAt(const NotebookTextView* view, int line, int column) {
 std::vector<std::string> shownResults(const NotebookTextView* view) {
     std::vector<std::string> shown;
     for (const auto& [line, item] : view->items())
-        shown.push_back(std::to_string(line + 1) + (item.isError ? " ! " : " = ") +
+        shown.push_back(std::to_string(line + 1) + (item.isError() ? " ! " : " = ") +
                         item.textAt(line).toStdString());
     return shown;
 }
@@ -55,8 +55,8 @@ TEST_F(ControllerFixture, EveryEditReEvaluatesAndColours) {
     type("1 + 2");
     ASSERT_EQ(controller->outcomes().size(), 1);
     ASSERT_TRUE(item(0));
-    EXPECT_FALSE(item(0)->isError);
-    EXPECT_EQ(item(0)->text, QStringLiteral("3"));
+    EXPECT_FALSE(item(0)->isError());
+    EXPECT_EQ(item(0)->text(), QStringLiteral("3"));
     ASSERT_TRUE(controller->shownValue(0));
     EXPECT_EQ(*controller->shownValue(0), QStringLiteral("3"));
     EXPECT_EQ(colourAt(view(), 0, 0), Theme::number());
@@ -84,8 +84,8 @@ TEST_F(ControllerFixture, UnfinishedLineStaysQuietWhileTheCaretIsOnIt) {
 
     QTest::keyClick(view(), Qt::Key_Return); // the caret leaves the line
     ASSERT_TRUE(item(0));
-    EXPECT_TRUE(item(0)->isError);
-    EXPECT_FALSE(item(0)->text.isEmpty());
+    EXPECT_TRUE(item(0)->isError());
+    EXPECT_FALSE(item(0)->text().isEmpty());
     EXPECT_FALSE(controller->shownValue(0)) << "an error's message is no value to copy";
 
     // A caret move back onto the line hides it again without re-evaluating.
@@ -139,9 +139,9 @@ TEST_F(ControllerFixture, DecimalsComeFromThePreferences) {
     EXPECT_EQ(controller->formatter().currencyDecimals, 2);
     prefs->setMaxDecimals(2);
     load(QStringLiteral("1 / 3"));
-    EXPECT_EQ(item(0)->text, QStringLiteral("0.33"));
+    EXPECT_EQ(item(0)->text(), QStringLiteral("0.33"));
     prefs->setMaxDecimals(4); // the change alone re-evaluates
-    EXPECT_EQ(item(0)->text, QStringLiteral("0.3333"));
+    EXPECT_EQ(item(0)->text(), QStringLiteral("0.3333"));
 }
 
 TEST_F(ControllerFixture, ContextCarriesClockRatesAndEmBase) {
@@ -233,7 +233,7 @@ TEST_F(ControllerFixture, RepeatedLinesOfEqualValuesShowEachTheirOwnResult) {
     for (int i = 0; i < int(lines.size()); ++i) {
         if (!alone[i].value) continue;
         ASSERT_TRUE(item(i)) << lines[i].toStdString();
-        EXPECT_EQ(item(i)->text, fmt.format(*alone[i].value)) << lines[i].toStdString();
+        EXPECT_EQ(item(i)->text(), fmt.format(*alone[i].value)) << lines[i].toStdString();
     }
 }
 

@@ -30,56 +30,40 @@ TEST(TextDiffTest, SmallestReplacement) {
         EXPECT_EQ(diffTexts(c.before, c.after), c.edit) << c.before.toStdString();
 }
 
-// An edit recorded with the span the view gives is found inside the span alone, trimmed as a
-// comparison would trim it, with the caret where the user typed; a span that does not fit the
-// texts is not trusted and the texts are compared.
+// An edit recorded with the span the view gives, and the characters that span took away, is found
+// inside the span alone, trimmed as a comparison would trim it, with the caret where the user typed.
+// Without a span that fits, the edit cannot be undone: no step is recorded and the steps before it,
+// made against a text no longer known, are dropped rather than left to corrupt it.
 TEST(TextUndoRecorderTest, RecordsTheEditInsideTheSpanGiven) {
     using VexilCore::EditSpan;
     struct Case {
         QString before, after;
         std::optional<EditSpan> span;
-        TextEdit edit;
+        std::optional<TextEdit> edit;
     };
     const Case cases[] = {
-        {"abc", "abXc", EditSpan{2, 0, 1}, {2, "", "X"}},
-        {"abc", "abXc", EditSpan{0, 3, 4}, {2, "", "X"}}, // wider than the edit
-        {"xay", "xaay", EditSpan{1, 0, 1}, {1, "", "a"}}, // where it was typed, not where a diff puts it
-        {"xay", "xaay", std::nullopt, {2, "", "a"}},
-        {"xay", "xaay", EditSpan{3, 0, 5}, {2, "", "a"}}, // does not fit: compared
-        {"a\nb", "a\n", EditSpan{2, 1, 0}, {2, "b", ""}},
+        {"abc", "abXc", EditSpan{2, 0, 1}, TextEdit{2, "", "X"}},
+        {"abc", "abXc", EditSpan{0, 3, 4}, TextEdit{2, "", "X"}}, // wider than the edit
+        {"xay", "xaay", EditSpan{1, 0, 1}, TextEdit{1, "", "a"}}, // where typed, not where a diff puts it
+        {"a\nb", "a\n", EditSpan{2, 1, 0}, TextEdit{2, "b", ""}},
+        {"xay", "xaay", std::nullopt, std::nullopt},
+        {"xay", "xaay", EditSpan{3, 0, 5}, std::nullopt}, // does not fit
     };
     for (const Case& c : cases) {
         QUndoStack stack;
         TextUndoRecorder recorder(
             &stack, [](TextRange, const QString&, TextRange) {}, [] { return qint64(0); });
-        recorder.reset(c.before);
-        recorder.record(c.after, QStringLiteral("Typing"), std::nullopt, c.span);
-        ASSERT_EQ(stack.count(), 1) << c.after.toStdString();
-        EXPECT_EQ(static_cast<const TextEditCommand*>(stack.command(0))->edit(), c.edit)
+        recorder.reset();
+        recorder.record(c.before, QStringLiteral("Paste"), std::nullopt, EditSpan{0, 0, c.before.size()}, {});
+        const QString removed = c.span ? c.before.mid(c.span->position, c.span->removed) : QString();
+        recorder.record(c.after, QStringLiteral("Typing"), std::nullopt, c.span, removed);
+        if (!c.edit) {
+            EXPECT_EQ(stack.count(), 0) << c.after.toStdString();
+            continue;
+        }
+        ASSERT_EQ(stack.count(), 2) << c.after.toStdString();
+        EXPECT_EQ(static_cast<const TextEditCommand*>(stack.command(1))->edit(), *c.edit)
             << c.after.toStdString();
-        EXPECT_EQ(recorder.text(), c.after);
-    }
-}
-
-// The text before an edit, given by the caller, is the removed part's room when it is the text kept;
-// any other is passed over.
-TEST(TextUndoRecorderTest, TakesTheFormerTextGivenOnlyWhereItIsTheOneKept) {
-    struct Case {
-        QString former;
-        bool shared;
-    };
-    const QString before = QStringLiteral("a = 1\nb = 2");
-    const Case cases[] = {{before, true}, {QStringLiteral("a = 1\nb = 3"), false}, {QString(), false}};
-    for (const Case& c : cases) {
-        QUndoStack stack;
-        TextUndoRecorder recorder(
-            &stack, [](TextRange, const QString&, TextRange) {}, [] { return qint64(0); });
-        recorder.reset(before);
-        recorder.record(QString(), QStringLiteral("Typing"), std::nullopt, std::nullopt, c.former);
-        ASSERT_EQ(stack.count(), 1) << c.former.toStdString();
-        const TextEdit& edit = static_cast<const TextEditCommand*>(stack.command(0))->edit();
-        EXPECT_EQ(edit, (TextEdit{0, before, QString()})) << c.former.toStdString();
-        EXPECT_EQ(edit.removed.constData() == c.former.constData(), c.shared) << c.former.toStdString();
     }
 }
 
@@ -92,7 +76,7 @@ TEST_F(ControllerFixture, TypingIsOneUndoStepAndRedoPutsItBack) {
     EXPECT_TRUE(view()->items().empty()) << "undo re-evaluates";
     QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(text(), QStringLiteral("12"));
-    EXPECT_EQ(item(0)->text, QStringLiteral("12"));
+    EXPECT_EQ(item(0)->text(), QStringLiteral("12"));
     EXPECT_EQ(view()->selectedRange(), (TextRange{2, 0}));
 }
 
@@ -183,7 +167,10 @@ TEST_F(ControllerFixture, CutPasteAndTheirUndosGiveBackEachText) {
     controller->undo()->redo();
     controller->undo()->redo();
     EXPECT_EQ(text(), twice);
-    EXPECT_EQ(controller->undoRecorder().text(), twice);
+    // The history still knows the text: a key typed now is undone back to it.
+    type("!");
+    QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text(), twice);
 }
 
 TEST_F(ControllerFixture, ReplacingTheTextForgetsTheHistory) {
@@ -324,7 +311,6 @@ TEST_F(ControllerFixture, ALongSheetPutBackByUndoShowsItsResultsAgain) {
     EXPECT_EQ(text(), sheet);
     EXPECT_EQ(view()->items(), before);
     EXPECT_EQ(notes->pending(), sheet);
-    EXPECT_EQ(controller->undoRecorder().text(), sheet);
 
     controller->undo()->redo();
     EXPECT_EQ(text(), QString());
@@ -345,7 +331,8 @@ TEST_F(ControllerFixture, ALongSheetPutBackByUndoShowsItsResultsAgain) {
 // evaluates what changed since: a new day, lines typed in between. What the removal left is evaluated
 // afresh. Every result is the one a fresh evaluation gives.
 TEST_F(ControllerFixture, ALongSheetPutBackByUndoIsEvaluatedAsAFreshOne) {
-    const char* const pattern[] = {"rate = 3", "rate * 12", "today + 1 day", "line2 + 1", "", "5 + 6", "total"};
+    const char* const pattern[] = {"rate = 3", "rate * 12", "today + 1 day", "line2 + 1",
+                                   "",         "5 + 6",     "total"};
     QStringList lines;
     for (int i = 0; i < 140000; ++i)
         lines << QString::fromLatin1(pattern[i % std::size(pattern)]);
@@ -368,7 +355,6 @@ TEST_F(ControllerFixture, ALongSheetPutBackByUndoIsEvaluatedAsAFreshOne) {
     for (int step = 0; step < 3; ++step)
         QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
     ASSERT_EQ(text(), sheet);
-    EXPECT_EQ(controller->undoRecorder().text(), sheet);
     const NotebookTextView::Items undone = view()->items();
     const QString total = controller->totalText();
     load(sheet);

@@ -109,7 +109,7 @@ TEST_F(SnapshotTest, WindowShowsTheSampleWithTheSampleRates) {
     EXPECT_EQ(notebook.prefs().fontSize(), 30);
     EXPECT_EQ(made->window->size(), QSize(900, 640));
     for (const auto& [line, value] : {std::pair(8, "1,102.44"), std::pair(9, "3,840.17")}) {
-        const QString* shown = notebook.shownValue(line);
+        const std::optional<QString> shown = notebook.shownValue(line);
         ASSERT_TRUE(shown) << line;
         EXPECT_TRUE(shown->contains(QLatin1String(value))) << shown->toStdString();
     }
