@@ -8,6 +8,7 @@
 #include "ui/shell/AppEnvironment.h"
 #include "ui/shell/AppStyle.h"
 #include "ui/shell/CommandLine.h"
+#include "ui/shell/HugePages.h"
 #include "ui/shell/QuitSignals.h"
 #include "ui/shell/SingleInstance.h"
 #include "ui/shell/WindowActivation.h"
@@ -189,6 +190,10 @@ int main(int argc, char** argv) {
     // The rendering roads never show a window and must run without a display.
     if (road.road != CommandLine::Road::Normal && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (road.road == CommandLine::Road::Normal)
+        HugePages::restartForLongSheets(
+            argv, AppEnvironment::dataDirectoryOf(AppEnvironment::processEnvironment()));
+    HugePages::restoreUsersTunables();
 
     // Before Qt, which takes the startup id out of the environment.
     const WindowActivation::LaunchTokens launchTokens = WindowActivation::launchTokens();

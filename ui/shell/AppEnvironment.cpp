@@ -40,16 +40,20 @@ QString AppEnvironment::stateDirectory(const QHash<QString, QString>& processEnv
     return QDir(home).filePath(QStringLiteral(".local/state/Vexil"));
 }
 
+QString AppEnvironment::dataDirectoryOf(const QHash<QString, QString>& processEnv) {
+    const QString dataDir = processEnv.value(QStringLiteral("VEXIL_DATA_DIR"));
+    // Taken literally: no tilde expansion; a relative path counts from the current directory.
+    return dataDir.isEmpty() ? defaultDataDirectory() : QFileInfo(dataDir).absoluteFilePath();
+}
+
 AppEnvironment AppEnvironment::live(const QHash<QString, QString>& processEnv) {
     AppEnvironment env;
     env.spareRecoveryDirectory = stateDirectory(processEnv);
     const QString runtime = processEnv.value(QStringLiteral("XDG_RUNTIME_DIR"));
     if (QDir::isAbsolutePath(runtime)) env.runtimeDirectory = runtime;
-    const QString dataDir = processEnv.value(QStringLiteral("VEXIL_DATA_DIR"));
-    if (!dataDir.isEmpty()) {
+    env.dataDirectory = dataDirectoryOf(processEnv);
+    if (!processEnv.value(QStringLiteral("VEXIL_DATA_DIR")).isEmpty()) {
         const bool offline = processEnv.value(QStringLiteral("VEXIL_OFFLINE")) == QLatin1String("1");
-        // Taken literally: no tilde expansion; a relative path counts from the current directory.
-        env.dataDirectory = QFileInfo(dataDir).absoluteFilePath();
         env.prefsStore = std::make_shared<MemoryIntStore>();
         if (!offline) {
             env.fetcher = VexilCore::URLSessionRatesFetcher::fiat();
@@ -58,7 +62,6 @@ AppEnvironment AppEnvironment::live(const QHash<QString, QString>& processEnv) {
         env.isolated = true;
         return env;
     }
-    env.dataDirectory = defaultDataDirectory();
     env.prefsStore = std::make_shared<SettingsIntStore>();
     env.fetcher = VexilCore::URLSessionRatesFetcher::fiat();
     env.cryptoFetcher = VexilCore::URLSessionRatesFetcher::crypto();

@@ -32,6 +32,8 @@ struct AppEnvironment {
     static AppEnvironment live(const QHash<QString, QString>& processEnv);
     // The process's own environment as such a map.
     static QHash<QString, QString> processEnvironment();
+    // The data directory: VEXIL_DATA_DIR, else the default.
+    static QString dataDirectoryOf(const QHash<QString, QString>& processEnv);
     // The default data directory: the user's data location joined with "Vexil".
     static QString defaultDataDirectory();
     static QString stateDirectory(const QHash<QString, QString>& processEnv);

@@ -204,3 +204,48 @@ TEST_F(Launch, FilesAndFoldersItMakesAreTheUsersAlone) {
         EXPECT_EQ(modeOf(path), mode) << path.toStdString() << " has mode " << std::oct << modeOf(path);
     stop(*run);
 }
+
+// A library holding a long sheet (opened or not) starts the program afresh, under its own name, with the
+// allocator asking for huge pages, where the kernel has them to give; the user's own settings are kept to
+// be put back. Without such a sheet, or where the user's settings already say, it runs as started.
+TEST_F(Launch, ALibraryWithALongSheetStartsWithHugePages) {
+    QFile mode(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
+    const QByteArray offered = mode.open(QIODevice::ReadOnly) ? mode.readAll() : QByteArray();
+    const bool huge = offered.contains("[always]") || offered.contains("[madvise]");
+    constexpr qsizetype longSheet = 2 << 20;
+    struct Case {
+        const char* what;
+        qsizetype longest; // bytes of the library's longest sheet
+        QByteArray users;  // the user's own settings
+        bool restarted;
+    };
+    const Case cases[] = {
+        {"long", longSheet, "", huge},
+        {"kept", longSheet, "glibc.malloc.arena_max=4", huge},
+        {"short", longSheet - 1, "", false},
+        {"said", longSheet, "glibc.malloc.hugetlb=0", false},
+    };
+    for (const Case& c : cases) {
+        const QString dir = scratch.filePath(QString::fromLatin1(c.what));
+        const QString pages = QDir(dir).filePath(QStringLiteral("pages"));
+        writeFile(QDir(pages).filePath(QStringLiteral("11111111-1111-4111-8111-111111111111.txt")),
+                  "1 + 1\n");
+        writeFile(QDir(pages).filePath(QStringLiteral("22222222-2222-4222-8222-222222222222.txt")),
+                  QByteArray("7\n").repeated(longSheet / 2).left(c.longest));
+        auto run = start(dir, {}, {{QStringLiteral("GLIBC_TUNABLES"), QString::fromLatin1(c.users)}});
+        ASSERT_TRUE(
+            waitUntil([&] { return QFile::exists(QDir(dir).filePath(QStringLiteral("pages.json"))); }, 15000))
+            << c.what;
+        const QString proc = QStringLiteral("/proc/%1/").arg(run->processId());
+        // The variables the running program was started with. The loader cuts the settings it reads
+        // short after the first, there: the user's own with ours are checked where they are joined.
+        const QList<QByteArray> environ = readFile(proc + QStringLiteral("environ")).split('\0');
+        EXPECT_EQ(environ.contains("VEXIL_USERS_GLIBC_TUNABLES=" + c.users), c.restarted) << c.what;
+        if (c.restarted && c.users.isEmpty()) {
+            EXPECT_TRUE(environ.contains("GLIBC_TUNABLES=glibc.malloc.hugetlb=1")) << c.what;
+        }
+        EXPECT_EQ(readFile(proc + QStringLiteral("comm")), QByteArray("vexil\n")) << c.what;
+        stop(*run);
+        EXPECT_EQ(run->exitCode(), 0) << c.what;
+    }
+}
