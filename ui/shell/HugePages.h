@@ -8,10 +8,11 @@
 namespace VexilUI::HugePages {
 
 // A library holding a sheet this long (its file, in bytes) starts with the allocator asking the
-// kernel for huge pages. Taking in a few hundred thousand lines or more, the editor's block tables
-// run to hundreds of megabytes, walked at random on every line added: with 4 KB pages most of those
-// steps miss the address cache and fault fresh pages one at a time.
-inline constexpr qint64 kSheetBytes = 2 << 20;
+// kernel for huge pages. Taking in such a sheet, the editor's block tables run to hundreds of
+// megabytes, walked at random on every line added: with 4 KB pages most of those steps miss the
+// address cache and fault fresh pages one at a time, a second or more in all. Below it the gain is a
+// few tenths of a second, against keys that measured some tenths of a millisecond dearer.
+inline constexpr qint64 kSheetBytes = 8 << 20;
 
 // glibc takes its allocator settings from this variable once, as a process starts.
 inline constexpr char kTunables[] = "GLIBC_TUNABLES";

@@ -212,7 +212,7 @@ TEST_F(Launch, ALibraryWithALongSheetStartsWithHugePages) {
     QFile mode(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
     const QByteArray offered = mode.open(QIODevice::ReadOnly) ? mode.readAll() : QByteArray();
     const bool huge = offered.contains("[always]") || offered.contains("[madvise]");
-    constexpr qsizetype longSheet = 2 << 20;
+    constexpr qsizetype longSheet = 8 << 20;
     struct Case {
         const char* what;
         qsizetype longest; // bytes of the library's longest sheet
