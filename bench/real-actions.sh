@@ -48,14 +48,23 @@ main_ticks() { awk '{ printf "%.0f", $1 }' /proc/"$1"/task/"$1"/schedstat; }
 seconds_since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
 sheet_file() { echo "$work/data/pages/6F9619FF-8B86-D011-B42D-00C04FC964FF.txt"; }
 size_of() { stat -c %s "$(sheet_file)" 2>/dev/null || echo -1; }
-# Waits (up to five minutes) until the sheet's file has that many bytes.
+# Waits (up to five minutes) until the sheet's file has that many bytes. One process looks every 10 ms:
+# a shell starting stat and sleep a hundred times a second would take a processor from the program
+# being timed.
 wait_size() {
-  for _ in $(seq 30000); do
-    [ "$(size_of)" = "$1" ] && return 0
-    sleep 0.01
-  done
-  echo "the file never came to $1 bytes" >&2
-  return 1
+  python3 -c '
+import os, sys, time
+path, size = sys.argv[1], int(sys.argv[2])
+end = time.monotonic() + 300
+while time.monotonic() < end:
+    try:
+        if os.stat(path).st_size == size:
+            sys.exit(0)
+    except OSError:
+        pass
+    time.sleep(0.01)
+sys.exit("the file never came to %d bytes" % size)
+' "$(sheet_file)" "$1"
 }
 
 # Waits (up to two minutes) until the program spends at most 10 ms a second.
