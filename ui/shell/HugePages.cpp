@@ -1,10 +1,10 @@
 #include "ui/shell/HugePages.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
+#include "ui/storage/PageLibrary.h"
 
+#include <QFile>
+
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -36,14 +36,9 @@ std::optional<QByteArray> tunablesWithHugePages(const QByteArray& users) {
 }
 
 bool libraryHoldsALongSheet(const QString& dataDirectory) {
-    // Links are not followed: the store never opens a sheet through one.
-    QDirIterator pages(QDir(dataDirectory).filePath(QStringLiteral("pages")), {QStringLiteral("*.txt")},
-                       QDir::Files | QDir::NoSymLinks | QDir::Hidden);
-    while (pages.hasNext()) {
-        pages.next();
-        if (pages.fileInfo().size() >= kSheetBytes) return true;
-    }
-    return false;
+    const QFileInfoList sheets = PageLibrary::sheetFilesIn(dataDirectory);
+    return std::any_of(sheets.cbegin(), sheets.cend(),
+                       [](const QFileInfo& sheet) { return sheet.size() >= kSheetBytes; });
 }
 
 bool kernelOffersHugePages() {

@@ -23,7 +23,7 @@ inline constexpr char kUsersTunables[] = "VEXIL_USERS_GLIBC_TUNABLES";
 // either way.
 std::optional<QByteArray> tunablesWithHugePages(const QByteArray& users);
 
-// Whether the data folder holds a sheet of kSheetBytes or more.
+// Whether the data folder holds a sheet file of kSheetBytes or more.
 bool libraryHoldsALongSheet(const QString& dataDirectory);
 
 // Whether the kernel gives transparent huge pages to a process that asks (not "never").

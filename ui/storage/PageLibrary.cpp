@@ -146,17 +146,23 @@ QString PageLibrary::sheetPath(const QString& id) const {
     return QDir(m_dir).filePath(QStringLiteral("pages/") + id + QStringLiteral(".txt"));
 }
 
+QFileInfoList PageLibrary::sheetFilesIn(const QString& directory) {
+    const QDir pagesDir(QDir(directory).filePath(QStringLiteral("pages")));
+    QFileInfoList entries = pagesDir.entryInfoList(
+        {QStringLiteral("*.txt")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::CaseSensitive);
+    entries.removeIf([](const QFileInfo& info) {
+        const QString name = info.fileName();
+        return !name.endsWith(QStringLiteral(".txt")) || !PageIndex::isSheetId(name.chopped(4));
+    });
+    return entries;
+}
+
 QList<std::pair<QString, double>> PageLibrary::sheetFilesOnDisk() const {
     QList<std::pair<QString, double>> files;
-    const QDir pagesDir(QDir(m_dir).filePath(QStringLiteral("pages")));
-    const auto entries = pagesDir.entryInfoList(
-        {QStringLiteral("*.txt")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::CaseSensitive);
-    for (const QFileInfo& info : entries) {
-        const QString name = info.fileName();
-        const QString id = name.chopped(4);
-        if (!name.endsWith(QStringLiteral(".txt")) || !PageIndex::isSheetId(id)) continue;
+    for (const QFileInfo& info : sheetFilesIn(m_dir)) {
         const QDateTime modified = info.lastModified();
-        files.append({id, modified.isValid() ? double(modified.toMSecsSinceEpoch()) / 1000.0 : 0.0});
+        files.append({info.fileName().chopped(4),
+                      modified.isValid() ? double(modified.toMSecsSinceEpoch()) / 1000.0 : 0.0});
     }
     // Newest first, as sheets made in the app are listed; ties by id so the order is stable.
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {

@@ -3,6 +3,7 @@
 #include "ui/storage/NoteStore.h"
 #include "ui/storage/PageIndex.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -58,6 +59,8 @@ public:
     std::function<std::optional<QString>(const QString& path)> discard;
     // Moves a file to the desktop Trash. A failed move leaves the file where it is and says why.
     static std::optional<QString> moveToTrash(const QString& path);
+    // The sheet files in a data directory's "pages" folder: plain files named by a sheet id, no links.
+    static QFileInfoList sheetFilesIn(const QString& directory);
 
     // The sheet's store, made on first request and the same object on every later one. Null for an id
     // that is not a sheet id.

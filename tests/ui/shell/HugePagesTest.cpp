@@ -37,14 +37,16 @@ TEST(HugePages, OnlyASheetFileOfTheLengthCounts) {
         QFile file(pages.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(size));
     };
-    make(QStringLiteral("A.txt"), HugePages::kSheetBytes - 1);
+    make(QStringLiteral("11111111-1111-4111-8111-111111111111.txt"), HugePages::kSheetBytes - 1);
     make(QStringLiteral("B.json"), HugePages::kSheetBytes);
+    // Nor is a file whose name is no sheet's.
+    make(QStringLiteral("notes.txt"), HugePages::kSheetBytes);
     EXPECT_FALSE(HugePages::libraryHoldsALongSheet(data.path()));
     // A link to a long file is no sheet: the store never opens one.
-    ASSERT_TRUE(
-        QFile::link(pages.filePath(QStringLiteral("B.json")), pages.filePath(QStringLiteral("L.txt"))));
+    ASSERT_TRUE(QFile::link(pages.filePath(QStringLiteral("B.json")),
+                            pages.filePath(QStringLiteral("22222222-2222-4222-8222-222222222222.txt"))));
     EXPECT_FALSE(HugePages::libraryHoldsALongSheet(data.path()));
-    make(QStringLiteral("C.txt"), HugePages::kSheetBytes);
+    make(QStringLiteral("33333333-3333-4333-8333-333333333333.txt"), HugePages::kSheetBytes);
     EXPECT_TRUE(HugePages::libraryHoldsALongSheet(data.path()));
 }
 
